@@ -1,0 +1,36 @@
+# The two ways in: `make run` builds and starts the program, `make test`
+# builds and runs every test. Both install what they need first (as root on
+# Debian 12), so they work on a fresh machine.
+
+APT_PACKAGES := cmake ninja-build g++ pkg-config tzdata sqlite3 \
+	libfmt-dev libsqlite3-dev nlohmann-json3-dev libssl-dev \
+	libgtest-dev libgmock-dev libbenchmark-dev
+
+.PHONY: run test build deps clean
+
+run: deps
+	cmake --preset release
+	cmake --build --preset release
+	./build/release/kesto-pos
+
+test: deps
+	cmake --preset test
+	cmake --build --preset test
+	ctest --preset test
+
+build: deps
+	cmake --preset release
+	cmake --build --preset release
+
+# Installs only the packages that are missing, so a prepared machine pays nothing.
+deps:
+	@missing=""; for p in $(APT_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Instalando:$$missing"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+clean:
+	rm -rf build

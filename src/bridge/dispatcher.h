@@ -1,0 +1,54 @@
+// The back end's side of the command bridge. A call (name, JSON arguments)
+// is answered exactly once: with the result's JSON text or an error text.
+// Ordinary commands run to their end on the caller's thread, one at a time;
+// asynchronous ones go to the worker pool and answer from there, so whoever
+// carries the answer to a user interface must hand it back to its own thread.
+// Nothing here knows about windows: tests and kesto-call use it directly.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "app/app_context.h"
+#include "bridge/worker_pool.h"
+
+namespace kesto {
+
+struct Answer {
+  bool ok = false;
+  std::string payload;  // JSON text when ok, else the error text
+};
+
+using ReplyFn = std::function<void(Answer)>;
+
+class Dispatcher {
+ public:
+  explicit Dispatcher(AppContext app);
+  // Waits for asynchronous commands still running.
+  ~Dispatcher() = default;
+
+  // Handles a name of the table and answers through `reply` (false for any
+  // other name, which is then not answered here).
+  bool dispatch_command(std::string_view name, std::string args_json, ReplyFn reply);
+  // Same, for a call whose payload is raw bytes rather than a JSON object.
+  bool dispatch_bytes_command(std::string_view name, ReplyFn reply);
+
+  // dispatch_command, answering an unknown name with "Command {} not found".
+  void dispatch(std::string_view name, std::string args_json, ReplyFn reply);
+
+  // Runs one call and waits for its answer (asynchronous ones included).
+  Answer call(std::string_view name, std::string_view args_json = "{}");
+
+  const AppContext& app() const { return app_; }
+
+ private:
+  bool start(std::string_view name, std::string args_json, bool bytes_payload, ReplyFn reply);
+
+  AppContext app_;
+  std::mutex ordinary_;  // ordinary commands never overlap, whoever calls
+  WorkerPool pool_;      // declared last: joined first, while app_ is alive
+};
+
+}  // namespace kesto

@@ -1,0 +1,134 @@
+// The only road to kesto.db. Every operation opens its own connection with
+// open_db, uses it on one thread and drops it at its end: nothing is pooled,
+// cached or shared, and SQLite's WAL journal plus the busy timeout keep the
+// threads apart. Failures surface as DbError carrying the engine's own
+// message, which commands answer unchanged.
+//
+// Easy to get wrong: a transaction that reads and then writes must begin
+// IMMEDIATE. A deferred one that upgrades to a writer after another
+// connection committed fails at once with "database is locked" (the busy
+// timeout does not cover that upgrade).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app_context.h"
+#include "common/error.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kesto {
+
+class DbError : public CommandError {
+ public:
+  using CommandError::CommandError;
+};
+
+inline constexpr const char* kNoRows = "Query returned no rows";
+
+class Db;
+
+class Statement {
+ public:
+  Statement(Db& db, std::string_view sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&&) = delete;
+
+  // Parameters are 1-based, as in the SQL text (?1, ?2, ...).
+  Statement& bind(int index, std::int64_t value);
+  Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+  Statement& bind(int index, double value);
+  Statement& bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value)); }
+  Statement& bind(int index, std::string_view value);
+  Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  Statement& bind(int index, std::nullptr_t);
+  template <class T>
+  Statement& bind(int index, const std::optional<T>& value) {
+    return value ? bind(index, *value) : bind(index, nullptr);
+  }
+  template <class... A>
+  Statement& bind_all(const A&... values) {
+    int i = 0;
+    (bind(++i, values), ...);
+    return *this;
+  }
+
+  // Advances to the next row; false once the statement is done.
+  bool step();
+  // Runs a statement that returns no rows to its end.
+  void run();
+  void reset();
+
+  bool is_null(int col) const;
+  std::int64_t get_i64(int col) const;
+  double get_f64(int col) const;  // integers are read as numbers too
+  bool get_bool(int col) const { return get_i64(col) != 0; }
+  std::string get_text(int col) const;
+  std::optional<std::int64_t> get_opt_i64(int col) const;
+  std::optional<double> get_opt_f64(int col) const;
+  std::optional<std::string> get_opt_text(int col) const;
+
+ private:
+  [[noreturn]] void column_type_error(int col) const;
+  sqlite3_stmt* stmt_ = nullptr;
+  Db* db_;
+};
+
+class Db {
+ public:
+  // Opens (creating when missing) the file with the three connection pragmas.
+  static Db open(const std::filesystem::path& file);
+  ~Db();
+  Db(Db&& other) noexcept;
+  Db& operator=(Db&&) = delete;
+  Db(const Db&) = delete;
+
+  sqlite3* handle() const { return db_; }
+
+  // Runs a batch of statements separated by semicolons; stops at the first
+  // failure and throws its text.
+  void exec(std::string_view sql);
+  Statement prepare(std::string_view sql) { return Statement(*this, sql); }
+  std::int64_t last_insert_rowid() const;
+  int changes() const;
+
+  // Text of the engine's last failure on this connection.
+  [[noreturn]] void fail(int code) const;
+
+ private:
+  explicit Db(sqlite3* db) : db_(db) {}
+  sqlite3* db_ = nullptr;
+};
+
+// Rolls back on destruction unless committed, so every early exit (a thrown
+// error included) leaves the database as it was.
+class Transaction {
+ public:
+  enum class Kind { deferred, immediate };
+  explicit Transaction(Db& db, Kind kind = Kind::deferred);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit();
+
+ private:
+  Db& db_;
+  bool open_ = true;
+};
+
+std::filesystem::path db_path(const AppContext& app);
+Db open_db(const AppContext& app);
+
+// Error text for an engine result code on a connection (possibly null).
+std::string db_error_text(sqlite3* db, int code);
+
+}  // namespace kesto

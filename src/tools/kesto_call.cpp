@@ -1,0 +1,83 @@
+// kesto-call: a developer's way to the back end without a window.
+//
+//   kesto-call [--data DIR] COMMAND [JSON-ARGS]
+//   kesto-call [--data DIR] -          (NAME JSON-ARGS per line on stdin)
+//
+// Runs the start-up database step on the data folder, then the command(s)
+// through the same dispatcher the window uses. One command: prints its JSON
+// and exits 0, or prints the error text to stderr and exits 1. With "-", all
+// lines run in one process, in order (asynchronous ones awaited), and each
+// answers one JSON line: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
+#include <iostream>
+#include <string>
+
+#include "app/app_paths.h"
+#include "app/setup.h"
+#include "bridge/dispatcher.h"
+#include "common/error.h"
+#include "common/json.h"
+
+namespace {
+
+int usage() {
+  std::cerr << "uso: kesto-call [--data CARPETA] COMANDO [ARGUMENTOS-JSON]\n"
+               "     kesto-call [--data CARPETA] -   (una línea por comando: NOMBRE JSON)\n";
+  return 2;
+}
+
+int run_stream(kesto::Dispatcher& dispatcher) {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    const std::size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos || line[start] == '#') continue;
+    const std::size_t space = line.find_first_of(" \t", start);
+    const std::string name = line.substr(start, space == std::string::npos ? space : space - start);
+    std::string args = space == std::string::npos ? "" : line.substr(space + 1);
+    if (args.find_first_not_of(" \t\r") == std::string::npos) args = "{}";
+    const kesto::Answer answer = dispatcher.call(name, args);
+    kesto::Json out = kesto::Json::object();
+    out["ok"] = answer.ok;
+    if (answer.ok) {
+      out["value"] = kesto::Json::parse(answer.payload);
+    } else {
+      out["error"] = answer.payload;
+    }
+    std::cout << out.dump() << '\n' << std::flush;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kesto::AppContext app;
+  int i = 1;
+  try {
+    app = kesto::default_app_context();
+  } catch (const kesto::CommandError&) {
+    // No per-user folder: fine as long as --data names one.
+  }
+  if (i + 1 < argc && std::string(argv[i]) == "--data") {
+    app.data_dir = argv[i + 1];
+    i += 2;
+  }
+  if (i >= argc || app.data_dir.empty()) return usage();
+  const std::string command = argv[i];
+  const std::string args = i + 1 < argc ? argv[i + 1] : "{}";
+  if (i + 2 < argc) return usage();
+
+  if (const auto failure = kesto::setup_app(app)) {
+    std::cerr << *failure << '\n';
+    return 1;
+  }
+  kesto::Dispatcher dispatcher(app);
+  if (command == "-") return run_stream(dispatcher);
+
+  const kesto::Answer answer = dispatcher.call(command, args);
+  if (!answer.ok) {
+    std::cerr << answer.payload << '\n';
+    return 1;
+  }
+  std::cout << answer.payload << '\n';
+  return 0;
+}
