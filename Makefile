@@ -2,9 +2,11 @@
 # builds and runs every test. Both install what they need first (as root on
 # Debian 12), so they work on a fresh machine.
 
-APT_PACKAGES := cmake ninja-build g++ pkg-config tzdata sqlite3 \
+APT_PACKAGES := cmake ninja-build g++ pkg-config tzdata sqlite3 ca-certificates openssl \
 	libfmt-dev libsqlite3-dev nlohmann-json3-dev libssl-dev \
-	libgtest-dev libgmock-dev libbenchmark-dev
+	libgtest-dev libgmock-dev libbenchmark-dev \
+	libcurl4-openssl-dev libvips-dev libcpp-httplib-dev \
+	libwebkit2gtk-4.1-dev brotli libbrotli-dev xvfb webkit2gtk-driver dbus dbus-x11 xauth
 
 .PHONY: run test build deps clean
 

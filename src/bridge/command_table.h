@@ -22,7 +22,11 @@ struct Command {
   Json (*run)(const AppContext& app, const Args& args);
 };
 
+// One list of rows per subsystem, each from its own commands_*.cpp.
 std::span<const Command> core_commands();
+std::span<const Command> catalog_commands();
+std::span<const Command> sales_commands();
+std::span<const Command> users_commands();
 
 // Whole, case-sensitive match; null for a name not in the table.
 const Command* find_command(std::string_view name);
