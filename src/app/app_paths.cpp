@@ -42,7 +42,7 @@ fs::path default_data_dir() {
   const std::string xdg = env("XDG_DATA_HOME");
   if (!xdg.empty() && xdg.front() == '/') {
     base = xdg;
-  } else if (const std::string home = env("HOME"); !home.empty()) {
+  } else if (std::string home = env("HOME"); !home.empty()) {
     base = fs::path(home) / ".local" / "share";
   } else {
     throw CommandError("failed to get app data dir");
@@ -51,7 +51,7 @@ fs::path default_data_dir() {
 }
 
 fs::path default_downloads_dir() {
-  const fs::path home = env("HOME").empty() ? fs::path("/tmp") : fs::path(env("HOME"));
+  fs::path home = env("HOME").empty() ? fs::path("/tmp") : fs::path(env("HOME"));
   std::error_code ec;
   for (const char* key : {"DOWNLOAD", "DOCUMENTS"}) {
     fs::path p = xdg_user_dir(key, home);

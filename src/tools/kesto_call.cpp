@@ -49,7 +49,7 @@ int run_stream(kesto::Dispatcher& dispatcher) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   kesto::AppContext app;
   int i = 1;
   try {
@@ -80,4 +80,13 @@ int main(int argc, char** argv) {
   }
   std::cout << answer.payload << '\n';
   return 0;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << '\n';
+    return 1;
+  }
 }
