@@ -8,7 +8,7 @@ APT_PACKAGES := cmake ninja-build g++ pkg-config tzdata sqlite3 ca-certificates 
 	libcurl4-openssl-dev libvips-dev libcpp-httplib-dev \
 	libwebkit2gtk-4.1-dev brotli libbrotli-dev xvfb webkit2gtk-driver dbus dbus-x11 xauth
 
-.PHONY: run test build deps clean
+.PHONY: run test build bench deps clean
 
 run: deps
 	cmake --preset release
@@ -23,6 +23,13 @@ test: deps
 build: deps
 	cmake --preset release
 	cmake --build --preset release
+
+# The large shop is generated once (about a minute) and reused; delete
+# build/bench-large to make it anew.
+BENCH_DATA ?= build/bench-large
+bench: build
+	@test -f $(BENCH_DATA)/kesto.db || ./build/release/kesto-bench generate --size large --data $(BENCH_DATA)
+	./build/release/kesto-bench run --data $(BENCH_DATA) --iterations 50 --json build/bench-results.json
 
 # Installs only the packages that are missing, so a prepared machine pays nothing.
 deps:

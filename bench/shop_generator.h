@@ -1,0 +1,34 @@
+// A realistic shop, generated: products with barcodes and Spanish names,
+// categories, customers with credit, two years of cash sessions with their
+// sales, lines, stock movements, payments and cash movements. Seeded, so two
+// runs with the same seed give the same file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace kesto::bench {
+
+struct ShopSize {
+  std::string name;
+  int products;
+  int categories;  // in all, the ten default ones included
+  int customers;
+  int sales;
+  int days;
+};
+
+ShopSize small_shop();
+ShopSize large_shop();
+
+struct GeneratedShop {
+  std::int64_t products = 0, sales = 0, sale_items = 0, sessions = 0;
+  std::string first_day, last_day;  // yyyy-mm-dd
+};
+
+// Creates (or replaces) kesto.db in `data_dir`, schema first, then the rows.
+GeneratedShop generate_shop(const std::filesystem::path& data_dir, const ShopSize& size,
+                            std::uint64_t seed);
+
+}  // namespace kesto::bench
