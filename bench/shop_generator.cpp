@@ -195,7 +195,8 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
     if (out.first_day.empty()) out.first_day = day;
     out.last_day = day;
     const bool today = d == 0;
-    const int sales_today = today ? per_day / 2 : per_day + (d == size.days - 1 ? size.sales % size.days : 0);
+    // Spread the remainder over the first days so the total is exact.
+    const int sales_today = per_day + (size.days - 1 - d < size.sales % size.days ? 1 : 0);
     Transaction tx(db);
     session.bind_all(day + " 08:00:00", today ? std::optional<std::string>() : day + " 21:00:00",
                      today ? std::optional<double>() : std::optional<double>(0.0),
