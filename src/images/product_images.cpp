@@ -160,12 +160,14 @@ void init_vips() {
   if (!failure.empty()) throw CommandError(failure);
 }
 
+// Only the three formats pictures come in: libvips would also read SVG,
+// PDF, TIFF and more through libraries that have no business seeing
+// downloaded bytes.
 bool is_allowed_loader(const char* name) {
   if (name == nullptr) return false;
   const std::string_view n(name);
-  for (std::string_view allowed : {"jpegload", "pngload", "webpload"})
-    if (n.find(allowed) != std::string_view::npos) return true;
-  return false;
+  return n == "VipsForeignLoadJpegBuffer" || n == "VipsForeignLoadPngBuffer" ||
+         n == "VipsForeignLoadWebpBuffer";
 }
 
 // Runs one vips operation writing its output image; a failure of any step
