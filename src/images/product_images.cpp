@@ -209,14 +209,11 @@ std::string normalize_product_image(std::string_view bytes) {
   if (vips_image_get_format(img.get()) != VIPS_FORMAT_UCHAR)
     img = run_step([&](VipsImage** out) { return vips_cast_uchar(img.get(), out, nullptr); });
   if (vips_image_hasalpha(img.get())) {
-    VipsArrayDouble* white = vips_array_double_newv(3, 255.0, 255.0, 255.0);
-    int rc = 0;
-    VipsImage* flat = nullptr;
-    rc = vips_flatten(img.get(), &flat, "background", white, nullptr);
-    vips_area_unref(VIPS_AREA(white));
+    const std::unique_ptr<VipsArrayDouble, void (*)(VipsArrayDouble*)> white(
+        vips_array_double_newv(3, 255.0, 255.0, 255.0),
+        [](VipsArrayDouble* a) { vips_area_unref(VIPS_AREA(a)); });
     img = run_step([&](VipsImage** out) {
-      *out = flat;
-      return rc;
+      return vips_flatten(img.get(), out, "background", white.get(), nullptr);
     });
   }
   if (vips_image_get_bands(img.get()) > 3)
