@@ -4,16 +4,24 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace kesto {
 
 inline constexpr const char* kAppVersion = KESTO_VERSION;  // also the stored schema version
 inline constexpr const char* kAppIdentifier = "com.bexo.kesto.desktop";
 inline constexpr const char* kProductName = "Kesto POS";
+// The maker's server: "https://" and its host, no trailing slash. Fixed at
+// build time; only tests point a context elsewhere (at a loopback server).
+inline constexpr const char* kServerBaseUrl = "https://api.kesto.mx";
 
 struct AppContext {
   std::filesystem::path data_dir;       // holds kesto.db, backups/, product_images/
   std::filesystem::path downloads_dir;  // where report exports are written
+  std::string server_base_url = kServerBaseUrl;
+  // A further CA certificate file trusted beside the system's store (tests
+  // use it for their own CA); empty in the program.
+  std::filesystem::path extra_ca_file = {};
 };
 
 }  // namespace kesto
