@@ -162,10 +162,8 @@ template <class T, class F>
 Json page_json(const Page<T>& p, F item_json) {
   Json items = Json::array();
   for (const T& i : p.items) items.push_back(item_json(i));
-  return Json{{"items", std::move(items)},
-              {"total", p.total},
-              {"page", p.page},
-              {"per_page", p.per_page}};
+  return Json{
+      {"items", std::move(items)}, {"total", p.total}, {"page", p.page}, {"per_page", p.per_page}};
 }
 
 Json create_sale_result_json(const CreateSaleResult& r) {
@@ -192,12 +190,9 @@ Json session_json(const CashRegisterSession& s) {
 }
 
 Json movement_json(const CashMovement& m) {
-  return Json{{"id", opt_json(m.id)},
-              {"session_id", m.session_id},
-              {"movement_type", m.movement_type},
-              {"amount", m.amount},
-              {"reason", m.reason},
-              {"created_at", opt_json(m.created_at)}};
+  return Json{
+      {"id", opt_json(m.id)}, {"session_id", m.session_id}, {"movement_type", m.movement_type},
+      {"amount", m.amount},   {"reason", m.reason},         {"created_at", opt_json(m.created_at)}};
 }
 
 Json session_summary_json(const SessionSummary& s) {
@@ -403,8 +398,7 @@ constexpr Command kCommands[] = {
      }},
     {"create_customer", CommandMode::ordinary,
      [](const AppContext& app, const Args& a) {
-       return customer_with_balance_json(
-           create_customer(app, a.record<CustomerInput>("customer")));
+       return customer_with_balance_json(create_customer(app, a.record<CustomerInput>("customer")));
      }},
     {"update_customer", CommandMode::ordinary,
      [](const AppContext& app, const Args& a) {
@@ -435,6 +429,8 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-std::span<const Command> sales_commands() { return kCommands; }
+std::span<const Command> sales_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto

@@ -173,23 +173,24 @@ SessionSummary get_session_summary(const AppContext& app, std::int64_t session_i
       "AND payment_method IN ('cash', 'mixed')",
       session_id);
   summary.total_entries = sum_for_session(
-      db, "SELECT COALESCE(SUM(amount), 0) FROM cash_movement WHERE session_id = ?1 AND type = 'entry'",
-      session_id);
-  summary.total_withdrawals = sum_for_session(
       db,
-      "SELECT COALESCE(SUM(amount), 0) FROM cash_movement WHERE session_id = ?1 "
-      "AND type = 'withdrawal'",
+      "SELECT COALESCE(SUM(amount), 0) FROM cash_movement WHERE session_id = ?1 AND type = 'entry'",
       session_id);
+  summary.total_withdrawals =
+      sum_for_session(db,
+                      "SELECT COALESCE(SUM(amount), 0) FROM cash_movement WHERE session_id = ?1 "
+                      "AND type = 'withdrawal'",
+                      session_id);
   summary.credit_down_payments = sum_for_session(
       db,
       "SELECT COALESCE(SUM(COALESCE(amount_received, 0)), 0) FROM sale WHERE session_id = ?1 "
       "AND status = 'completed' AND payment_method = 'credit'",
       session_id);
-  summary.customer_payments_cash = sum_for_session(
-      db,
-      "SELECT COALESCE(SUM(amount), 0) FROM customer_payment WHERE session_id = ?1 "
-      "AND payment_method = 'cash'",
-      session_id);
+  summary.customer_payments_cash =
+      sum_for_session(db,
+                      "SELECT COALESCE(SUM(amount), 0) FROM customer_payment WHERE session_id = ?1 "
+                      "AND payment_method = 'cash'",
+                      session_id);
   Statement st = db.prepare(
       "SELECT id, session_id, type, amount, reason, created_at FROM cash_movement "
       "WHERE session_id = ?1 ORDER BY created_at, id");

@@ -79,11 +79,11 @@ ReceivablesSummary get_receivables_summary(const AppContext& app) {
   Db db = open_db(app);
   ReceivablesSummary summary;
   {
-    Statement st = db.prepare(fmt::format(
-        "SELECT COALESCE(SUM(CASE WHEN bal > 0 THEN bal ELSE 0 END), 0), "
-        "COALESCE(SUM(CASE WHEN bal > {} THEN 1 ELSE 0 END), 0) "
-        "FROM (SELECT {} AS bal FROM customer c)",
-        kDebtorThreshold, kCustomerBalanceSql));
+    Statement st =
+        db.prepare(fmt::format("SELECT COALESCE(SUM(CASE WHEN bal > 0 THEN bal ELSE 0 END), 0), "
+                               "COALESCE(SUM(CASE WHEN bal > {} THEN 1 ELSE 0 END), 0) "
+                               "FROM (SELECT {} AS bal FROM customer c)",
+                               kDebtorThreshold, kCustomerBalanceSql));
     if (!st.step()) throw DbError(kNoRows);
     summary.total_debt = round_cents(st.get_f64(0));
     summary.debtor_count = st.get_i64(1);

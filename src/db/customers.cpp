@@ -18,9 +18,9 @@ const char* const kCustomerBalanceSql =
     " WHERE cp.customer_id = c.id), 0))";
 
 CustomerWithBalance read_customer_row(const Statement& st) {
-  return CustomerWithBalance{st.get_i64(0),      st.get_text(1),  st.get_opt_text(2),
-                             st.get_opt_text(3), st.get_opt_f64(4), st.get_bool(5),
-                             round_cents(st.get_f64(6))};
+  return CustomerWithBalance{
+      st.get_i64(0),     st.get_text(1), st.get_opt_text(2),        st.get_opt_text(3),
+      st.get_opt_f64(4), st.get_bool(5), round_cents(st.get_f64(6))};
 }
 
 std::string customer_with_balance_select() {
@@ -63,10 +63,10 @@ CustomerPage list_customers(const AppContext& app, const CustomerListQuery& quer
   page.per_page = query.per_page;
   {
     // Count and debt in one pass over the filtered customers.
-    Statement st = db.prepare(fmt::format(
-        "SELECT COUNT(*), COALESCE(SUM(CASE WHEN bal > 0 THEN bal ELSE 0 END), 0) "
-        "FROM (SELECT {} AS bal FROM customer c {})",
-        kCustomerBalanceSql, filter));
+    Statement st = db.prepare(
+        fmt::format("SELECT COUNT(*), COALESCE(SUM(CASE WHEN bal > 0 THEN bal ELSE 0 END), 0) "
+                    "FROM (SELECT {} AS bal FROM customer c {})",
+                    kCustomerBalanceSql, filter));
     if (search) st.bind(1, *search);
     if (!st.step()) throw DbError(kNoRows);
     page.total = st.get_i64(0);
@@ -100,8 +100,9 @@ CustomerWithBalance create_customer(const AppContext& app, const CustomerInput& 
         "VALUES (?1, ?2, ?3, ?4, ?5)")
       .bind_all(name, input.phone, input.notes, input.credit_limit, input.is_active)
       .run();
-  return CustomerWithBalance{db.last_insert_rowid(), name,           input.phone, input.notes,
-                             input.credit_limit,     input.is_active, 0.0};
+  return CustomerWithBalance{
+      db.last_insert_rowid(), name, input.phone, input.notes, input.credit_limit,
+      input.is_active,        0.0};
 }
 
 void update_customer(const AppContext& app, const CustomerInput& input) {

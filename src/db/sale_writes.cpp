@@ -22,11 +22,10 @@ class StockLedger {
         movement_(db.prepare(
             "INSERT INTO inventory_movement (product_id, type, quantity, reference_id, reason, "
             "previous_stock, new_stock) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")),
-        write_(db.prepare(
-            "INSERT INTO stock (product_id, quantity, last_updated) "
-            "VALUES (?1, ?2, datetime('now', 'localtime')) "
-            "ON CONFLICT(product_id) DO UPDATE SET quantity = excluded.quantity, "
-            "last_updated = excluded.last_updated")) {}
+        write_(db.prepare("INSERT INTO stock (product_id, quantity, last_updated) "
+                          "VALUES (?1, ?2, datetime('now', 'localtime')) "
+                          "ON CONFLICT(product_id) DO UPDATE SET quantity = excluded.quantity, "
+                          "last_updated = excluded.last_updated")) {}
 
   void move(std::int64_t product_id, double quantity, const char* type, std::int64_t sale_id,
             const std::optional<std::string>& reason) {
@@ -55,7 +54,8 @@ void check_lines(const std::vector<SaleItemInput>& items) {
     if (!(it.unit_price >= 0)) throw CommandError("Precio invalido para " + quoted);
     if (!(it.discount >= 0)) throw CommandError("Descuento invalido para " + quoted);
     if (!(it.discount <= it.quantity * it.unit_price))
-      throw CommandError("El descuento de " + quoted + " no puede ser mayor al importe de la linea");
+      throw CommandError("El descuento de " + quoted +
+                         " no puede ser mayor al importe de la linea");
   }
 }
 
@@ -94,7 +94,8 @@ void check_credit_limit(Db& db, std::int64_t customer_id, double total,
   }
   if (!limit) return;  // no limit
   const double balance = customer_balance(db, customer_id);
-  const double excess = round_cents(round_cents(total - down_payment.value_or(0.0)) + balance - *limit);
+  const double excess =
+      round_cents(round_cents(total - down_payment.value_or(0.0)) + balance - *limit);
   if (excess > 0)
     throw CommandError(fmt::format("A {} le faltan ${:.2f} de límite de crédito", name, excess));
 }

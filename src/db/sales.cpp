@@ -24,9 +24,9 @@ constexpr const char* kItemColumns =
 
 // Reads the eight line columns starting at `first`.
 SaleItem read_sale_item_row(const Statement& st, int first = 0) {
-  return SaleItem{st.get_i64(first),         st.get_text(first + 1), st.get_opt_text(first + 2),
-                  st.get_f64(first + 3),     st.get_f64(first + 4),  st.get_f64(first + 5),
-                  st.get_f64(first + 6),     st.get_bool(first + 7)};
+  return SaleItem{st.get_i64(first),     st.get_text(first + 1), st.get_opt_text(first + 2),
+                  st.get_f64(first + 3), st.get_f64(first + 4),  st.get_f64(first + 5),
+                  st.get_f64(first + 6), st.get_bool(first + 7)};
 }
 
 // Attaches their lines to every sale of `sales` with one statement.
@@ -79,8 +79,8 @@ Sale read_sale_row(const Statement& st) {
 }
 
 std::vector<SaleItem> load_sale_items(Db& db, std::int64_t sale_id) {
-  Statement st =
-      db.prepare(fmt::format("SELECT {} FROM sale_item WHERE sale_id = ?1 ORDER BY id", kItemColumns));
+  Statement st = db.prepare(
+      fmt::format("SELECT {} FROM sale_item WHERE sale_id = ?1 ORDER BY id", kItemColumns));
   st.bind(1, sale_id);
   std::vector<SaleItem> items;
   while (st.step()) items.push_back(read_sale_item_row(st));
@@ -99,9 +99,9 @@ std::optional<Sale> get_sale_detail(const AppContext& app, std::int64_t id) {
 
 std::vector<Sale> get_today_sales(const AppContext& app) {
   Db db = open_db(app);
-  Statement st = db.prepare(fmt::format(
-      "{}\nWHERE {}\nORDER BY s.created_at DESC", kSaleSelectSql,
-      date_equals_condition("s.created_at", "date('now', 'localtime')")));
+  Statement st =
+      db.prepare(fmt::format("{}\nWHERE {}\nORDER BY s.created_at DESC", kSaleSelectSql,
+                             date_equals_condition("s.created_at", "date('now', 'localtime')")));
   std::vector<Sale> sales = read_sales(st);
   attach_sale_items(db, sales);
   return sales;
@@ -143,9 +143,9 @@ Page<Sale> list_sales(const AppContext& app, const SaleListQuery& q) {
     add("s.status = " + n, "+s.status = " + n);
   }
   if (q.search && !q.search->empty()) {
-    const auto c = fmt::format(
-        "(s.folio LIKE '%' || {0} || '%' OR s.customer_info LIKE '%' || {0} || '%')",
-        param(*q.search));
+    const auto c =
+        fmt::format("(s.folio LIKE '%' || {0} || '%' OR s.customer_info LIKE '%' || {0} || '%')",
+                    param(*q.search));
     add(c, c);
   }
   auto bind_values = [&](Statement& st) {

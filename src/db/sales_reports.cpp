@@ -16,12 +16,18 @@ SalesSummary get_sales_summary(const AppContext& app, const std::string& date_fr
       "COALESCE(SUM(CASE WHEN status = 'completed' THEN total ELSE 0 END), 0), "
       "COALESCE(SUM(CASE WHEN status = 'cancelled' THEN 1 ELSE 0 END), 0), "
       "COALESCE(SUM(CASE WHEN status = 'completed' THEN discount_total ELSE 0 END), 0), "
-      "COALESCE(SUM(CASE WHEN status = 'completed' AND payment_method = 'cash' THEN total ELSE 0 END), 0), "
-      "COALESCE(SUM(CASE WHEN status = 'completed' AND payment_method = 'card' THEN total ELSE 0 END), 0), "
-      "COALESCE(SUM(CASE WHEN status = 'completed' AND payment_method = 'transfer' THEN total ELSE 0 END), 0), "
-      "COALESCE(SUM(CASE WHEN status = 'completed' AND payment_method = 'terminal' THEN total ELSE 0 END), 0), "
-      "COALESCE(SUM(CASE WHEN status = 'completed' AND payment_method = 'mixed' THEN total ELSE 0 END), 0), "
-      "COALESCE(SUM(CASE WHEN status = 'completed' AND payment_method = 'credit' THEN total ELSE 0 END), 0) "
+      "COALESCE(SUM(CASE WHEN status = 'completed' AND payment_method = 'cash' THEN total ELSE 0 "
+      "END), 0), "
+      "COALESCE(SUM(CASE WHEN status = 'completed' AND payment_method = 'card' THEN total ELSE 0 "
+      "END), 0), "
+      "COALESCE(SUM(CASE WHEN status = 'completed' AND payment_method = 'transfer' THEN total ELSE "
+      "0 END), 0), "
+      "COALESCE(SUM(CASE WHEN status = 'completed' AND payment_method = 'terminal' THEN total ELSE "
+      "0 END), 0), "
+      "COALESCE(SUM(CASE WHEN status = 'completed' AND payment_method = 'mixed' THEN total ELSE 0 "
+      "END), 0), "
+      "COALESCE(SUM(CASE WHEN status = 'completed' AND payment_method = 'credit' THEN total ELSE 0 "
+      "END), 0) "
       "FROM sale WHERE {} AND {}",
       date_from_condition("created_at", "?1"), date_to_condition("created_at", "?2")));
   st.bind_all(date_from, date_to);
@@ -33,7 +39,8 @@ SalesSummary get_sales_summary(const AppContext& app, const std::string& date_fr
   s.total_discount = st.get_f64(3);
   s.payment_breakdown = {st.get_f64(4), st.get_f64(5), st.get_f64(6),
                          st.get_f64(7), st.get_f64(8), st.get_f64(9)};
-  s.average_ticket = s.total_sales >= 1 ? s.total_revenue / static_cast<double>(s.total_sales) : 0.0;
+  s.average_ticket =
+      s.total_sales >= 1 ? s.total_revenue / static_cast<double>(s.total_sales) : 0.0;
   return s;
 }
 

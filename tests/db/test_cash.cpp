@@ -19,15 +19,22 @@ using testing::TempApp;
 
 namespace {
 
-Json cash_line(double price) { return testing::line(nullptr, "Varios", 1, price); }
+Json cash_line(double price) {
+  return testing::line(nullptr, "Varios", 1, price);
+}
 
 Json close_args(std::int64_t id, double counted, Json notes = nullptr) {
   return Json{{"sessionId", id}, {"input", {{"closing_amount", counted}, {"notes", notes}}}};
 }
 
 Json movement(std::int64_t session, const char* type, double amount, const char* reason = "") {
-  return Json{{"movement", {{"id", nullptr}, {"session_id", session}, {"movement_type", type},
-                            {"amount", amount}, {"reason", reason}, {"created_at", nullptr}}}};
+  return Json{{"movement",
+               {{"id", nullptr},
+                {"session_id", session},
+                {"movement_type", type},
+                {"amount", amount},
+                {"reason", reason},
+                {"created_at", nullptr}}}};
 }
 
 std::int64_t add_customer(TempApp& t, const char* name) {
@@ -82,7 +89,8 @@ TEST(CashSession, ConcurrentOpeningsNeverLeaveTwoOpen) {
     const Answer& refused = a.ok ? b : a;
     EXPECT_EQ(refused.payload.rfind("Ya hay una caja abierta (desde ", 0), 0u) << refused.payload;
     Db db = open_db(t.app());
-    ASSERT_EQ(scalar_i64(db, "SELECT COUNT(*) FROM cash_register_session WHERE status = 'open'"), 1);
+    ASSERT_EQ(scalar_i64(db, "SELECT COUNT(*) FROM cash_register_session WHERE status = 'open'"),
+              1);
     const Json open = t.ok("get_open_session");
     t.ok("close_cash_session", close_args(open["id"], 0));
   }
@@ -98,8 +106,8 @@ TEST(CashSession, ExpectedCashAndCountedClose) {
   t.ok("create_sale", testing::sale("card", {cash_line(80)}));
   const auto cancelled = t.ok("create_sale", testing::sale("cash", {cash_line(50)}))["id"];
   t.ok("cancel_sale", {{"saleId", cancelled}, {"reason", "error"}});
-  t.ok("create_sale", testing::sale("credit", {cash_line(90)},
-                                    {{"customer_id", ana}, {"amount_received", 40}}));
+  t.ok("create_sale",
+       testing::sale("credit", {cash_line(90)}, {{"customer_id", ana}, {"amount_received", 40}}));
   t.ok("create_sale", testing::sale("credit", {cash_line(10)}, {{"customer_id", ana}}));
   t.ok("create_sale", testing::sale("mixed", {cash_line(15)}));  // no cash part: adds 0
   for (auto [amount, method] : {std::pair{60.0, "cash"}, std::pair{25.0, "card"}}) {
@@ -155,20 +163,24 @@ TEST(CashSession, ReadFailuresAndTwoOpenSessionsAreReported) {
   Db db = open_db(t.app());
   db.exec("INSERT INTO cash_register_session (opening_amount, cashier_name) VALUES (0, x'41')");
   // The engine's complaint about the damaged name, whatever the column's place.
-  const auto damaged = ::testing::MatchesRegex("Invalid column type Blob at index: [0-9]+, "
-                                               "name: cashier_name");
+  const auto damaged = ::testing::MatchesRegex(
+      "Invalid column type Blob at index: [0-9]+, "
+      "name: cashier_name");
   EXPECT_THAT(t.err("get_open_session"), damaged);
   EXPECT_THAT(t.err("create_sale", testing::sale("cash", {cash_line(5)})), damaged);
   EXPECT_THAT(t.err("open_cash_session", open_args(1)), damaged);
-  EXPECT_THAT(t.err("record_customer_payment",
-                    {{"input", {{"customer_id", add_customer(t, "Ana")}, {"amount", 5},
-                                {"payment_method", "card"}}}}),
-              damaged);
+  EXPECT_THAT(
+      t.err(
+          "record_customer_payment",
+          {{"input",
+            {{"customer_id", add_customer(t, "Ana")}, {"amount", 5}, {"payment_method", "card"}}}}),
+      damaged);
   EXPECT_EQ(scalar_i64(db, "SELECT COUNT(*) FROM customer_payment"), 0);
 
   db.exec("DELETE FROM cash_register_session");
-  db.exec("INSERT INTO cash_register_session (opened_at, cashier_name) VALUES "
-          "('2026-03-01 08:00:00', 'A'), ('2026-03-01 09:00:00', 'B')");
+  db.exec(
+      "INSERT INTO cash_register_session (opened_at, cashier_name) VALUES "
+      "('2026-03-01 08:00:00', 'A'), ('2026-03-01 09:00:00', 'B')");
   EXPECT_EQ(t.ok("get_open_session")["cashier_name"], "A");  // the oldest, so it can be closed
   EXPECT_EQ(t.err("create_sale", testing::sale("cash", {cash_line(5)})), kTwoOpenSessions);
   EXPECT_EQ(t.err("open_cash_session", open_args(1)),
@@ -183,11 +195,16 @@ TEST(CashMovement, StoredAsSentOnAnySession) {
   in["movement"]["created_at"] = "2020-01-01 00:00:00";  // dropped
   in["movement"]["id"] = 77;                             // ignored
   const Json m = t.ok("add_cash_movement", in);
-  EXPECT_EQ(m, (Json{{"id", 1}, {"session_id", id}, {"movement_type", "entry"}, {"amount", 50.0},
-                     {"reason", "cambio"}, {"created_at", nullptr}}));
+  EXPECT_EQ(m, (Json{{"id", 1},
+                     {"session_id", id},
+                     {"movement_type", "entry"},
+                     {"amount", 50.0},
+                     {"reason", "cambio"},
+                     {"created_at", nullptr}}));
   Db db = open_db(t.app());
-  EXPECT_EQ(scalar_i64(db, "SELECT COUNT(*) FROM cash_movement WHERE id = 1 AND type = 'entry' "
-                           "AND cashier_name = '' AND user_id IS NULL"),
+  EXPECT_EQ(scalar_i64(db,
+                       "SELECT COUNT(*) FROM cash_movement WHERE id = 1 AND type = 'entry' "
+                       "AND cashier_name = '' AND user_id IS NULL"),
             1);
   // Zero and negative amounts, and a closed session, are stored as sent.
   t.ok("add_cash_movement", movement(id, "withdrawal", 0));
@@ -253,7 +270,10 @@ TEST(CashSessionList, ClosedSessionsNewestFirstWithSafePaging) {
   // Extreme values neither crash nor wrap around.
   constexpr auto max = std::numeric_limits<std::int64_t>::max();
   constexpr auto min = std::numeric_limits<std::int64_t>::min();
-  struct Case { std::int64_t page, per_page; std::size_t items; };
+  struct Case {
+    std::int64_t page, per_page;
+    std::size_t items;
+  };
   for (const Case& c : {Case{max, 50, 0}, Case{min, 50, 3}, Case{max, max, 0}, Case{min, max, 3},
                         Case{2, min, 3}, Case{max, -1, 3}}) {
     const Json r = t.ok("list_cash_sessions", {{"page", c.page}, {"perPage", c.per_page}});

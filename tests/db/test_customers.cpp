@@ -19,13 +19,22 @@ using testing::TempApp;
 namespace {
 
 Json customer(Json id, Json name, Json limit = nullptr, bool active = true, Json phone = nullptr) {
-  return Json{{"customer", {{"id", id}, {"name", name}, {"phone", phone}, {"notes", nullptr},
-                            {"credit_limit", limit}, {"is_active", active}}}};
+  return Json{{"customer",
+               {{"id", id},
+                {"name", name},
+                {"phone", phone},
+                {"notes", nullptr},
+                {"credit_limit", limit},
+                {"is_active", active}}}};
 }
 
 Json payment(std::int64_t customer_id, double amount, const char* method, Json notes = nullptr) {
-  return Json{{"input", {{"customer_id", customer_id}, {"amount", amount},
-                         {"payment_method", method}, {"reference", nullptr}, {"notes", notes}}}};
+  return Json{{"input",
+               {{"customer_id", customer_id},
+                {"amount", amount},
+                {"payment_method", method},
+                {"reference", nullptr},
+                {"notes", notes}}}};
 }
 
 std::int64_t create(TempApp& t, const char* name, Json limit = nullptr, bool active = true,
@@ -49,7 +58,11 @@ std::vector<std::string> names(const Json& list) {
 
 TEST(Customers, CreateValidatesAndTrims) {
   TempApp t;
-  struct Case { Json name; Json limit; const char* error; };
+  struct Case {
+    Json name;
+    Json limit;
+    const char* error;
+  };
   const Case cases[] = {
       {"", nullptr, "El cliente necesita un nombre"},
       {" \t\u00a0\u3000", nullptr, "El cliente necesita un nombre"},
@@ -63,11 +76,19 @@ TEST(Customers, CreateValidatesAndTrims) {
   EXPECT_EQ(t.err("update_customer", customer(nullptr, "Ana")), "Falta el id del cliente");
 
   const Json made = t.ok("create_customer", customer(99, "  Ana López\u00a0", 0.0, true, " 555 "));
-  EXPECT_EQ(made, (Json{{"id", 1}, {"name", "Ana López"}, {"phone", " 555 "}, {"notes", nullptr},
-                        {"credit_limit", 0.0}, {"is_active", true}, {"balance", 0.0}}));
-  EXPECT_EQ(t.ok("get_customer", {{"id", 1}}),
-            (Json{{"id", 1}, {"name", "Ana López"}, {"phone", " 555 "}, {"notes", nullptr},
-                  {"credit_limit", 0.0}, {"is_active", true}}));
+  EXPECT_EQ(made, (Json{{"id", 1},
+                        {"name", "Ana López"},
+                        {"phone", " 555 "},
+                        {"notes", nullptr},
+                        {"credit_limit", 0.0},
+                        {"is_active", true},
+                        {"balance", 0.0}}));
+  EXPECT_EQ(t.ok("get_customer", {{"id", 1}}), (Json{{"id", 1},
+                                                     {"name", "Ana López"},
+                                                     {"phone", " 555 "},
+                                                     {"notes", nullptr},
+                                                     {"credit_limit", 0.0},
+                                                     {"is_active", true}}));
   EXPECT_TRUE(t.ok("get_customer", {{"id", 2}}).is_null());
   Db db = open_db(t.app());
   EXPECT_EQ(scalar_i64(db, "SELECT COUNT(*) FROM customer"), 1);
@@ -77,9 +98,12 @@ TEST(Customers, UpdateOverwritesEveryFieldAndActivation) {
   TempApp t;
   const auto id = create(t, "Ana", 100.0, true, "555");
   EXPECT_TRUE(t.ok("update_customer", customer(id, " Ana María ", nullptr, false)).is_null());
-  EXPECT_EQ(t.ok("get_customer", {{"id", id}}),
-            (Json{{"id", id}, {"name", "Ana María"}, {"phone", nullptr}, {"notes", nullptr},
-                  {"credit_limit", nullptr}, {"is_active", false}}));
+  EXPECT_EQ(t.ok("get_customer", {{"id", id}}), (Json{{"id", id},
+                                                      {"name", "Ana María"},
+                                                      {"phone", nullptr},
+                                                      {"notes", nullptr},
+                                                      {"credit_limit", nullptr},
+                                                      {"is_active", false}}));
   t.ok("update_customer", customer(id, "Ana María", nullptr, false));  // same values: fine
   EXPECT_EQ(t.err("update_customer", customer(77, "X")), "El cliente no existe");
   t.ok("set_customer_active", {{"id", id}, {"active", true}});
@@ -122,7 +146,7 @@ TEST(Customers, ListFiltersPagesAndTotalDebt) {
   credit(t, ana, 70.01, 0.007);  // 70.003 owed (a down payment is stored as given)
   credit(t, beto, 10, 9.996);    // 0.004 owed: no debtor, but part of the debt
   credit(t, carla, 20);
-  t.ok("record_customer_payment", payment(carla, 30, "card"));    // -10
+  t.ok("record_customer_payment", payment(carla, 30, "card"));  // -10
   credit(t, dora, 5.5);
   (void)eva;
 
@@ -136,7 +160,11 @@ TEST(Customers, ListFiltersPagesAndTotalDebt) {
   EXPECT_EQ(all["items"][0]["balance"], 70.0);
   EXPECT_EQ(all["items"][1]["balance"], 0.0);
 
-  struct Case { Json args; std::vector<std::string> names; double debt; };
+  struct Case {
+    Json args;
+    std::vector<std::string> names;
+    double debt;
+  };
   const Case cases[] = {
       {{{"includeInactive", true}}, {"Ana", "Beto", "Dora", "Eva", "carla"}, 75.51},
       {{{"onlyDebtors", true}}, {"Ana"}, 70.0},
@@ -148,13 +176,17 @@ TEST(Customers, ListFiltersPagesAndTotalDebt) {
       {{{"search", "a"}, {"onlyDebtors", true}, {"perPage", 1}, {"page", 1}}, {"Ana"}, 70.0},
       {{{"page", 2}, {"perPage", 2}}, {"Eva", "carla"}, 70.01},
       {{{"page", nullptr}, {"perPage", nullptr}, {"onlyDebtors", nullptr}},
-       {"Ana", "Beto", "Eva", "carla"}, 70.01},
+       {"Ana", "Beto", "Eva", "carla"},
+       70.01},
       {{{"page", 0}, {"perPage", 2}}, {"Ana", "Beto"}, 70.01},
       {{{"perPage", 0}}, {}, 70.01},
       {{{"page", std::numeric_limits<std::int64_t>::max()},
-        {"perPage", std::numeric_limits<std::int64_t>::max()}}, {}, 70.01},
+        {"perPage", std::numeric_limits<std::int64_t>::max()}},
+       {},
+       70.01},
       {{{"page", std::numeric_limits<std::int64_t>::min()}, {"perPage", 3}},
-       {"Ana", "Beto", "Eva"}, 70.01},
+       {"Ana", "Beto", "Eva"},
+       70.01},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.dump());
@@ -184,12 +216,22 @@ TEST(CustomerAccount, StatementWithRunningBalance) {
   EXPECT_EQ(account["customer"]["balance"], 80.0);
   const Json& e = account["entries"];
   ASSERT_EQ(e.size(), 3u);
-  EXPECT_EQ(e[0], (Json{{"kind", "sale"}, {"id", first["id"]}, {"date", "2026-03-01 10:00:00"},
-                        {"folio", first["folio"]}, {"amount", 100.0}, {"balance_after", 100.0},
-                        {"method", nullptr}, {"note", nullptr}}));
-  EXPECT_EQ(e[1], (Json{{"kind", "payment"}, {"id", 1}, {"date", "2026-03-01 12:00:00"},
-                        {"folio", nullptr}, {"amount", 50.0}, {"balance_after", 50.0},
-                        {"method", "cash"}, {"note", "abono"}}));
+  EXPECT_EQ(e[0], (Json{{"kind", "sale"},
+                        {"id", first["id"]},
+                        {"date", "2026-03-01 10:00:00"},
+                        {"folio", first["folio"]},
+                        {"amount", 100.0},
+                        {"balance_after", 100.0},
+                        {"method", nullptr},
+                        {"note", nullptr}}));
+  EXPECT_EQ(e[1], (Json{{"kind", "payment"},
+                        {"id", 1},
+                        {"date", "2026-03-01 12:00:00"},
+                        {"folio", nullptr},
+                        {"amount", 50.0},
+                        {"balance_after", 50.0},
+                        {"method", "cash"},
+                        {"note", "abono"}}));
   EXPECT_EQ(e[2]["id"], second["id"]);
   EXPECT_EQ(e[2]["balance_after"], 80.0);
 
@@ -206,13 +248,18 @@ TEST(CustomerAccount, StatementWithRunningBalance) {
   db.exec("UPDATE customer SET name = x'41' WHERE id = " + std::to_string(quiet));
   EXPECT_THAT(t.err("get_customer_account", {{"customerId", quiet}}),
               ::testing::StartsWith("Invalid column type Blob"));
-  EXPECT_THAT(t.err("get_customer", {{"id", quiet}}), ::testing::StartsWith("Invalid column type Blob"));
+  EXPECT_THAT(t.err("get_customer", {{"id", quiet}}),
+              ::testing::StartsWith("Invalid column type Blob"));
 }
 
 TEST(CustomerPayments, RulesAndTheOpenSession) {
   TempApp t;
   const auto id = create(t, "Ana", nullptr, false);  // inactive customers may pay
-  struct Case { double amount; const char* method; const char* error; };
+  struct Case {
+    double amount;
+    const char* method;
+    const char* error;
+  };
   const Case refused[] = {
       {0, "card", "El abono debe ser mayor a cero"},
       {-5, "cash", "El abono debe ser mayor a cero"},
@@ -221,7 +268,8 @@ TEST(CustomerPayments, RulesAndTheOpenSession) {
       {10, "mixed", "Forma de pago no válida para un abono"},
       {10, "cash", "Abre la caja antes de recibir un abono en efectivo"},
   };
-  for (const Case& c : refused) EXPECT_EQ(t.err("record_customer_payment", payment(id, c.amount, c.method)), c.error);
+  for (const Case& c : refused)
+    EXPECT_EQ(t.err("record_customer_payment", payment(id, c.amount, c.method)), c.error);
   EXPECT_EQ(t.err("record_customer_payment", payment(999, 10, "card")), "El cliente no existe");
 
   t.ok("record_customer_payment", payment(id, 10, "transfer"));  // no session needed
@@ -230,7 +278,8 @@ TEST(CustomerPayments, RulesAndTheOpenSession) {
   t.ok("record_customer_payment", payment(id, 25.555, "cash"));
   Db db = open_db(t.app());
   Statement st = db.prepare(
-      "SELECT session_id, amount, payment_method, cashier_name, user_id FROM customer_payment ORDER BY id");
+      "SELECT session_id, amount, payment_method, cashier_name, user_id FROM customer_payment "
+      "ORDER BY id");
   std::vector<std::string> rows;
   while (st.step()) {
     rows.push_back((st.is_null(0) ? std::string("NULL") : std::to_string(st.get_i64(0))) + " " +
@@ -238,9 +287,9 @@ TEST(CustomerPayments, RulesAndTheOpenSession) {
                    "' " + (st.is_null(4) ? "NULL" : "set"));
   }
   const std::string s = std::to_string(session.get<std::int64_t>());
-  EXPECT_EQ(rows, (std::vector<std::string>{"NULL 10.0 transfer '' NULL",
-                                            s + " 0.0 card 'Lupita' NULL",
-                                            s + " 25.56 cash 'Lupita' NULL"}));
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{"NULL 10.0 transfer '' NULL", s + " 0.0 card 'Lupita' NULL",
+                                      s + " 25.56 cash 'Lupita' NULL"}));
   EXPECT_EQ(t.ok("get_session_summary", {{"sessionId", session}})["customer_payments_cash"], 25.56);
 }
 

@@ -30,11 +30,11 @@ class SaleHistory : public ::testing::Test {
     int n = 0;
     for (const char* time : kTimes) {
       ++n;
-      const Json r = t.ok("create_sale",
-                          sale(n % 2 ? "cash" : "card",
-                               {line(nullptr, "Art " + std::to_string(n), n, 1),
-                                line(nullptr, "Bolsa " + std::to_string(n), 1, 0.5)},
-                               {{"customer_info", n == 3 ? "Doña Mary" : "mostrador"}}));
+      const Json r =
+          t.ok("create_sale", sale(n % 2 ? "cash" : "card",
+                                   {line(nullptr, "Art " + std::to_string(n), n, 1),
+                                    line(nullptr, "Bolsa " + std::to_string(n), 1, 0.5)},
+                                   {{"customer_info", n == 3 ? "Doña Mary" : "mostrador"}}));
       Db db = open_db(t.app());
       db.prepare("UPDATE sale SET created_at = ?1 WHERE id = ?2")
           .bind_all(time, r["id"].get<std::int64_t>())
@@ -99,7 +99,8 @@ TEST_F(SaleHistory, DateFiltersMatchTheCalendarDateTest) {
       if (!from.is_null() && !to.is_null()) {
         const Json summary = t.ok("get_sales_summary", {{"dateFrom", from}, {"dateTo", to}});
         const auto cancelled = std::count(want.begin(), want.end(), 2);
-        EXPECT_EQ(summary["total_sales"].get<std::int64_t>() + summary["total_cancelled"].get<std::int64_t>(),
+        EXPECT_EQ(summary["total_sales"].get<std::int64_t>() +
+                      summary["total_cancelled"].get<std::int64_t>(),
                   static_cast<std::int64_t>(want.size()));
         EXPECT_EQ(summary["total_cancelled"], cancelled);
       }
@@ -117,13 +118,15 @@ TEST_F(SaleHistory, StatusSearchAndPages) {
   EXPECT_EQ(list({{"statusFilter", ""}, {"search", ""}})["total"], 7);  // empty means absent
   EXPECT_EQ(list({{"statusFilter", "completed"}})["total"], 6);
   EXPECT_EQ(ids(list({{"search", "0003"}})), std::vector<std::int64_t>{3});  // in the folio
-  EXPECT_EQ(ids(list({{"search", "DOÑA"}})), std::vector<std::int64_t>{});  // ASCII case only
+  EXPECT_EQ(ids(list({{"search", "DOÑA"}})), std::vector<std::int64_t>{});   // ASCII case only
   EXPECT_EQ(ids(list({{"search", "doña mary"}})), std::vector<std::int64_t>{3});
   EXPECT_EQ(ids(list({{"search", "Doña"}})), std::vector<std::int64_t>{3});
   EXPECT_EQ(ids(list({{"search", "MOSTR"}})).size(), 6u);
   EXPECT_EQ(list({{"search", "%"}})["total"], 7);  // a wildcard, as typed
-  EXPECT_EQ(ids(list({{"dateFrom", "2026-03-05"}, {"dateTo", "2026-03-05"},
-                      {"statusFilter", "completed"}, {"search", "0"}})),
+  EXPECT_EQ(ids(list({{"dateFrom", "2026-03-05"},
+                      {"dateTo", "2026-03-05"},
+                      {"statusFilter", "completed"},
+                      {"search", "0"}})),
             (std::vector<std::int64_t>{4, 5, 3}));
 
   EXPECT_EQ(ids(list(Json::object(), 2, 3)), (std::vector<std::int64_t>{5, 3, 2}));

@@ -3,8 +3,8 @@
 
 #include <limits>
 
-#include "db/connection.h"
 #include "db/cash.h"
+#include "db/connection.h"
 #include "db/sales.h"
 #include "support/catalog_fixture.h"
 #include "support/sales_fixture.h"
@@ -33,8 +33,9 @@ std::string today_yyyymmdd(TempApp& t) {
 }
 
 std::int64_t add_customer(TempApp& t, const char* name, Json limit, bool active = true) {
-  return t.ok("create_customer",
-              {{"customer", {{"name", name}, {"credit_limit", limit}, {"is_active", active}}}})["id"]
+  return t
+      .ok("create_customer",
+          {{"customer", {{"name", name}, {"credit_limit", limit}, {"is_active", active}}}})["id"]
       .get<std::int64_t>();
 }
 
@@ -42,7 +43,10 @@ std::int64_t add_customer(TempApp& t, const char* name, Json limit, bool active 
 
 TEST(CreateSale, LinesAreCheckedBeforeAnythingElse) {
   TempApp t;  // no session open: line errors still come first
-  struct Case { Json items; const char* error; };
+  struct Case {
+    Json items;
+    const char* error;
+  };
   const Case cases[] = {
       {Json::array(), "La venta debe tener al menos un articulo"},
       {{line(nullptr, "Pan", 0, 5)}, "Cantidad invalida para \"Pan\""},
@@ -62,8 +66,9 @@ TEST(CreateSale, LinesAreCheckedBeforeAnythingElse) {
 TEST(CreateSale, AmountsAreRoundedPerLineThenSummed) {
   TempApp t;
   t.ok("open_cash_session", open_args(0));
-  const Json r = t.ok("create_sale", sale("cash", {line(nullptr, "Chicle", 1, 0.125),
-                                                   line(nullptr, "Chicle", 1, 0.125)}));
+  const Json r =
+      t.ok("create_sale",
+           sale("cash", {line(nullptr, "Chicle", 1, 0.125), line(nullptr, "Chicle", 1, 0.125)}));
   EXPECT_EQ(r["subtotal"], 0.26);
   EXPECT_EQ(r["total"], 0.26);
   EXPECT_TRUE(r["change_given"].is_null());
@@ -86,7 +91,12 @@ TEST(CreateSale, PaymentMethodRules) {
   t.ok("open_cash_session", open_args(0));
   const auto ana = add_customer(t, "Ana", nullptr);
   const Json items = {line(nullptr, "Despensa", 1, 62)};
-  struct Case { const char* method; Json extra; Json change; const char* error; };
+  struct Case {
+    const char* method;
+    Json extra;
+    Json change;
+    const char* error;
+  };
   const Case cases[] = {
       {"cash", {{"amount_received", 100}}, 38.0, nullptr},
       {"cash", {{"amount_received", 50}}, -12.0, nullptr},  // the dialog never sends it
@@ -97,19 +107,28 @@ TEST(CreateSale, PaymentMethodRules) {
       {"mixed", {{"amount_received", 0}}, nullptr, nullptr},
       {"mixed", Json::object(), nullptr, nullptr},
       {"mixed", {{"amount_received", 62}}, nullptr, nullptr},
-      {"mixed", {{"amount_received", 62.01}}, nullptr,
+      {"mixed",
+       {{"amount_received", 62.01}},
+       nullptr,
        "El monto en efectivo de un pago mixto no puede ser negativo ni mayor al total"},
-      {"mixed", {{"amount_received", -1}}, nullptr,
+      {"mixed",
+       {{"amount_received", -1}},
+       nullptr,
        "El monto en efectivo de un pago mixto no puede ser negativo ni mayor al total"},
       {"credit", Json::object(), nullptr, "Elige a quién se le fía"},
-      {"credit", {{"customer_id", ana}, {"amount_received", -1}}, nullptr,
+      {"credit",
+       {{"customer_id", ana}, {"amount_received", -1}},
+       nullptr,
        "El abono no puede ser negativo"},
-      {"credit", {{"customer_id", ana}, {"amount_received", 62.01}}, nullptr,
+      {"credit",
+       {{"customer_id", ana}, {"amount_received", 62.01}},
+       nullptr,
        "El abono no puede ser mayor al total de la venta"},
       {"credit", {{"customer_id", ana}, {"amount_received", 62}}, nullptr, nullptr},
       {"credit", {{"customer_id", 999}}, nullptr, "El cliente no existe"},
-      {"Cash", Json::object(), nullptr, "CHECK constraint failed: payment_method IN ('cash', 'card', "
-                                        "'transfer', 'terminal', 'mixed', 'credit')"},
+      {"Cash", Json::object(), nullptr,
+       "CHECK constraint failed: payment_method IN ('cash', 'card', "
+       "'transfer', 'terminal', 'mixed', 'credit')"},
       {"cash", {{"customer_id", 999}}, nullptr, "FOREIGN KEY constraint failed"},
   };
   std::int64_t stored = 0;
@@ -134,27 +153,33 @@ TEST(CreateSale, CreditLimits) {
   TempApp t;
   t.ok("open_cash_session", open_args(0));
   struct Case {
-    Json limit; double prior_debt; double total; Json down; bool active; const char* error;
+    Json limit;
+    double prior_debt;
+    double total;
+    Json down;
+    bool active;
+    const char* error;
   };
   const Case cases[] = {
       {nullptr, 5000, 900, nullptr, true, nullptr},  // no limit at all
       {0.0, 0, 10, nullptr, true, "A Cliente le faltan $10.00 de límite de crédito"},
-      {0.0, 0, 10, 10.0, true, nullptr},             // paid in full at once
-      {100.0, 60, 40, nullptr, true, nullptr},       // exactly at the limit
+      {0.0, 0, 10, 10.0, true, nullptr},        // paid in full at once
+      {100.0, 60, 40, nullptr, true, nullptr},  // exactly at the limit
       {100.0, 60, 40.01, nullptr, true, "A Cliente le faltan $0.01 de límite de crédito"},
       {100.0, 60, 50, 9.995, true, "A Cliente le faltan $0.01 de límite de crédito"},
       {100.0, 60, 50, 10.0, true, nullptr},
-      {100.0, 60, 40, nullptr, false, nullptr},      // inactive customers may still buy
+      {100.0, 60, 40, nullptr, false, nullptr},  // inactive customers may still buy
       {250.5, 300, 1, nullptr, true, "A Cliente le faltan $50.50 de límite de crédito"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit.dump() + " " + std::to_string(c.total));
     const auto id = add_customer(t, "Cliente", nullptr, c.active);
     if (c.prior_debt > 0)
-      t.ok("create_sale", sale("credit", {line(nullptr, "Antes", 1, c.prior_debt)},
-                               {{"customer_id", id}}));
-    t.ok("update_customer", {{"customer", {{"id", id}, {"name", "Cliente"}, {"credit_limit", c.limit},
-                                           {"is_active", c.active}}}});
+      t.ok("create_sale",
+           sale("credit", {line(nullptr, "Antes", 1, c.prior_debt)}, {{"customer_id", id}}));
+    t.ok("update_customer",
+         {{"customer",
+           {{"id", id}, {"name", "Cliente"}, {"credit_limit", c.limit}, {"is_active", c.active}}}});
     const Json args = sale("credit", {line(nullptr, "Hoy", 1, c.total)},
                            {{"customer_id", id}, {"amount_received", c.down}});
     if (c.error)
@@ -194,12 +219,12 @@ TEST(CreateSale, StockFallsWithEachCatalogueLine) {
   const auto leche = testing::add_product(db, "Leche", 28, 10.0);
   const auto queso = testing::add_product(db, "Queso", 120);  // no stock row
   const auto frijol = testing::add_product(db, "Frijol", 30, 0.6, std::nullopt, "kg");
-  const Json r = t.ok("create_sale",
-                      sale("cash", {line(leche, "Leche", 3, 28), line(queso, "Queso", 0.25, 120),
-                                    line(leche, "Leche", 1, 28, 0, /*is_generic=*/true),
-                                    line(nullptr, "Bolsa", 1, 2, 0, /*is_generic=*/false),
-                                    line(frijol, "Frijol", 0.1, 30), line(frijol, "Frijol", 0.2, 30),
-                                    line(frijol, "Frijol", 0.3, 30)}));
+  const Json r = t.ok(
+      "create_sale", sale("cash", {line(leche, "Leche", 3, 28), line(queso, "Queso", 0.25, 120),
+                                   line(leche, "Leche", 1, 28, 0, /*is_generic=*/true),
+                                   line(nullptr, "Bolsa", 1, 2, 0, /*is_generic=*/false),
+                                   line(frijol, "Frijol", 0.1, 30), line(frijol, "Frijol", 0.2, 30),
+                                   line(frijol, "Frijol", 0.3, 30)}));
   const std::int64_t id = r["id"];
   EXPECT_EQ(testing::stock_of(db, leche), 6.0);
   EXPECT_EQ(testing::stock_of(db, queso), -0.25);  // created by the sale
@@ -222,8 +247,8 @@ TEST(CreateSale, AFailingLineLeavesNothingBehind) {
   t.ok("open_cash_session", open_args(0));
   Db db = open_db(t.app());
   const auto leche = testing::add_product(db, "Leche", 28, 10.0);
-  EXPECT_EQ(t.err("create_sale", sale("cash", {line(leche, "Leche", 1, 28),
-                                                line(999, "Fantasma", 1, 1)})),
+  EXPECT_EQ(t.err("create_sale",
+                  sale("cash", {line(leche, "Leche", 1, 28), line(999, "Fantasma", 1, 1)})),
             "FOREIGN KEY constraint failed");
   EXPECT_EQ(count(t, "sale"), 0);
   EXPECT_EQ(count(t, "sale_item"), 0);
@@ -238,14 +263,21 @@ TEST(CreateSale, InputRecordIsReadStrictly) {
   missing["input"]["items"][0].erase("item_unit");
   EXPECT_EQ(t.err("create_sale", missing),
             "invalid args `input` for command `create_sale`: missing field `item_unit`");
-  EXPECT_EQ(t.err_raw("create_sale", R"({"input": {"payment_method": "cash", "payment_method": "card",
+  EXPECT_EQ(
+      t.err_raw("create_sale", R"({"input": {"payment_method": "cash", "payment_method": "card",
             "items": []}})"),
-            "invalid args `input` for command `create_sale`: duplicate field `payment_method`");
+      "invalid args `input` for command `create_sale`: duplicate field `payment_method`");
   // The array form, fields in order.
-  const Json as_array = {{"input", Json::array({"cash", 10, nullptr, "Juan", nullptr, nullptr,
-                                                {Json::array({nullptr, "Pan", nullptr, "pz", 2,
-                                                              2.5, nullptr, 0, true})},
-                                                nullptr})}};
+  const Json as_array = {
+      {"input",
+       Json::array({"cash",
+                    10,
+                    nullptr,
+                    "Juan",
+                    nullptr,
+                    nullptr,
+                    {Json::array({nullptr, "Pan", nullptr, "pz", 2, 2.5, nullptr, 0, true})},
+                    nullptr})}};
   const Json r = t.ok("create_sale", as_array);
   EXPECT_EQ(r["total"], 5.0);
   EXPECT_EQ(r["change_given"], 5.0);
@@ -258,15 +290,15 @@ TEST(CancelSale, PutsStockBackAndKeepsTheSale) {
   Db db = open_db(t.app());
   const auto queso = testing::add_product(db, "Queso", 120, 2.0);
   const auto frijol = testing::add_product(db, "Frijol", 30, 1.0);
-  const Json r = t.ok("create_sale", sale("cash", {line(queso, "Queso", 1, 120),
-                                                   line(frijol, "Frijol", 1.5, 30),
-                                                   line(nullptr, "Bolsa", 1, 2)}));
+  const Json r = t.ok("create_sale",
+                      sale("cash", {line(queso, "Queso", 1, 120), line(frijol, "Frijol", 1.5, 30),
+                                    line(nullptr, "Bolsa", 1, 2)}));
   const std::int64_t id = r["id"];
   ASSERT_EQ(testing::stock_of(db, frijol), -0.5);
   db.prepare("DELETE FROM stock WHERE product_id = ?1").bind_all(queso).run();
 
-  EXPECT_TRUE(t.ok("cancel_sale", {{"saleId", id}, {"reason", "cliente arrepentido"},
-                                   {"cancelledBy", "Don Pepe"}})
+  EXPECT_TRUE(t.ok("cancel_sale",
+                   {{"saleId", id}, {"reason", "cliente arrepentido"}, {"cancelledBy", "Don Pepe"}})
                   .is_null());
   EXPECT_EQ(testing::stock_of(db, frijol), 1.0);
   EXPECT_EQ(testing::movements_of(db, frijol).back(),
@@ -304,8 +336,8 @@ TEST(SaleReads, DetailLastIdAndOddRows) {
   EXPECT_EQ(last_sale_id(t.app()), std::nullopt);
   t.ok("open_cash_session", open_args(0));
   const auto ana = add_customer(t, "Ana", nullptr);
-  const Json r = t.ok("create_sale", sale("cash", {line(nullptr, "Pan", 1, 5, 0, true)},
-                                          {{"customer_id", ana}}));
+  const Json r = t.ok("create_sale",
+                      sale("cash", {line(nullptr, "Pan", 1, 5, 0, true)}, {{"customer_id", ana}}));
   const Json s = t.ok("get_sale_detail", {{"id", r["id"]}});
   EXPECT_EQ(s["customer_id"], ana);
   EXPECT_EQ(s["customer_name"], "Ana");

@@ -36,13 +36,20 @@ class Reports : public ::testing::Test {
 
 TEST_F(Reports, EmptyAndCancelledOnlyPeriods) {
   const Json zero = summary("2026-03-01", "2026-03-31");
-  EXPECT_EQ(zero, (Json{{"total_sales", 0}, {"total_revenue", 0.0}, {"total_cancelled", 0},
-                        {"total_discount", 0.0}, {"average_ticket", 0.0},
-                        {"payment_breakdown", {{"cash", 0.0}, {"card", 0.0}, {"transfer", 0.0},
-                                               {"terminal", 0.0}, {"mixed", 0.0},
-                                               {"credit", 0.0}}}}));
-  EXPECT_EQ(t.ok("get_top_products", {{"dateFrom", "2026-03-01"}, {"dateTo", "2026-03-31"},
-                                      {"limit", 10}}),
+  EXPECT_EQ(zero, (Json{{"total_sales", 0},
+                        {"total_revenue", 0.0},
+                        {"total_cancelled", 0},
+                        {"total_discount", 0.0},
+                        {"average_ticket", 0.0},
+                        {"payment_breakdown",
+                         {{"cash", 0.0},
+                          {"card", 0.0},
+                          {"transfer", 0.0},
+                          {"terminal", 0.0},
+                          {"mixed", 0.0},
+                          {"credit", 0.0}}}}));
+  EXPECT_EQ(t.ok("get_top_products",
+                 {{"dateFrom", "2026-03-01"}, {"dateTo", "2026-03-31"}, {"limit", 10}}),
             Json::array());
   EXPECT_EQ(t.ok("get_hourly_sales", {{"date", "2026-03-05"}}), Json::array());
 
@@ -79,7 +86,8 @@ TEST_F(Reports, SummaryFiguresAndBreakdown) {
 }
 
 TEST_F(Reports, TopProductsGroupByTheNameSold) {
-  sell_at("2026-03-05 10:00:00", "cash", {line(nullptr, "Coca 600", 2, 18), line(nullptr, "Coca 600", 1, 18)});
+  sell_at("2026-03-05 10:00:00", "cash",
+          {line(nullptr, "Coca 600", 2, 18), line(nullptr, "Coca 600", 1, 18)});
   sell_at("2026-03-06 10:00:00", "cash", {line(nullptr, "Coca 600", 1, 18, 1)});
   sell_at("2026-03-07 10:00:00", "cash", {line(nullptr, "Coca 600", 3, 18)});
   const auto gone = sell_at("2026-03-07 11:00:00", "cash", {line(nullptr, "Coca 600", 50, 18)});
@@ -87,16 +95,19 @@ TEST_F(Reports, TopProductsGroupByTheNameSold) {
   for (int i = 0; i < 13; ++i)
     sell_at("2026-03-08 10:00:00", "cash", {line(nullptr, "Art " + std::to_string(i), 1, 1 + i)});
 
-  const Json top = t.ok("get_top_products", {{"dateFrom", "2026-03-01"}, {"dateTo", "2026-03-31"},
-                                             {"limit", 10}});
+  const Json top = t.ok("get_top_products",
+                        {{"dateFrom", "2026-03-01"}, {"dateTo", "2026-03-31"}, {"limit", 10}});
   ASSERT_EQ(top.size(), 10u);
-  EXPECT_EQ(top[0], (Json{{"product_name", "Coca 600"}, {"total_quantity_sold", 7.0},
-                          {"total_revenue", 125.0}, {"times_sold", 3}}));
+  EXPECT_EQ(top[0], (Json{{"product_name", "Coca 600"},
+                          {"total_quantity_sold", 7.0},
+                          {"total_revenue", 125.0},
+                          {"times_sold", 3}}));
   EXPECT_EQ(top[1]["product_name"], "Art 12");
   EXPECT_EQ(top[9]["product_name"], "Art 4");
   auto count = [&](std::int64_t limit) {
-    return t.ok("get_top_products", {{"dateFrom", "2026-03-01"}, {"dateTo", "2026-03-31"},
-                                     {"limit", limit}})
+    return t
+        .ok("get_top_products",
+            {{"dateFrom", "2026-03-01"}, {"dateTo", "2026-03-31"}, {"limit", limit}})
         .size();
   };
   EXPECT_EQ(count(-1), 14u);

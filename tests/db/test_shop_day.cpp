@@ -40,8 +40,9 @@ TEST(ShopDay, FromOpeningFloatToCountedClose) {
   const auto queso = testing::add_product(db, "Queso Oaxaca", 160, 2.5, std::nullopt, "kg");
   const auto jabon = testing::add_product(db, "Jabón", 22.9);  // never counted: no stock row
   auto customer = [&](const char* name, Json limit) -> std::int64_t {
-    return t.ok("create_customer",
-                {{"customer", {{"name", name}, {"credit_limit", limit}, {"is_active", true}}}})["id"];
+    return t.ok(
+        "create_customer",
+        {{"customer", {{"name", name}, {"credit_limit", limit}, {"is_active", true}}}})["id"];
   };
   const auto mary = customer("Doña Mary", 500.0);
   const auto beto = customer("Don Beto", 100.0);
@@ -56,8 +57,9 @@ TEST(ShopDay, FromOpeningFloatToCountedClose) {
                          {{"amount_received", 100}});
   EXPECT_EQ(s1["total"], 57.0);
   EXPECT_EQ(s1["change_given"], 43.0);
-  const Json s2 = charge("card", {line(queso, "Queso Oaxaca", 0.75, 160), line(jabon, "Jabón", 1, 22.9)},
-                         {{"payment_reference", "4321"}});
+  const Json s2 =
+      charge("card", {line(queso, "Queso Oaxaca", 0.75, 160), line(jabon, "Jabón", 1, 22.9)},
+             {{"payment_reference", "4321"}});
   EXPECT_EQ(s2["total"], 142.9);
   EXPECT_EQ(charge("transfer", {line(coca, "Coca 600", 1, 18),
                                 line(nullptr, "Recarga", 1, 100, 0, true)})["total"],
@@ -65,33 +67,41 @@ TEST(ShopDay, FromOpeningFloatToCountedClose) {
   const Json s4 = charge("terminal", {line(jabon, "Jabón", 3, 22.9, 8.7)});
   EXPECT_EQ(s4["discount_total"], 8.7);
   EXPECT_EQ(s4["total"], 60.0);
-  EXPECT_EQ(charge("mixed", {line(queso, "Queso Oaxaca", 0.5, 160), line(pan, "Pan blanco", 10, 3.5)},
-                   {{"amount_received", 50}})["total"],
-            115.0);
+  EXPECT_EQ(
+      charge("mixed", {line(queso, "Queso Oaxaca", 0.5, 160), line(pan, "Pan blanco", 10, 3.5)},
+             {{"amount_received", 50}})["total"],
+      115.0);
   EXPECT_EQ(charge("credit", {line(coca, "Coca 600", 12, 18)},
                    {{"customer_id", mary}, {"amount_received", 16}})["total"],
             216.0);
-  EXPECT_EQ(charge("credit", {line(pan, "Pan blanco", 6, 3.5), line(queso, "Queso Oaxaca", 0.4, 160)},
-                   {{"customer_id", beto}})["total"],
-            85.0);
-  EXPECT_EQ(t.err("create_sale", sale("credit", {line(coca, "Coca 600", 1, 18)}, {{"customer_id", beto}})),
+  EXPECT_EQ(
+      charge("credit", {line(pan, "Pan blanco", 6, 3.5), line(queso, "Queso Oaxaca", 0.4, 160)},
+             {{"customer_id", beto}})["total"],
+      85.0);
+  EXPECT_EQ(t.err("create_sale",
+                  sale("credit", {line(coca, "Coca 600", 1, 18)}, {{"customer_id", beto}})),
             "A Don Beto le faltan $3.00 de límite de crédito");
   const Json s8 = charge("cash", {line(coca, "Coca 600", 1, 18), line(pan, "Pan blanco", 2, 3.5)},
                          {{"amount_received", 25}});
   EXPECT_EQ(s8["change_given"], 0.0);
-  t.ok("cancel_sale", {{"saleId", s8["id"]}, {"reason", "Cambió de opinión"}, {"cancelledBy", "Lupita"}});
+  t.ok("cancel_sale",
+       {{"saleId", s8["id"]}, {"reason", "Cambió de opinión"}, {"cancelledBy", "Lupita"}});
 
   auto move = [&](const char* type, double amount, const char* reason) {
-    t.ok("add_cash_movement", {{"movement", {{"session_id", sid}, {"movement_type", type},
-                                             {"amount", amount}, {"reason", reason}}}});
+    t.ok(
+        "add_cash_movement",
+        {{"movement",
+          {{"session_id", sid}, {"movement_type", type}, {"amount", amount}, {"reason", reason}}}});
   };
   move("entry", 200, "Cambio del banco");
   move("withdrawal", 150, "Pago al panadero");
   t.ok("record_customer_payment",
        {{"input", {{"customer_id", mary}, {"amount", 120}, {"payment_method", "cash"}}}});
-  t.ok("record_customer_payment",
-       {{"input", {{"customer_id", beto}, {"amount", 85}, {"payment_method", "card"},
-                   {"reference", "9876"}}}});
+  t.ok("record_customer_payment", {{"input",
+                                    {{"customer_id", beto},
+                                     {"amount", 85},
+                                     {"payment_method", "card"},
+                                     {"reference", "9876"}}}});
 
   // Before the close: the drawer's figures.
   const Json summary = t.ok("get_session_summary", {{"sessionId", sid}});
@@ -102,13 +112,13 @@ TEST(ShopDay, FromOpeningFloatToCountedClose) {
   EXPECT_EQ(summary["customer_payments_cash"], 120.0);
   EXPECT_EQ(summary["movements"].size(), 2u);
   EXPECT_EQ(session_expected_amount(t.app(), sid), 793.0);
-  const std::vector<std::pair<std::string, double>> by_method{
-      {"card", 142.9}, {"cash", 57}, {"credit", 301}, {"mixed", 115}, {"terminal", 60},
-      {"transfer", 118}};
+  const std::vector<std::pair<std::string, double>> by_method{{"card", 142.9},  {"cash", 57},
+                                                              {"credit", 301},  {"mixed", 115},
+                                                              {"terminal", 60}, {"transfer", 118}};
   EXPECT_EQ(session_sales_by_method(t.app(), sid), by_method);
 
-  const Json closed = t.ok("close_cash_session",
-                           {{"sessionId", sid}, {"input", {{"closing_amount", 790.5}}}});
+  const Json closed =
+      t.ok("close_cash_session", {{"sessionId", sid}, {"input", {{"closing_amount", 790.5}}}});
   EXPECT_EQ(closed["expected_amount"], 793.0);
   EXPECT_EQ(closed["difference"], -2.5);
   EXPECT_TRUE(t.ok("get_open_session").is_null());
@@ -137,8 +147,7 @@ TEST(ShopDay, FromOpeningFloatToCountedClose) {
   EXPECT_EQ(receivables["debtor_count"], 1);
 
   // The day's report counts the seven completed sales only.
-  const std::string today =
-      testing::column_texts(db, "SELECT date('now', 'localtime')")[0];
+  const std::string today = testing::column_texts(db, "SELECT date('now', 'localtime')")[0];
   const Json report = t.ok("get_sales_summary", {{"dateFrom", today}, {"dateTo", today}});
   EXPECT_EQ(report["total_sales"], 7);
   EXPECT_EQ(report["total_cancelled"], 1);

@@ -26,7 +26,10 @@ inline std::int64_t add_product(Db& db, const std::string& name, double price,
       .bind_all(barcode, name, price, unit)
       .run();
   const std::int64_t id = db.last_insert_rowid();
-  if (stock) db.prepare("INSERT INTO stock (product_id, quantity) VALUES (?1, ?2)").bind_all(id, *stock).run();
+  if (stock)
+    db.prepare("INSERT INTO stock (product_id, quantity) VALUES (?1, ?2)")
+        .bind_all(id, *stock)
+        .run();
   return id;
 }
 

@@ -13,9 +13,9 @@ namespace kesto::testing {
 // A cart line; product_id null makes a line outside the catalogue.
 inline Json line(Json product_id, const std::string& name, double quantity, double unit_price,
                  double discount = 0, bool is_generic = false) {
-  return Json{{"product_id", product_id}, {"item_name", name},     {"item_barcode", nullptr},
-              {"item_unit", "pz"},        {"quantity", quantity},  {"unit_price", unit_price},
-              {"unit_cost", nullptr},     {"discount", discount},  {"is_generic", is_generic}};
+  return Json{{"product_id", product_id}, {"item_name", name},    {"item_barcode", nullptr},
+              {"item_unit", "pz"},        {"quantity", quantity}, {"unit_price", unit_price},
+              {"unit_cost", nullptr},     {"discount", discount}, {"is_generic", is_generic}};
 }
 
 // A create_sale argument object; `extra` sets or overrides input keys.
