@@ -1,9 +1,13 @@
 // What every command body is given instead of globals: where this
-// installation keeps its data and where exports go. Tests build one per case
-// around a temporary folder.
+// installation keeps its data and where exports go, and the little state that
+// must outlive a single command. Tests build one per case around a temporary
+// folder; copies of a context share that state.
 #pragma once
 
 #include <filesystem>
+#include <memory>
+
+#include "app/auth_state.h"
 
 namespace kesto {
 
@@ -14,6 +18,8 @@ inline constexpr const char* kProductName = "Kesto POS";
 struct AppContext {
   std::filesystem::path data_dir;       // holds kesto.db, backups/, product_images/
   std::filesystem::path downloads_dir;  // where report exports are written
+  // Owner-PIN window and wrong-PIN lock-out, shared by every copy.
+  std::shared_ptr<AuthState> auth = std::make_shared<AuthState>();
 };
 
 }  // namespace kesto
