@@ -1,10 +1,14 @@
 // What every command body is given instead of globals: where this
-// installation keeps its data and where exports go. Tests build one per case
-// around a temporary folder.
+// installation keeps its data and where exports go, and the little state that
+// must outlive a single command. Tests build one per case around a temporary
+// folder; copies of a context share that state.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <memory>
+
+#include "app/auth_state.h"
 
 namespace kesto {
 
@@ -22,6 +26,8 @@ struct AppContext {
   // A further CA certificate file trusted beside the system's store (tests
   // use it for their own CA); empty in the program.
   std::filesystem::path extra_ca_file = {};
+  // Owner-PIN window and wrong-PIN lock-out, shared by every copy.
+  std::shared_ptr<AuthState> auth = std::make_shared<AuthState>();
 };
 
 }  // namespace kesto

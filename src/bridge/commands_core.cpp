@@ -2,6 +2,7 @@
 // profile, with the readers and writers of their records.
 #include "bridge/command_table.h"
 #include "db/connection.h"
+#include "db/owner_guard.h"
 #include "db/settings.h"
 #include "db/store.h"
 
@@ -83,6 +84,7 @@ constexpr Command kCommands[] = {
      [](const AppContext& app, const Args& a) {
        const auto settings = a.record<AppSettings>("settings");
        Db db = open_db(app);
+       guard_settings_change(app, db, settings);
        update_settings(db, settings);
        return unit();
      }},

@@ -43,6 +43,9 @@ TEST(Settings, RoundTripTrimsTextsAndStoresNoneAsEmpty) {
   EXPECT_EQ(get_setting(db, "security.enabled"), "1");
   EXPECT_EQ(get_setting(db, "sync.share_catalog"), "0");
 
+  // User control is on from here: changing the automatic lock needs an
+  // owner who typed a PIN.
+  t.app().auth->note_pin_matched(true);
   // The same record as an array of its fourteen values, in order.
   Json as_array = Json::array();
   const Json record = full_settings();
@@ -66,6 +69,7 @@ TEST(Settings, WritesAndReadsClamp) {
       {"auto_lock_minutes", "security.auto_lock_minutes", -5, "0"},
   };
   TempApp t;
+  t.app().auth->note_pin_matched(true);  // an owner may change the automatic lock
   for (const Case& c : cases) {
     Json s = full_settings();
     s[c.field] = c.written;
