@@ -1,8 +1,9 @@
 // What the back end remembers between PIN checks, for the whole process:
 // when an owner last proved who they are (the window in which the rules
 // that guard user control may be changed) and the run of wrong PINs that
-// locks PIN checks for a while. It lives in memory only: a restart forgets
-// it, which costs an owner one more PIN and an attacker nothing useful.
+// locks PIN checks for a while. It lives in memory only: after a restart an
+// owner types the PIN once more, and a lock-out ends early, which still
+// leaves guessing slow since the program takes seconds to start.
 //
 // Easy to get wrong: never sleep here to slow guessing down. Ordinary
 // commands run on the window's main thread, so a delay would freeze the
