@@ -1,5 +1,7 @@
 // Writing sales: create_sale and cancel_sale, with the stock movements they
 // leave in the ledger.
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "common/money.h"
@@ -125,6 +127,11 @@ CreateSaleResult create_sale(const AppContext& app, const CreateSaleInput& in) {
   result.discount_total = round_cents(discounts);
   result.total = round_cents(result.subtotal - result.discount_total);
   result.change_given = apply_payment_rules(in, result.total);
+  // Amounts near the top of the double range overflow to infinity once
+  // multiplied or summed, and would be stored as such (and sent as null).
+  if (!std::isfinite(result.subtotal) || !std::isfinite(result.total) ||
+      !std::isfinite(result.change_given.value_or(0.0)))
+    throw CommandError("El importe de la venta es demasiado grande");
 
   if (in.payment_method == "credit")
     check_credit_limit(db, *in.customer_id, result.total, in.amount_received);

@@ -154,6 +154,11 @@ TEST(CashSession, CloseRoundsCountedAmountAndDifference) {
   EXPECT_EQ(closed["expected_amount"], 100.0);
   EXPECT_EQ(closed["difference"], 0.01);
   EXPECT_EQ(closed["opening_amount"], 100.004);  // stored as counted at opening
+
+  const auto next = t.ok("open_cash_session", open_args(0))["id"];
+  EXPECT_EQ(t.err("close_cash_session", close_args(next, 1e307)),
+            "El monto contado es demasiado grande");
+  EXPECT_EQ(t.ok("get_open_session")["id"], next);
 }
 
 // A session read that fails is reported, never taken for "no session", and
