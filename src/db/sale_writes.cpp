@@ -15,7 +15,7 @@ namespace kesto {
 namespace {
 
 // One product's stock changed by `quantity` (negative for a sale), with its
-// movement. The four statements are prepared once per sale and reused for
+// movement. The three statements are prepared once per sale and reused for
 // every line. A product without a stock row counts as 0 and gets one.
 class StockLedger {
  public:
@@ -52,7 +52,9 @@ void check_lines(const std::vector<SaleItemInput>& items) {
   if (items.empty()) throw CommandError("La venta debe tener al menos un articulo");
   for (const SaleItemInput& it : items) {
     const std::string quoted = "\"" + it.item_name + "\"";
-    if (!(it.quantity > 0)) throw CommandError("Cantidad invalida para " + quoted);
+    // A quantity too large for the stock's precision would store infinity.
+    if (!(it.quantity > 0) || !std::isfinite(round_stock(it.quantity)))
+      throw CommandError("Cantidad invalida para " + quoted);
     if (!(it.unit_price >= 0)) throw CommandError("Precio invalido para " + quoted);
     if (!(it.discount >= 0)) throw CommandError("Descuento invalido para " + quoted);
     if (!(it.discount <= it.quantity * it.unit_price))
