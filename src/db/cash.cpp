@@ -1,5 +1,6 @@
 #include "db/cash.h"
 
+#include <cmath>
 #include <string>
 
 #include "common/money.h"
@@ -115,6 +116,7 @@ CashRegisterSession close_cash_session(const AppContext& app, std::int64_t sessi
   }
   const double expected = round_cents(expected_raw);
   const double closing = round_cents(input.closing_amount);
+  if (!std::isfinite(closing)) throw CommandError("El monto contado es demasiado grande");
   const double difference = round_cents(closing - expected);
   db.prepare(
         "UPDATE cash_register_session SET status = 'closed', "

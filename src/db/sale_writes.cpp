@@ -1,5 +1,7 @@
 // Writing sales: create_sale and cancel_sale, with the stock movements they
 // leave in the ledger.
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "common/money.h"
@@ -13,7 +15,7 @@ namespace kesto {
 namespace {
 
 // One product's stock changed by `quantity` (negative for a sale), with its
-// movement. The four statements are prepared once per sale and reused for
+// movement. The three statements are prepared once per sale and reused for
 // every line. A product without a stock row counts as 0 and gets one.
 class StockLedger {
  public:
@@ -50,7 +52,9 @@ void check_lines(const std::vector<SaleItemInput>& items) {
   if (items.empty()) throw CommandError("La venta debe tener al menos un articulo");
   for (const SaleItemInput& it : items) {
     const std::string quoted = "\"" + it.item_name + "\"";
-    if (!(it.quantity > 0)) throw CommandError("Cantidad invalida para " + quoted);
+    // A quantity too large for the stock's precision would store infinity.
+    if (!(it.quantity > 0) || !std::isfinite(round_stock(it.quantity)))
+      throw CommandError("Cantidad invalida para " + quoted);
     if (!(it.unit_price >= 0)) throw CommandError("Precio invalido para " + quoted);
     if (!(it.discount >= 0)) throw CommandError("Descuento invalido para " + quoted);
     if (!(it.discount <= it.quantity * it.unit_price))
@@ -125,6 +129,11 @@ CreateSaleResult create_sale(const AppContext& app, const CreateSaleInput& in) {
   result.discount_total = round_cents(discounts);
   result.total = round_cents(result.subtotal - result.discount_total);
   result.change_given = apply_payment_rules(in, result.total);
+  // Amounts near the top of the double range overflow to infinity once
+  // multiplied or summed, and would be stored as such (and sent as null).
+  if (!std::isfinite(result.subtotal) || !std::isfinite(result.total) ||
+      !std::isfinite(result.change_given.value_or(0.0)))
+    throw CommandError("El importe de la venta es demasiado grande");
 
   if (in.payment_method == "credit")
     check_credit_limit(db, *in.customer_id, result.total, in.amount_received);

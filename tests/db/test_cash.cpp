@@ -146,6 +146,30 @@ TEST(CashSession, ExpectedCashAndCountedClose) {
   }
 }
 
+TEST(CashSession, RecordsKeepTheirKeyOrder) {
+  TempApp t;
+  auto keys = [](const Json& o) {
+    std::vector<std::string> out;
+    for (auto it = o.begin(); it != o.end(); ++it) out.push_back(it.key());
+    return out;
+  };
+  const Json s = t.ok("open_cash_session", open_args(1));
+  EXPECT_THAT(keys(s), ::testing::ElementsAre("id", "opened_at", "closed_at", "opening_amount",
+                                              "closing_amount", "expected_amount", "difference",
+                                              "cashier_name", "notes", "status"));
+  EXPECT_THAT(
+      keys(t.ok("get_session_summary", {{"sessionId", s["id"]}})),
+      ::testing::ElementsAre("session", "total_sales_cash", "total_entries", "total_withdrawals",
+                             "credit_down_payments", "customer_payments_cash", "movements"));
+  t.ok("close_cash_session", close_args(s["id"], 1));
+  const Json page = t.ok("list_cash_sessions", {{"page", 1}, {"perPage", 5}});
+  EXPECT_THAT(keys(page), ::testing::ElementsAre("items", "total", "page", "per_page"));
+  EXPECT_THAT(keys(page["items"][0]),
+              ::testing::ElementsAre("id", "cashier_name", "opened_at", "closed_at",
+                                     "opening_amount", "closing_amount", "expected_amount",
+                                     "difference", "total_sales", "status"));
+}
+
 TEST(CashSession, CloseRoundsCountedAmountAndDifference) {
   TempApp t;
   const auto id = t.ok("open_cash_session", open_args(100.004))["id"];
@@ -154,6 +178,11 @@ TEST(CashSession, CloseRoundsCountedAmountAndDifference) {
   EXPECT_EQ(closed["expected_amount"], 100.0);
   EXPECT_EQ(closed["difference"], 0.01);
   EXPECT_EQ(closed["opening_amount"], 100.004);  // stored as counted at opening
+
+  const auto next = t.ok("open_cash_session", open_args(0))["id"];
+  EXPECT_EQ(t.err("close_cash_session", close_args(next, 1e307)),
+            "El monto contado es demasiado grande");
+  EXPECT_EQ(t.ok("get_open_session")["id"], next);
 }
 
 // A session read that fails is reported, never taken for "no session", and

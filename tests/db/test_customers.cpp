@@ -267,6 +267,7 @@ TEST(CustomerPayments, RulesAndTheOpenSession) {
       {10, "credit", "Forma de pago no válida para un abono"},
       {10, "mixed", "Forma de pago no válida para un abono"},
       {10, "cash", "Abre la caja antes de recibir un abono en efectivo"},
+      {1e307, "card", "El abono es demasiado grande"},
   };
   for (const Case& c : refused)
     EXPECT_EQ(t.err("record_customer_payment", payment(id, c.amount, c.method)), c.error);

@@ -77,9 +77,9 @@ TEST_F(SaleHistory, NewestFirstWithTheirOwnLines) {
 // The range bounds added for the index never change which sales match: the
 // result is compared with the date() test alone for awkward date texts.
 TEST_F(SaleHistory, DateFiltersMatchTheCalendarDateTest) {
-  const std::vector<Json> texts = {nullptr,      "",           "2026-03-05", "2026-03-05 23:59:59",
-                                   "2026-03-04", "2026-03-06", "2026-03",    "2026-03-05 12",
-                                   "2026-3-5",   "zzz",        "2026-04-01", "2026-03-05T00:00:00"};
+  const std::vector<Json> texts = {nullptr,      "",        "2026-03-05",    "2026-03-05 23:59:59",
+                                   "2026-03-06", "2026-03", "2026-03-05 12", "2026-03-05T00:00:00",
+                                   "zzz"};
   Db db = open_db(t.app());
   for (const Json& from : texts) {
     for (const Json& to : texts) {

@@ -256,6 +256,37 @@ TEST(CreateSale, AFailingLineLeavesNothingBehind) {
   EXPECT_EQ(testing::stock_of(db, leche), 10.0);
 }
 
+// Amounts that overflow once multiplied or summed are refused rather than
+// stored as infinity.
+TEST(CreateSale, AmountsBeyondTheDoubleRangeAreRefused) {
+  TempApp t;
+  t.ok("open_cash_session", open_args(0));
+  const char* too_big = "El importe de la venta es demasiado grande";
+  EXPECT_EQ(t.err("create_sale", sale("cash", {line(nullptr, "A", 1e300, 1e10)})), too_big);
+  EXPECT_EQ(t.err("create_sale", sale("cash", {line(nullptr, "A", 1e308, 0)})),
+            "Cantidad invalida para \"A\"");
+  EXPECT_EQ(t.err("create_sale", sale("cash", {line(nullptr, "A", 1, 1e307)})), too_big);
+  EXPECT_EQ(t.err("create_sale",
+                  sale("cash", {line(nullptr, "A", 1, 1e306), line(nullptr, "B", 1, 1e306)})),
+            too_big);
+  EXPECT_EQ(
+      t.err("create_sale", sale("cash", {line(nullptr, "A", 1, 1)}, {{"amount_received", 1e307}})),
+      too_big);
+  EXPECT_EQ(count(t, "sale"), 0);
+}
+
+// Another program holding the write lock past the busy timeout: the
+// cashier is told so, not that the register is closed.
+TEST(CreateSale, ABusyDatabaseIsReportedAsSuch) {
+  TempApp t;
+  t.ok("open_cash_session", open_args(0));
+  Db other = open_db(t.app());
+  other.exec("BEGIN IMMEDIATE");
+  EXPECT_EQ(t.err("create_sale", sale("cash", {line(nullptr, "Pan", 1, 5)})), "database is locked");
+  other.exec("ROLLBACK");
+  EXPECT_EQ(count(t, "sale"), 0);
+}
+
 TEST(CreateSale, InputRecordIsReadStrictly) {
   TempApp t;
   t.ok("open_cash_session", open_args(0));
