@@ -225,3 +225,24 @@ test("the page reaches no network address and runs no inline script", async () =
   }
   assert.equal(hits, 0);
 });
+
+test("the setup's catalogue restore shows the failure and still enters the program", async () => {
+  await withProgram(freshFolder(), async (s) => {
+    await s.waitForSelector("#store-name");
+    await s.type(await s.find("#store-name"), "Miscelánea Sol");
+    await s.click(await s.find("input[name=restore]"));
+    await s.click(await s.find("button[type=submit]"));
+    await s.waitFor(
+      "the restore result",
+      async () => (await s.text("[data-slot=card-title]")) === "No se pudo restaurar",
+    );
+    // The restore arrives with the server exchange; until then its call fails by name.
+    assert.equal(await s.text("[data-testid=restore-error]"), "Command restore_catalog not found");
+    await shot(s, "04-restore-failed");
+    await s.click(await s.find("[data-slot=card-content] button"));
+    await s.waitFor(
+      "the main layout",
+      async () => (await s.text("[data-testid=store-name]")) === "Miscelánea Sol",
+    );
+  });
+});
