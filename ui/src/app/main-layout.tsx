@@ -4,7 +4,7 @@ import { Button } from "../shared/kit/button";
 import { Separator } from "../shared/kit/separator";
 import { Toaster } from "../shared/toaster";
 import { HeaderClock } from "../shared/frame/header-clock";
-import { getVersion } from "../shared/invoke";
+import { getVersion } from "../shared/app-version";
 import { LOGO_URL, PRODUCT_NAME, PRODUCT_WEB } from "../shared/identity";
 import { cn } from "../shared/utils";
 import { getOpenSession, type CashRegisterSession } from "../sales/cash-api";

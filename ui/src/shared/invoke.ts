@@ -38,8 +38,3 @@ export async function invoke<T = unknown>(
     throw errorText(error);
   }
 }
-
-// The program's version, asked of the window itself (not a command).
-export function getVersion(): Promise<string> {
-  return invoke<string>("plugin:app|version");
-}
