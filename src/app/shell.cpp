@@ -24,6 +24,7 @@ namespace kesto {
 
 namespace {
 
+constexpr std::string_view kShellPrefix = "plugin:";
 constexpr std::string_view kVersionQuery = "plugin:app|version";
 
 struct Options {
@@ -75,12 +76,22 @@ void handle_message(Window& window, Dispatcher& dispatcher, const std::string& m
     respond(true, Json(kAppVersion).dump());
     return;
   }
+  // Queries of the window itself never reach the command table.
+  if (name.starts_with(kShellPrefix)) {
+    respond(false, "Command " + name + " not found");
+    return;
+  }
   const auto args = call.find("args");
   std::string args_json = (args == call.end() || args->is_null()) ? "{}" : args->dump();
-  dispatcher.dispatch(name, std::move(args_json), [&window, respond](Answer answer) {
-    window.dispatch_to_main(
-        [respond, answer = std::move(answer)] { respond(answer.ok, answer.payload); });
-  });
+  // The answer may come from a worker thread. The respond function (which
+  // holds WebKit objects) is moved into the task for the main thread, so the
+  // worker never holds the last reference to it.
+  dispatcher.dispatch(
+      name, std::move(args_json), [&window, respond = std::move(respond)](Answer answer) mutable {
+        window.dispatch_to_main([respond = std::move(respond), answer = std::move(answer)] {
+          respond(answer.ok, answer.payload);
+        });
+      });
 }
 
 }  // namespace

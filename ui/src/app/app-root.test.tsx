@@ -58,6 +58,16 @@ describe("the start-up gate", () => {
     // get_open_session is not a command of this build: that reads as no open register.
     expect(await screen.findByText("Sin caja")).toBeInTheDocument();
     expect(back.calls).toContain("get_open_session");
+    expect(screen.getByRole("button", { name: "Abrir caja" })).toBeDisabled();
+  });
+
+  it("offers to open the register when the read fails otherwise", async () => {
+    back.replies.set("get_store", { value: SHOP });
+    back.replies.set("get_settings", { value: {} });
+    back.replies.set("get_open_session", { error: "database is locked" });
+    mount();
+    expect(await screen.findByText("Sin caja")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Abrir caja" })).toBeEnabled();
   });
 
   it("shows an open register with its cashier", async () => {

@@ -36,6 +36,7 @@ export function MainLayout({
   const [version, setVersion] = React.useState("");
   const [session, setSession] = React.useState<CashRegisterSession | null>(null);
   const [sessionRead, setSessionRead] = React.useState(false);
+  const [cashAvailable, setCashAvailable] = React.useState(true);
   const [storeDialogOpen, setStoreDialogOpen] = React.useState(false);
   // The cash dialogs mount here once the cash screens are part of the build;
   // the flags already gate the function keys as they will then.
@@ -52,9 +53,10 @@ export function MainLayout({
       (v) => live && setVersion(typeof v === "string" ? v : ""),
       () => undefined,
     );
-    getOpenSession().then((s) => {
+    getOpenSession().then((read) => {
       if (!live) return;
-      setSession(s);
+      setSession(read.session);
+      setCashAvailable(read.available);
       setSessionRead(true);
     });
     return () => {
@@ -183,7 +185,15 @@ export function MainLayout({
                 <span className="text-sm font-medium text-amber-600">
                   {sessionRead ? "Sin caja" : ""}
                 </span>
-                <Button size="xs" variant="outline" onClick={() => setOpenCashOpen(true)}>
+                <Button
+                  size="xs"
+                  variant="outline"
+                  disabled={!cashAvailable}
+                  title={
+                    cashAvailable ? undefined : "La caja aún no está disponible en esta versión"
+                  }
+                  onClick={() => setOpenCashOpen(true)}
+                >
                   <ArrowDownToLine /> Abrir caja
                 </Button>
               </div>

@@ -7,12 +7,22 @@ export type CashRegisterSession = {
   opened_at: string;
 };
 
-// The open cash-register session, or null. Any failure (the cash commands
-// may not exist in this build) reads as no open session, as the frame wants.
-export async function getOpenSession(): Promise<CashRegisterSession | null> {
+export type OpenSessionRead = {
+  session: CashRegisterSession | null;
+  // False while this build has no cash commands at all.
+  available: boolean;
+};
+
+// The open cash-register session. Any failure reads as no open session, as
+// the frame wants; a missing command also tells that the register cannot be
+// opened from this build yet.
+export async function getOpenSession(): Promise<OpenSessionRead> {
   try {
-    return await invoke<CashRegisterSession | null>("get_open_session");
-  } catch {
-    return null;
+    return {
+      session: await invoke<CashRegisterSession | null>("get_open_session"),
+      available: true,
+    };
+  } catch (error) {
+    return { session: null, available: error !== "Command get_open_session not found" };
   }
 }
