@@ -139,6 +139,11 @@ GtkWebWindow::GtkWebWindow(const WindowConfig& config) : config_(config) {
   gtk_window_set_icon_name(GTK_WINDOW(window_), config_.app_id.c_str());
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  // A WebDriver session ends by closing its window; the page itself never
+  // closes the program.
+  if (config_.automation) {
+    g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+  }
 }
 
 void GtkWebWindow::load_impl(const std::string& uri, MessageHandler handler) {

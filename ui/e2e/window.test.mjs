@@ -49,9 +49,13 @@ async function withProgram(dataDir, body) {
   const session = await open(dataDir);
   try {
     await body(session);
-  } finally {
+  } catch (error) {
     await session.close().catch(() => undefined);
+    throw error;
   }
+  // Ends the program (the session closes its window), so a restart on the
+  // same folder never overlaps the previous run.
+  await session.close();
 }
 
 async function shot(session, name) {
