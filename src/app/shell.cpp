@@ -1,8 +1,7 @@
 // The order matters: the setup hook (database) runs to its end before the
 // window exists, so no command can be answered before it; a start-up
 // failure is written to the error stream and ends the process without a
-// window. The application-version query is answered here, never by the
-// command table.
+// window.
 #include "app/shell.h"
 
 #include <cstdio>
@@ -13,19 +12,16 @@
 #include <string>
 
 #include "app/app_paths.h"
+#include "app/page_calls.h"
 #include "app/setup.h"
 #include "app/web_policy.h"
 #include "app/window.h"
 #include "bridge/dispatcher.h"
 #include "common/error.h"
-#include "common/json.h"
 
 namespace kesto {
 
 namespace {
-
-constexpr std::string_view kShellPrefix = "plugin:";
-constexpr std::string_view kVersionQuery = "plugin:app|version";
 
 struct Options {
   std::optional<std::filesystem::path> data_dir;
@@ -53,45 +49,6 @@ std::optional<Options> parse_options(int argc, char** argv) {
     }
   }
   return options;
-}
-
-// One call from the page: {"cmd": NAME, "args": {...}}. Ordinary commands
-// answer before dispatch returns; asynchronous ones answer from a worker, so
-// every answer is carried back to the main thread before it reaches WebKit.
-void handle_message(Window& window, Dispatcher& dispatcher, const std::string& message,
-                    Respond respond) {
-  Json call;
-  try {
-    call = Json::parse(message);
-  } catch (const Json::exception&) {
-    respond(false, "mensaje no válido");
-    return;
-  }
-  if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
-    respond(false, "mensaje no válido: falta el nombre del comando");
-    return;
-  }
-  const std::string name = call["cmd"].get<std::string>();
-  if (name == kVersionQuery) {
-    respond(true, Json(kAppVersion).dump());
-    return;
-  }
-  // Queries of the window itself never reach the command table.
-  if (name.starts_with(kShellPrefix)) {
-    respond(false, "Command " + name + " not found");
-    return;
-  }
-  const auto args = call.find("args");
-  std::string args_json = (args == call.end() || args->is_null()) ? "{}" : args->dump();
-  // The answer may come from a worker thread. The respond function (which
-  // holds WebKit objects) is moved into the task for the main thread, so the
-  // worker never holds the last reference to it.
-  dispatcher.dispatch(
-      name, std::move(args_json), [&window, respond = std::move(respond)](Answer answer) mutable {
-        window.dispatch_to_main([respond = std::move(respond), answer = std::move(answer)] {
-          respond(answer.ok, answer.payload);
-        });
-      });
 }
 
 }  // namespace
@@ -132,7 +89,7 @@ int run(int argc, char** argv) {
   Dispatcher dispatcher(app);
   window->load(std::string(kStartUri),
                [&window, &dispatcher](const std::string& message, Respond respond) {
-                 handle_message(*window, dispatcher, message, std::move(respond));
+                 carry_page_call(*window, dispatcher, message, std::move(respond));
                });
   window->run();
 
