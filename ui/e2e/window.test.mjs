@@ -150,6 +150,20 @@ test("Ctrl+1..7 switch views", async () => {
       assert.equal(await s.text("[data-testid=current-view] h1"), title);
       assert.equal(await s.text("nav [aria-current=page]"), `${title}Ctrl+${digit}`);
     }
+    // The shortcuts work while a dialog is open too.
+    await s.click(await s.find("[data-testid=store-name]"));
+    await s.waitFor(
+      "the shop dialog",
+      async () => (await s.text("[data-slot=dialog-title]")) === "Datos de la tienda",
+    );
+    await s.ctrl("2");
+    await s.waitFor(
+      "view catalog",
+      async () =>
+        (await s.execute(
+          "return document.querySelector('[data-testid=current-view]').dataset.view;",
+        )) === "catalog",
+    );
   });
 });
 
