@@ -125,6 +125,9 @@ GtkWebWindow::GtkWebWindow(const WindowConfig& config) : config_(config) {
   webkit_settings_set_enable_page_cache(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // Under test the page's console goes to the output, so a failing run shows
+  // the page's own errors.
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, config_.automation);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_, "settings",

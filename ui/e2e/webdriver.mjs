@@ -64,7 +64,8 @@ export async function startDriver(env) {
   const port = await freePort();
   const child = spawn("dbus-run-session", ["--", "WebKitWebDriver", `--port=${port}`], {
     env,
-    stdio: ["ignore", "ignore", "inherit"],
+    // The program's output (its page's console under test) joins our error stream.
+    stdio: ["ignore", process.stderr, "inherit"],
     detached: true,
   });
   const base = `http://127.0.0.1:${port}`;
