@@ -59,7 +59,10 @@ int run(int argc, char** argv) {
 
   AppContext app;
   try {
-    app.data_dir = options->data_dir ? *options->data_dir : default_data_dir();
+    // Absolute, so the web view's storage folders do not depend on where the
+    // program was started.
+    app.data_dir =
+        options->data_dir ? std::filesystem::absolute(*options->data_dir) : default_data_dir();
     app.downloads_dir = default_downloads_dir();
   } catch (const CommandError& e) {
     std::cerr << e.what() << '\n';

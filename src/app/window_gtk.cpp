@@ -78,6 +78,9 @@ class GtkWebWindow final : public Window {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self);
   static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer);
+  void set_icon();
 
   WindowConfig config_;
   GtkWidget* window_ = nullptr;
@@ -135,11 +138,12 @@ GtkWebWindow::GtkWebWindow(const WindowConfig& config) : config_(config) {
   g_object_unref(settings);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), config_.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window_), config_.width, config_.height);
-  gtk_window_set_icon_name(GTK_WINDOW(window_), config_.app_id.c_str());
+  set_icon();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   // A WebDriver session ends by closing its window; the page itself never
@@ -147,6 +151,40 @@ GtkWebWindow::GtkWebWindow(const WindowConfig& config) : config_(config) {
   if (config_.automation) {
     g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
   }
+}
+
+// The installed icon when there is one; else the logo built into the
+// program, so a window started from the build folder has its icon too.
+void GtkWebWindow::set_icon() {
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), config_.app_id.c_str())) {
+    gtk_window_set_icon_name(GTK_WINDOW(window_), config_.app_id.c_str());
+    return;
+  }
+  const std::optional<Asset> logo = find_asset("/logo-kesto.png");
+  if (!logo) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(logo->bytes.data()),
+                              logo->bytes.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader))
+      gtk_window_set_icon(GTK_WINDOW(window_), icon);
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+}
+
+// A crashed page comes back by itself: the shop keeps selling, and the
+// unfinished cart is in web storage. A page that crashes again right after
+// coming back is left alone rather than reloaded in a loop.
+void GtkWebWindow::on_web_process_terminated(WebKitWebView* view,
+                                             WebKitWebProcessTerminationReason reason, gpointer) {
+  static gint64 last_reload_us = 0;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const gint64 now_us = g_get_monotonic_time();
+  if (last_reload_us != 0 && now_us - last_reload_us < 10 * G_USEC_PER_SEC) return;
+  last_reload_us = now_us;
+  webkit_web_view_reload(view);
 }
 
 void GtkWebWindow::load_impl(const std::string& uri, MessageHandler handler) {
