@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { render, screen, waitFor } from "@testing-library/react";
+import { createEvent, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { AppErrorBoundary } from "../shared/frame/app-error-boundary";
 import { ConfirmProvider } from "../shared/confirm";
@@ -81,6 +81,62 @@ describe("the start-up gate", () => {
     for (const label of ["Entrada", "Retiro", "Corte"]) {
       expect(screen.getByRole("button", { name: label })).toBeInTheDocument();
     }
+  });
+});
+
+describe("the frame's keys", () => {
+  // Whether the frame takes a key for itself (suppresses its default).
+  function taken(key: string, ctrl = false) {
+    const event = createEvent.keyDown(window, { key, ctrlKey: ctrl });
+    fireEvent(window, event);
+    return event.defaultPrevented;
+  }
+
+  async function openLayout(session: unknown) {
+    back.replies.set("get_store", { value: SHOP });
+    back.replies.set("get_settings", { value: {} });
+    back.replies.set("get_open_session", { value: session });
+    mount();
+    await screen.findByTestId("store-name");
+    await screen.findByText(session ? /Caja abierta/ : "Sin caja");
+  }
+
+  const SESSION = { id: 4, cashier_name: null, status: "open", opened_at: "2025-01-01 08:00:00" };
+
+  it("leaves F5, F6 and F8 alone on the point of sale", async () => {
+    await openLayout(SESSION);
+    expect(["F5", "F6", "F8"].map((k) => taken(k))).toEqual([false, false, false]);
+  });
+
+  it("takes F5, F6 and F8 on another view while a register is open", async () => {
+    await openLayout(SESSION);
+    expect(taken("6", true)).toBe(true);
+    await waitFor(() =>
+      expect(screen.getByTestId("current-view")).toHaveAttribute("data-view", "customers"),
+    );
+    expect(taken("F5")).toBe(true);
+  });
+
+  it("leaves them alone without an open register", async () => {
+    await openLayout(null);
+    taken("6", true);
+    await waitFor(() =>
+      expect(screen.getByTestId("current-view")).toHaveAttribute("data-view", "customers"),
+    );
+    expect(["F5", "F6", "F8"].map((k) => taken(k))).toEqual([false, false, false]);
+  });
+
+  it.each([
+    ["Ctrl+8", "8", { ctrlKey: true }],
+    ["Ctrl+Shift+2", "2", { ctrlKey: true, shiftKey: true }],
+    ["Ctrl+Alt+2", "2", { ctrlKey: true, altKey: true }],
+    ["a plain 2", "2", {}],
+  ])("ignores %s", async (_name, key, mods) => {
+    await openLayout(null);
+    const event = createEvent.keyDown(window, { key, ...mods });
+    fireEvent(window, event);
+    expect(event.defaultPrevented).toBe(false);
+    expect(screen.getByTestId("current-view")).toHaveAttribute("data-view", "pos");
   });
 });
 
