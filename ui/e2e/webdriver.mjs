@@ -21,6 +21,28 @@ export function freePort() {
   });
 }
 
+// Every group started here, so that they are stopped even when the run is
+// interrupted (a test runner's time-out sends SIGTERM).
+const running = new Set();
+
+function stopAll() {
+  for (const child of running) stopGroup(child);
+}
+
+process.on("exit", stopAll);
+for (const signal of ["SIGTERM", "SIGINT"]) {
+  process.on(signal, () => {
+    stopAll();
+    process.exit(1);
+  });
+}
+
+function track(child) {
+  running.add(child);
+  child.on("exit", () => running.delete(child));
+  return child;
+}
+
 function stopGroup(child) {
   if (!child || child.exitCode !== null) return;
   try {
@@ -33,13 +55,11 @@ function stopGroup(child) {
 // Xvfb picks a free display itself and writes its number to fd 3.
 export function startXvfb() {
   return new Promise((resolve, reject) => {
-    const child = spawn(
-      "Xvfb",
-      ["-displayfd", "3", "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
-      {
+    const child = track(
+      spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x900x24", "-nolisten", "tcp"], {
         stdio: ["ignore", "ignore", "pipe", "pipe"],
         detached: true,
-      },
+      }),
     );
     let text = "";
     const timer = setTimeout(() => {
@@ -62,12 +82,14 @@ export function startXvfb() {
 
 export async function startDriver(env) {
   const port = await freePort();
-  const child = spawn("dbus-run-session", ["--", "WebKitWebDriver", `--port=${port}`], {
-    env,
-    // The program's output (its page's console under test) joins our error stream.
-    stdio: ["ignore", process.stderr, "inherit"],
-    detached: true,
-  });
+  const child = track(
+    spawn("dbus-run-session", ["--", "WebKitWebDriver", `--port=${port}`], {
+      env,
+      // The program's output (its page's console under test) joins our error stream.
+      stdio: ["ignore", process.stderr, "inherit"],
+      detached: true,
+    }),
+  );
   const base = `http://127.0.0.1:${port}`;
   const deadline = Date.now() + WAIT_MS;
   for (;;) {
