@@ -1,0 +1,104 @@
+// The order matters: the setup hook (database) runs to its end before the
+// window exists, so no command can be answered before it; a start-up
+// failure is written to the error stream and ends the process without a
+// window.
+#include "app/shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "app/app_paths.h"
+#include "app/page_calls.h"
+#include "app/setup.h"
+#include "app/web_policy.h"
+#include "app/window.h"
+#include "bridge/dispatcher.h"
+#include "common/error.h"
+
+namespace kesto {
+
+namespace {
+
+struct Options {
+  std::optional<std::filesystem::path> data_dir;
+  bool automation = false;
+  bool inspector = false;
+};
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options options;
+  if (const char* dir = std::getenv("KESTO_DATA_DIR"); dir && *dir) options.data_dir = dir;
+  if (const char* flag = std::getenv("KESTO_INSPECTOR"); flag && std::string(flag) == "1")
+    options.inspector = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--data" && i + 1 < argc) {
+      options.data_dir = argv[++i];
+    } else if (arg == "--automation") {
+      options.automation = true;
+    } else if (arg == "--inspector") {
+      options.inspector = true;
+    } else {
+      std::cerr << "opción desconocida: " << arg << "\n"
+                << "uso: kesto-pos [--data CARPETA] [--automation] [--inspector]\n";
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  const std::optional<Options> options = parse_options(argc, argv);
+  if (!options) return 2;
+
+  AppContext app;
+  try {
+    app.data_dir = options->data_dir ? *options->data_dir : default_data_dir();
+    app.downloads_dir = default_downloads_dir();
+  } catch (const CommandError& e) {
+    std::cerr << e.what() << '\n';
+    return 1;
+  }
+  if (const auto failure = setup_app(app)) {
+    std::cerr << *failure << '\n';
+    return 1;
+  }
+
+  std::unique_ptr<Window> window;
+  try {
+    window = make_window(WindowConfig{
+        .title = kProductName,
+        .width = 1024,
+        .height = 768,
+        .app_id = kAppIdentifier,
+        .storage_dir = app.data_dir / "webview",
+        .developer_tools = options->inspector,
+        .automation = options->automation,
+    });
+  } catch (const std::exception& e) {
+    std::cerr << "failed to run application: " << e.what() << '\n';
+    return 1;
+  }
+
+  Dispatcher dispatcher(app);
+  window->load(std::string(kStartUri),
+               [&window, &dispatcher](const std::string& message, Respond respond) {
+                 carry_page_call(*window, dispatcher, message, std::move(respond));
+               });
+  window->run();
+
+  // Closing the window ends the program at once: an asynchronous command
+  // still running (a slow download) is abandoned rather than waited for.
+  // Nothing needs flushing: every database connection lives for one
+  // operation.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+}  // namespace kesto

@@ -1,0 +1,14 @@
+// Start-up of the program: options, the data folder, the setup hook, the
+// window and the command bridge between them.
+#pragma once
+
+namespace kesto {
+
+// Runs the program until its window is closed; returns the exit code.
+//   kesto-pos [--data DIR] [--automation] [--inspector]
+// --data (or KESTO_DATA_DIR) runs on another data folder (tests, support);
+// --automation lets WebDriver drive the window (tests only); --inspector
+// (or KESTO_INSPECTOR=1) turns the web inspector on for a developer.
+int run(int argc, char** argv);
+
+}  // namespace kesto

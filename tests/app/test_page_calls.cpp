@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "app/page_calls.h"
+#include "support/temp_app.h"
+
+namespace kesto {
+namespace {
+
+// Stands in for the window: records which thread hands work to the "main
+// thread" and runs it when the test says so, as the event loop would.
+class FakeWindow final : public Window {
+ public:
+  std::vector<std::function<void()>> queued;
+
+  void run_queued() {
+    auto tasks = std::move(queued);
+    queued.clear();
+    for (auto& task : tasks) task();
+  }
+
+ protected:
+  void load_impl(const std::string&, MessageHandler) override {}
+  void run_impl() override {}
+  void dispatch_to_main_impl(std::function<void()> task) override {
+    queued.push_back(std::move(task));
+  }
+};
+
+struct Reply {
+  int count = 0;
+  bool ok = false;
+  std::string payload;
+};
+
+class PageCalls : public ::testing::Test {
+ protected:
+  testing::TempApp app_;
+  FakeWindow window_;
+
+  Reply call(const std::string& message) {
+    Reply reply;
+    carry_page_call(window_, app_.dispatcher(), message,
+                    [&reply](bool ok, const std::string& payload) {
+                      ++reply.count;
+                      reply.ok = ok;
+                      reply.payload = payload;
+                    });
+    window_.run_queued();
+    return reply;
+  }
+};
+
+TEST_F(PageCalls, CommandsAnswerThroughTheMainThread) {
+  Reply reply;
+  carry_page_call(window_, app_.dispatcher(), R"({"cmd":"get_store","args":{}})",
+                  [&reply](bool ok, const std::string& payload) {
+                    ++reply.count;
+                    reply.ok = ok;
+                    reply.payload = payload;
+                  });
+  EXPECT_EQ(reply.count, 0) << "answered before reaching the main thread";
+  ASSERT_EQ(window_.queued.size(), 1u);
+  window_.run_queued();
+  EXPECT_EQ(reply.count, 1);
+  EXPECT_TRUE(reply.ok);
+  EXPECT_EQ(reply.payload, "null");
+}
+
+TEST_F(PageCalls, ArgumentsReachTheCommand) {
+  const Reply saved = call(
+      R"({"cmd":"save_store","args":{"store":{"name":"La Esquina","address":"","phone":"","owner_name":""}}})");
+  ASSERT_TRUE(saved.ok) << saved.payload;
+  EXPECT_EQ(Json::parse(saved.payload)["name"], "La Esquina");
+  const Reply read = call(R"({"cmd":"get_store"})");
+  EXPECT_EQ(Json::parse(read.payload)["name"], "La Esquina");
+}
+
+TEST_F(PageCalls, AnswersEachCallOnceWithItsText) {
+  struct Case {
+    const char* message;
+    bool ok;
+    const char* payload;
+  };
+  const Case cases[] = {
+      {R"({"cmd":"plugin:app|version","args":{}})", true, R"("1.1.0")"},
+      {R"({"cmd":"plugin:app|version"})", true, R"("1.1.0")"},
+      {R"({"cmd":"plugin:app|name","args":{}})", false, "Command plugin:app|name not found"},
+      {R"({"cmd":"get_Store","args":{}})", false, "Command get_Store not found"},
+      {R"({"cmd":"get_open_session","args":{}})", false, "Command get_open_session not found"},
+      {R"({"cmd":"get_store","args":null})", true, "null"},
+      {R"({"cmd":42,"args":{}})", false, "mensaje no válido: falta el nombre del comando"},
+      {R"({"args":{}})", false, "mensaje no válido: falta el nombre del comando"},
+      {R"(["get_store"])", false, "mensaje no válido: falta el nombre del comando"},
+      {R"({"cmd":"get_store",)", false, "mensaje no válido"},
+  };
+  for (const Case& c : cases) {
+    const Reply reply = call(c.message);
+    EXPECT_EQ(reply.count, 1) << c.message;
+    EXPECT_EQ(reply.ok, c.ok) << c.message;
+    EXPECT_EQ(reply.payload, c.payload) << c.message;
+  }
+}
+
+TEST_F(PageCalls, ArgumentErrorsComeBackUnchanged) {
+  const Reply reply = call(R"({"cmd":"update_store","args":{"store":{"name":"x"}}})");
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.payload.rfind("invalid args `store` for command `update_store`: ", 0), 0u)
+      << reply.payload;
+}
+
+// The program itself: start-up failures end it with their text on the error
+// stream, before any window exists.
+struct ProgramRun {
+  int status;
+  std::string output;
+};
+
+ProgramRun run_program(const std::string& args) {
+  const std::string cmd =
+      "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(KESTO_POS_BIN) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[512];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = pclose(p);
+  return {WEXITSTATUS(status), out};
+}
+
+TEST(Program, RefusesAnUnknownOption) {
+  const ProgramRun run = run_program("--bogus");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output.rfind("opción desconocida: --bogus\n", 0), 0u) << run.output;
+}
+
+TEST(Program, WithoutADisplayEndsWithItsTextAfterPreparingTheData) {
+  const auto dir = testing::make_temp_dir("nodisplay");
+  const ProgramRun run = run_program("--data " + (dir / "data").string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output.rfind("failed to run application: ", 0), 0u) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "kesto.db"));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kesto

@@ -1,0 +1,26 @@
+import * as React from "react";
+import { PageHeader, SectionTabs } from "../shared/page-header";
+import { StoreSettingsForm } from "../shop/store-settings-form";
+
+// Tabs of later subsystems (users, printer, backup) join this list as they
+// are built; the view always opens on "Tienda".
+type TabKey = "store";
+
+const TABS: ReadonlyArray<{ key: TabKey; label: string }> = [{ key: "store", label: "Tienda" }];
+
+export function SettingsScreen({ onStoreUpdated }: { onStoreUpdated: () => void }) {
+  const [tab, setTab] = React.useState<TabKey>("store");
+  return (
+    <div className="flex h-full min-h-0 flex-col">
+      <PageHeader
+        title="Ajustes"
+        description="Datos de la tienda, usuarios, impresora de tickets y respaldo."
+      >
+        <SectionTabs items={TABS} current={tab} onChange={setTab} />
+      </PageHeader>
+      <div className="min-h-0 flex-1 overflow-y-auto">
+        {tab === "store" && <StoreSettingsForm onSaved={onStoreUpdated} />}
+      </div>
+    </div>
+  );
+}

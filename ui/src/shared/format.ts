@@ -1,0 +1,64 @@
+// How the interface writes money and dates. Money: "$", two decimals, a point
+// and no thousands separator, rounded to cents like the back end rounds.
+
+// Rounds to whole cents exactly as the back end does (std::round of the
+// amount times 100): the same product in the same double, halves away from
+// zero. Math.round on the magnitude gives that; on a negative it would not.
+export function roundMoney(amount: number): number {
+  if (!Number.isFinite(amount)) return amount;
+  const result = (Math.sign(amount) * Math.round(Math.abs(amount) * 100)) / 100;
+  return result === 0 ? 0 : result;
+}
+
+export function formatMoney(amount: number): string {
+  const rounded = roundMoney(amount);
+  const text = Math.abs(rounded).toFixed(2);
+  return rounded < 0 ? `-$${text}` : `$${text}`;
+}
+
+// A discount is shown as a subtraction whatever its sign.
+export function formatDiscount(amount: number): string {
+  return `-$${Math.abs(roundMoney(amount)).toFixed(2)}`;
+}
+
+// The local calendar date (never the UTC one) as yyyy-mm-dd, for the date
+// filters and report periods sent to commands.
+export function toLocalDateString(date: Date): string {
+  const y = String(date.getFullYear()).padStart(4, "0");
+  const m = String(date.getMonth() + 1).padStart(2, "0");
+  const d = String(date.getDate()).padStart(2, "0");
+  return `${y}-${m}-${d}`;
+}
+
+const LOCALE = "es-MX";
+
+// The back end writes times as local "yyyy-mm-dd hh:mm:ss" texts.
+export function parseLocalDateTime(text: string): Date | null {
+  const m = /^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2}))?)?$/.exec(text.trim());
+  if (!m) return null;
+  const [, y, mo, d, h = "0", mi = "0", s = "0"] = m;
+  return new Date(Number(y), Number(mo) - 1, Number(d), Number(h), Number(mi), Number(s));
+}
+
+export function formatTime(date: Date): string {
+  return date.toLocaleTimeString(LOCALE, { hour: "2-digit", minute: "2-digit", hour12: false });
+}
+
+export function formatDate(date: Date): string {
+  return date.toLocaleDateString(LOCALE, { day: "2-digit", month: "short", year: "numeric" });
+}
+
+export function formatDateTime(date: Date): string {
+  return `${formatDate(date)} ${formatTime(date)}`;
+}
+
+function capitalise(word: string): string {
+  return word.charAt(0).toLocaleUpperCase(LOCALE) + word.slice(1);
+}
+
+// "Jue 17 Dic": short weekday, day and short month, each word capitalised.
+export function formatClockDate(date: Date): string {
+  const weekday = date.toLocaleDateString(LOCALE, { weekday: "short" }).replace(/\.$/, "");
+  const month = date.toLocaleDateString(LOCALE, { month: "short" }).replace(/\.$/, "");
+  return `${capitalise(weekday)} ${date.getDate()} ${capitalise(month)}`;
+}
