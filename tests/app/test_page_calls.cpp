@@ -92,7 +92,7 @@ TEST_F(PageCalls, AnswersEachCallOnceWithItsText) {
       {R"({"cmd":"plugin:app|version"})", true, R"("1.1.0")"},
       {R"({"cmd":"plugin:app|name","args":{}})", false, "Command plugin:app|name not found"},
       {R"({"cmd":"get_Store","args":{}})", false, "Command get_Store not found"},
-      {R"({"cmd":"get_open_session","args":{}})", false, "Command get_open_session not found"},
+      {R"({"cmd":"no_such_command","args":{}})", false, "Command no_such_command not found"},
       {R"({"cmd":"get_store","args":null})", true, "null"},
       {R"({"cmd":42,"args":{}})", false, "mensaje no válido: falta el nombre del comando"},
       {R"({"args":{}})", false, "mensaje no válido: falta el nombre del comando"},
