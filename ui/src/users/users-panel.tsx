@@ -175,7 +175,7 @@ export function UsersPanel() {
       <div>
         <div className="mb-3 flex items-center justify-between">
           <h2 className="text-lg font-semibold">Usuarios</h2>
-          <Button size="sm" onClick={openNew}>
+          <Button size="sm" onClick={openNew} data-testid="new-user">
             <Plus /> Nuevo usuario
           </Button>
         </div>

@@ -3,9 +3,9 @@ import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { AppErrorBoundary } from "../shared/frame/app-error-boundary";
 import { ConfirmProvider } from "../shared/confirm";
-import { AppRoot } from "../app/app-root";
-import { cancelAuthorization, sessionStore } from "./session";
-import { CASHIER, OWNER } from "./test-users";
+import { AppRoot } from "./app-root";
+import { cancelAuthorization, sessionStore } from "../users/session";
+import { CASHIER, OWNER } from "../users/test-users";
 
 globalThis.ResizeObserver ??= class {
   observe() {}
