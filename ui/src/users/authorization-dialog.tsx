@@ -43,7 +43,16 @@ export function AuthorizationDialog() {
   return (
     <Dialog open={key !== null} onOpenChange={(open) => !open && cancelAuthorization()}>
       {key && (
-        <DialogContent className="sm:max-w-sm" data-testid="authorization-dialog">
+        <DialogContent
+          className="sm:max-w-sm"
+          data-testid="authorization-dialog"
+          // The pad takes its keys from the window; a focused digit button
+          // would also take Enter and Space as a press of that digit.
+          onOpenAutoFocus={(e) => {
+            e.preventDefault();
+            (e.currentTarget as HTMLElement | null)?.focus();
+          }}
+        >
           <DialogHeader>
             <DialogTitle>Se necesita autorización</DialogTitle>
             <DialogDescription>
