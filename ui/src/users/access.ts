@@ -9,14 +9,17 @@ import { OWNER_PIN_NEEDED, type AppUser, type PermissionKey, type Requirement } 
 
 export type { AppUser, PermissionKey, Requirement };
 
-export function requestAuthorization(
-  permission: PermissionKey | "owner",
-  options: { alwaysAsk?: boolean } = {},
-): Promise<AppUser | null> {
+export function requestAuthorization(permission: PermissionKey | "owner"): Promise<AppUser | null> {
   if (!settingsStore.current.security_enabled) return Promise.resolve(null);
   const user = sessionStore.user;
-  if (!options.alwaysAsk && hasPermission(user, permission)) return Promise.resolve(user);
+  if (hasPermission(user, permission)) return Promise.resolve(user);
   return openAuthorization(permission);
+}
+
+// An owner's PIN typed now, even with an owner signed in: the back end's
+// guard on user changes counts the typing, not who is signed in.
+export function askOwnerPin(): Promise<AppUser> {
+  return openAuthorization("owner");
 }
 
 // Runs a change of users or of user control. While user control is on the
@@ -31,7 +34,7 @@ export async function withOwnerPin<T>(change: () => Promise<T>): Promise<T> {
   } catch (error) {
     if (errorText(error) !== OWNER_PIN_NEEDED) throw error;
     try {
-      await requestAuthorization("owner", { alwaysAsk: true });
+      await askOwnerPin();
     } catch {
       throw error;
     }

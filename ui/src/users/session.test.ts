@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { settingsStore } from "../shared/settings/settings-store";
-import { requestAuthorization, withOwnerPin } from "./access";
+import { askOwnerPin, requestAuthorization, withOwnerPin } from "./access";
 import {
   cancelAuthorization,
   hasPermission,
@@ -103,9 +103,9 @@ describe("requestAuthorization", () => {
     expect(pendingAuthorizationKey()).toBeNull();
   });
 
-  it("asks an owner who is signed in when asked to always ask", async () => {
+  it("asks an owner who is signed in for the PIN when the PIN itself is needed", async () => {
     sessionStore.setUser(OWNER);
-    const asked = requestAuthorization("owner", { alwaysAsk: true });
+    const asked = askOwnerPin();
     expect(pendingAuthorizationKey()).toBe("owner");
     resolveAuthorization(OWNER);
     await expect(asked).resolves.toBe(OWNER);
