@@ -138,6 +138,7 @@ test("an owner with a PIN set up in the users tab, then user control on shows th
       s.execute("return !!document.querySelector('tr[data-user=Lupe]');"),
     );
     assert.match(await s.text("tr[data-user=Lupe]"), /Lupe.*Dueño.*Puesto.*Todo/);
+    await shot(s, "users-01b-table");
 
     const users = call(dir, "list_users", { includeInactive: true });
     assert.equal(users.length, 1);

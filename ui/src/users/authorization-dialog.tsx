@@ -65,7 +65,7 @@ export function AuthorizationDialog() {
             onChange={entry.type}
             disabled={padBusy(entry)}
           />
-          <p role="alert" className="h-5 text-center text-sm text-destructive">
+          <p role="alert" className="min-h-5 text-balance text-center text-sm text-destructive">
             {entry.error}
           </p>
           <Button variant="outline" className="w-full" onClick={cancelAuthorization}>
