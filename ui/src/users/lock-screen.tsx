@@ -48,7 +48,10 @@ export function LockScreen({
           </h1>
           <p className="mb-6 text-sm text-muted-foreground">Teclea tu PIN para entrar</p>
           <PinPad value={entry.pin} onChange={entry.type} disabled={padBusy(entry)} />
-          <p role="alert" className="mt-3 min-h-5 text-balance text-center text-sm text-destructive">
+          <p
+            role="alert"
+            className="mt-3 min-h-5 text-balance text-center text-sm text-destructive"
+          >
             {entry.error}
           </p>
           {users.length > 0 && (
