@@ -1,20 +1,24 @@
 import * as React from "react";
 import { Splash } from "../shared/frame/splash";
-import { settingsStore } from "../shared/settings/settings-store";
+import { settingsStore, useSettings } from "../shared/settings/settings-store";
 import { StoreSetupScreen } from "../shop/store-setup-screen";
 import { getStore } from "../shop/shop-api";
+import { LockScreen } from "../users/lock-screen";
+import { sessionStore, useCurrentUser } from "../users/session";
 import { MainLayout } from "./main-layout";
 
 type Phase = "loading" | "setup" | "dashboard";
 
 // The start-up gate: reads the shop profile and the settings together and
 // shows the splash until both are done, then the first-run setup (no
-// profile, or it could not be read) or the main layout. The PIN lock joins
-// here, between the two, once user control exists.
+// profile, or it could not be read) or the main layout; while user control
+// is on and nobody is signed in, the PIN lock stands in for the layout.
 export function AppRoot() {
   const [phase, setPhase] = React.useState<Phase>("loading");
   const [storeName, setStoreName] = React.useState("");
   const [settingsLoaded, setSettingsLoaded] = React.useState(false);
+  const { security_enabled } = useSettings();
+  const user = useCurrentUser();
 
   const readStore = React.useCallback(async () => {
     try {
@@ -37,5 +41,7 @@ export function AppRoot() {
 
   if (phase === "loading" || !settingsLoaded) return <Splash />;
   if (phase === "setup") return <StoreSetupScreen onComplete={() => void readStore()} />;
+  if (security_enabled && !user)
+    return <LockScreen storeName={storeName} onUnlocked={(u) => sessionStore.setUser(u)} />;
   return <MainLayout storeName={storeName} onStoreUpdated={() => void readStore()} />;
 }

@@ -11,6 +11,9 @@ import { getOpenSession, type CashRegisterSession } from "../sales/cash-api";
 import { SettingsScreen } from "../settings/settings-screen";
 import { StoreInfoDialog } from "../shop/store-info-dialog";
 import { requestAuthorization } from "../users/access";
+import { AuthorizationDialog } from "../users/authorization-dialog";
+import { useAutoLock } from "../users/auto-lock";
+import { UserArea } from "../users/user-area";
 import { NAV_ITEMS, type ViewKey } from "./nav";
 import { ViewPlaceholder } from "./view-placeholder";
 
@@ -46,6 +49,7 @@ export function MainLayout({
     kind: "entry",
   });
   const [closeCashOpen, setCloseCashOpen] = React.useState(false);
+  useAutoLock();
 
   React.useEffect(() => {
     let live = true;
@@ -198,6 +202,7 @@ export function MainLayout({
                 </Button>
               </div>
             )}
+            <UserArea />
           </div>
         </div>
         <nav className="flex items-center gap-1 px-4 pb-2" aria-label="Secciones">
@@ -235,6 +240,7 @@ export function MainLayout({
         onClose={() => setStoreDialogOpen(false)}
         onSaved={onStoreUpdated}
       />
+      <AuthorizationDialog />
       <Toaster />
     </div>
   );

@@ -1,12 +1,16 @@
 import * as React from "react";
 import { PageHeader, SectionTabs } from "../shared/page-header";
 import { StoreSettingsForm } from "../shop/store-settings-form";
+import { UsersPanel } from "../users/users-panel";
 
-// Tabs of later subsystems (users, printer, backup) join this list as they
-// are built; the view always opens on "Tienda".
-type TabKey = "store";
+// Tabs of later subsystems (printer, backup) join this list as they are
+// built; the view always opens on "Tienda".
+type TabKey = "store" | "users";
 
-const TABS: ReadonlyArray<{ key: TabKey; label: string }> = [{ key: "store", label: "Tienda" }];
+const TABS: ReadonlyArray<{ key: TabKey; label: string }> = [
+  { key: "store", label: "Tienda" },
+  { key: "users", label: "Usuarios" },
+];
 
 export function SettingsScreen({ onStoreUpdated }: { onStoreUpdated: () => void }) {
   const [tab, setTab] = React.useState<TabKey>("store");
@@ -20,6 +24,7 @@ export function SettingsScreen({ onStoreUpdated }: { onStoreUpdated: () => void 
       </PageHeader>
       <div className="min-h-0 flex-1 overflow-y-auto">
         {tab === "store" && <StoreSettingsForm onSaved={onStoreUpdated} />}
+        {tab === "users" && <UsersPanel />}
       </div>
     </div>
   );

@@ -1,0 +1,308 @@
+// User control in the real window: an owner set up in the users tab,
+// switching user control on, the lock screen, and the authorisation dialog
+// that a cashier meets. Each test starts kesto-pos on a fresh data folder.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
+import { Session, removeDir, startDriver, startXvfb, tempDataDir } from "./webdriver.mjs";
+
+const BIN = process.env.KESTO_POS_BIN;
+const CALL = process.env.KESTO_CALL_BIN;
+const SHOTS = process.env.KESTO_E2E_SHOTS;
+if (!BIN) throw new Error("KESTO_POS_BIN must name the kesto-pos program");
+if (!CALL) throw new Error("KESTO_CALL_BIN must name the kesto-call program");
+
+let xvfb;
+let driver;
+const folders = [];
+
+before(async () => {
+  xvfb = await startXvfb();
+  driver = await startDriver({
+    ...process.env,
+    DISPLAY: xvfb.display,
+    TZ: process.env.TZ ?? "America/Mexico_City",
+    NO_AT_BRIDGE: "1",
+    ASAN_OPTIONS: "detect_leaks=0",
+  });
+});
+
+after(() => {
+  driver?.stop();
+  xvfb?.stop();
+  for (const dir of folders) removeDir(dir);
+});
+
+function freshFolder() {
+  const dir = tempDataDir();
+  folders.push(dir);
+  return dir;
+}
+
+// The data folder's answer to one command, read by a separate process.
+function call(dir, command, args = {}) {
+  const out = execFileSync(CALL, ["--data", dir, command, JSON.stringify(args)], {
+    env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0" },
+  });
+  return JSON.parse(out.toString());
+}
+
+async function withProgram(dataDir, body) {
+  const session = await Session.start(driver.base, BIN, ["--automation", "--data", dataDir]);
+  try {
+    await body(session);
+  } catch (error) {
+    await session.close().catch(() => undefined);
+    throw error;
+  }
+  await session.close();
+}
+
+async function shot(session, name) {
+  if (SHOTS) await session.screenshot(join(SHOTS, `${name}.png`));
+}
+
+// Key presses with nothing focused in particular, as on a PIN pad.
+async function press(session, keys) {
+  const actions = [];
+  for (const key of keys)
+    actions.push({ type: "keyDown", value: key }, { type: "keyUp", value: key });
+  const res = await fetch(`${session.url}/actions`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ actions: [{ type: "key", id: "keyboard", actions }] }),
+  });
+  if (!res.ok) throw new Error(`key actions failed: ${res.status}`);
+}
+
+const bodyText = (s) => s.execute("return document.body.innerText;");
+const currentView = (s) =>
+  s.execute("return document.querySelector('[data-testid=current-view]')?.dataset.view ?? null;");
+
+async function waitText(s, what, text) {
+  await s.waitFor(what, async () => (await bodyText(s)).includes(text));
+}
+
+function bridgeCall(s, cmd, args) {
+  return s.execute(
+    "return window.webkit.messageHandlers.kesto.postMessage({cmd: arguments[0], args: arguments[1]});",
+    [cmd, args],
+  );
+}
+
+async function completeSetup(s, name) {
+  await s.waitForSelector("#store-name");
+  await s.type(await s.find("#store-name"), name);
+  await s.click(await s.find("button[type=submit]"));
+  await s.waitFor(
+    "the main layout",
+    async () => (await s.text("[data-testid=store-name]")) === name,
+  );
+}
+
+async function openUsersTab(s) {
+  await s.ctrl("7");
+  await s.waitFor("the settings view", async () => (await currentView(s)) === "settings");
+  await s.click(await s.find("[data-key=users]"));
+  await s.waitForSelector("[data-testid=users-panel]");
+}
+
+test("an owner with a PIN set up in the users tab, then user control on shows the lock", async () => {
+  const dir = freshFolder();
+  await withProgram(dir, async (s) => {
+    await completeSetup(s, "Abarrotes Doña Lupe");
+    await openUsersTab(s);
+    await waitText(s, "the empty list", "Todavía no hay usuarios.");
+    // With no owner the switch cannot be turned on.
+    assert.equal(
+      await s.execute("return document.querySelector('[data-testid=security-switch]').disabled;"),
+      true,
+    );
+    await waitText(s, "the owner note", "Primero da de alta al menos un dueño con PIN");
+
+    // A new user starts as a cashier: make it the owner, with a PIN.
+    await s.click(await s.find("[data-testid=new-user]"));
+    await s.waitForSelector("#user-name");
+    await s.type(await s.find("#user-name"), "Lupe");
+    await s.click(await s.find("#user-role"));
+    await s.waitForSelector("[data-slot=select-item]");
+    await s.execute(
+      "[...document.querySelectorAll('[data-slot=select-item]')].find((e) => e.textContent === 'Dueño').click();",
+    );
+    await s.waitFor("the owner role", async () => (await s.text("#user-role")) === "Dueño");
+    await s.type(await s.find("#user-pin"), "2468");
+    await shot(s, "users-01-new-owner");
+    await s.click(await s.find("[data-testid=user-form] button[type=submit]"));
+    await s.waitFor("the owner's row", () =>
+      s.execute("return !!document.querySelector('tr[data-user=Lupe]');"),
+    );
+    assert.match(await s.text("tr[data-user=Lupe]"), /Lupe.*Dueño.*Puesto.*Todo/);
+    await shot(s, "users-01b-table");
+
+    const users = call(dir, "list_users", { includeInactive: true });
+    assert.equal(users.length, 1);
+    assert.deepEqual([users[0].name, users[0].role, users[0].has_pin], ["Lupe", "owner", true]);
+    assert.equal(JSON.stringify(users[0]).includes("2468"), false);
+
+    // Now the switch may be turned on, after a confirmation.
+    await s.waitFor("the enabled switch", () =>
+      s.execute("return !document.querySelector('[data-testid=security-switch]').disabled;"),
+    );
+    await s.click(await s.find("[data-testid=security-switch]"));
+    await waitText(s, "the confirmation", "¿Encender el control de usuarios?");
+    await s.execute(
+      "[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'Encender').click();",
+    );
+    await s.waitForSelector("[data-testid=lock-screen]");
+    assert.equal(await s.text("[data-testid=lock-store-name]"), "Abarrotes Doña Lupe");
+    await waitText(s, "the lock text", "Teclea tu PIN para entrar");
+    await s.waitFor("the user tags", async () =>
+      (await s.text("[data-testid=lock-users]"))?.includes("Lupedueño"),
+    );
+    await shot(s, "users-02-lock");
+    assert.equal(call(dir, "get_settings").security_enabled, true);
+
+    // A wrong PIN says so at eight digits; the owner's PIN opens the layout.
+    await press(s, "13579135");
+    await s.waitFor(
+      "the wrong-PIN message",
+      async () => (await s.text("[data-testid=lock-screen] [role=alert]")) === "PIN incorrecto",
+    );
+    await press(s, "2468");
+    await s.waitFor(
+      "the signed-in owner",
+      async () => (await s.text("[data-testid=user-name]")) === "Lupe",
+    );
+    assert.equal(await s.text("[data-testid=user-role]"), "Dueño");
+    assert.equal(await currentView(s), "pos");
+    await shot(s, "users-03-signed-in");
+  });
+  // The signed-in user lives in memory only: a restart starts locked.
+  await withProgram(dir, async (s) => {
+    await s.waitForSelector("[data-testid=lock-screen]");
+  });
+});
+
+test("a cashier without a permission meets the authorisation dialog, and an owner's PIN passes it", async () => {
+  const dir = freshFolder();
+  call(dir, "save_store", {
+    store: { name: "La Esquina", address: "", phone: "", owner_name: "" },
+  });
+  const base = {
+    can_cancel_sale: false,
+    can_cash_movement: false,
+    can_close_register: false,
+    can_edit_products: false,
+    can_manage_purchases: false,
+    can_view_reports: false,
+    can_give_credit: false,
+    can_discount: false,
+    is_active: true,
+  };
+  call(dir, "create_user", { user: { ...base, name: "Lupe", role: "owner", pin: "1234" } });
+  call(dir, "create_user", {
+    user: { ...base, name: "Rosa", role: "cashier", pin: "5678", can_manage_purchases: true },
+  });
+  const settings = call(dir, "get_settings");
+  call(dir, "update_settings", { settings: { ...settings, security_enabled: true } });
+
+  await withProgram(dir, async (s) => {
+    await s.waitForSelector("[data-testid=lock-screen]");
+    await press(s, "5678");
+    await s.waitFor(
+      "the signed-in cashier",
+      async () => (await s.text("[data-testid=user-name]")) === "Rosa",
+    );
+    assert.equal(await s.text("[data-testid=user-role]"), "Cajero");
+
+    // A permission she holds: no dialog.
+    await s.ctrl("3");
+    await s.waitFor("the suppliers view", async () => (await currentView(s)) === "suppliers");
+
+    // One she lacks: the dialog, and cancelling keeps the current view.
+    await s.ctrl("5");
+    await s.waitForSelector("[data-testid=authorization-dialog]");
+    await waitText(
+      s,
+      "the purpose",
+      "Pide a un encargado que teclee su PIN para ver los reportes.",
+    );
+    await shot(s, "users-04-authorisation");
+    await s.execute(
+      "[...document.querySelectorAll('[data-testid=authorization-dialog] button')].find((b) => b.textContent === 'Cancelar').click();",
+    );
+    await s.waitFor(
+      "the dialog to close",
+      async () =>
+        !(await s.execute(
+          "return !!document.querySelector('[data-testid=authorization-dialog]');",
+        )),
+    );
+    assert.equal(await currentView(s), "suppliers");
+
+    // Her own PIN is not enough for the settings; eight digits say so.
+    await s.ctrl("7");
+    await s.waitForSelector("[data-testid=authorization-dialog]");
+    await waitText(s, "the owner purpose", "cambiar la configuración de la caja.");
+    await press(s, "56780000");
+    await s.waitFor(
+      "the refusal",
+      async () =>
+        (await s.text("[data-testid=authorization-dialog] [role=alert]")) ===
+        "PIN incorrecto o sin permiso para esto",
+    );
+    assert.equal(await currentView(s), "suppliers");
+
+    // The owner's PIN opens it, and Rosa stays signed in.
+    await press(s, "1234");
+    await s.waitFor("the settings view", async () => (await currentView(s)) === "settings");
+    assert.equal(await s.text("[data-testid=user-name]"), "Rosa");
+
+    // "Bloquear" goes back to the lock screen.
+    await s.execute(
+      "[...document.querySelectorAll('[data-testid=user-area] button')].find((b) => b.textContent.includes('Bloquear')).click();",
+    );
+    await s.waitForSelector("[data-testid=lock-screen]");
+  });
+});
+
+test("after twenty wrong PINs the lock screen tells to wait", async () => {
+  const dir = freshFolder();
+  call(dir, "save_store", { store: { name: "Sol", address: "", phone: "", owner_name: "" } });
+  call(dir, "create_user", {
+    user: {
+      name: "Lupe",
+      role: "owner",
+      pin: "1234",
+      can_cancel_sale: false,
+      can_cash_movement: false,
+      can_close_register: false,
+      can_edit_products: false,
+      can_manage_purchases: false,
+      can_view_reports: false,
+      can_give_credit: false,
+      can_discount: false,
+      is_active: true,
+    },
+  });
+  const settings = call(dir, "get_settings");
+  call(dir, "update_settings", { settings: { ...settings, security_enabled: true } });
+  await withProgram(dir, async (s) => {
+    await s.waitForSelector("[data-testid=lock-screen]");
+    for (let i = 0; i < 20; i += 1)
+      assert.equal(await bridgeCall(s, "verify_pin", { pin: "0000" }), null);
+    await press(s, "1234");
+    await s.waitFor(
+      "the lock-out message",
+      async () =>
+        (await s.text("[data-testid=lock-screen] [role=alert]")) ===
+        "Demasiados PIN incorrectos seguidos. Espera un minuto y vuelve a intentarlo.",
+    );
+    await shot(s, "users-05-locked-out");
+    assert.equal(
+      await s.execute("return !!document.querySelector('[data-testid=user-area]');"),
+      false,
+    );
+  });
+});

@@ -1,0 +1,82 @@
+import * as React from "react";
+import { Card, CardContent } from "../shared/kit/card";
+import { Separator } from "../shared/kit/separator";
+import { LOGO_URL, PRODUCT_NAME } from "../shared/identity";
+import { padBusy, usePinEntry } from "./pin-entry";
+import { PinPad } from "./pin-pad";
+import { listUsers, verifyPin, type AppUser } from "./users-api";
+
+export const LOCK_WRONG_PIN = "PIN incorrecto";
+
+// Shown instead of the main layout while user control is on and nobody is
+// signed in. The user tags only say who works here; a PIN is what signs in.
+export function LockScreen({
+  storeName,
+  onUnlocked,
+}: {
+  storeName: string;
+  onUnlocked: (user: AppUser) => void;
+}) {
+  const [users, setUsers] = React.useState<AppUser[]>([]);
+  const entry = usePinEntry({
+    check: verifyPin,
+    onFound: onUnlocked,
+    wrongMessage: LOCK_WRONG_PIN,
+  });
+
+  React.useEffect(() => {
+    let live = true;
+    listUsers(false).then(
+      (list) => live && setUsers(list.filter((u) => u.is_active)),
+      () => live && setUsers([]),
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  return (
+    <div
+      className="flex h-full items-center justify-center bg-gradient-to-br from-primary/5 via-background to-indigo-50 p-6"
+      data-testid="lock-screen"
+    >
+      <Card className="w-full max-w-md">
+        <CardContent className="flex flex-col items-center gap-1 py-8">
+          <img src={LOGO_URL} alt="Kesto POS" className="mb-3 size-16 rounded-2xl" />
+          <h1 className="text-center text-xl font-semibold" data-testid="lock-store-name">
+            {storeName.trim() || PRODUCT_NAME}
+          </h1>
+          <p className="mb-6 text-sm text-muted-foreground">Teclea tu PIN para entrar</p>
+          <PinPad value={entry.pin} onChange={entry.type} disabled={padBusy(entry)} />
+          <p
+            role="alert"
+            className="mt-3 min-h-5 text-balance text-center text-sm text-destructive"
+          >
+            {entry.error}
+          </p>
+          {users.length > 0 && (
+            <div className="mt-3 w-full">
+              <Separator className="mb-4" />
+              <p className="mb-2 text-center text-xs text-muted-foreground">
+                Usuarios de esta tienda
+              </p>
+              <ul className="flex flex-wrap justify-center gap-2" data-testid="lock-users">
+                {users.map((u) => (
+                  <li
+                    key={u.id}
+                    className="flex items-baseline gap-1 rounded-full border bg-white px-3 py-1 text-sm"
+                  >
+                    {u.name}
+                    {u.role === "owner" && (
+                      <span className="text-[10px] text-muted-foreground">dueño</span>
+                    )}
+                  </li>
+                ))}
+              </ul>
+            </div>
+          )}
+        </CardContent>
+      </Card>
+    </div>
+  );
+}

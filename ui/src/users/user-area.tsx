@@ -1,0 +1,35 @@
+import { Lock, Users } from "lucide-react";
+import { Button } from "../shared/kit/button";
+import { Separator } from "../shared/kit/separator";
+import { useSettings } from "../shared/settings/settings-store";
+import { roleLabel } from "./permissions";
+import { sessionStore, useCurrentUser } from "./session";
+
+// The header's user part: only with user control on and somebody signed in.
+// Both buttons lock; the next PIN signs in whoever it belongs to.
+export function UserArea() {
+  const { security_enabled } = useSettings();
+  const user = useCurrentUser();
+  if (!security_enabled || !user) return null;
+  return (
+    <>
+      <Separator orientation="vertical" className="h-8!" />
+      <div className="flex items-center gap-3" data-testid="user-area">
+        <div className="leading-tight">
+          <div className="max-w-[140px] truncate text-[13px] font-semibold" data-testid="user-name">
+            {user.name}
+          </div>
+          <div className="text-xs text-muted-foreground" data-testid="user-role">
+            {roleLabel(user.role)}
+          </div>
+        </div>
+        <Button size="xs" variant="outline" onClick={() => sessionStore.lock()}>
+          <Lock /> Bloquear
+        </Button>
+        <Button size="xs" variant="ghost" onClick={() => sessionStore.lock()}>
+          <Users /> Cambiar de usuario
+        </Button>
+      </div>
+    </>
+  );
+}
