@@ -156,7 +156,12 @@ TEST(DateRange, ConditionsAreServedByTheIndex) {
     Statement st = db.prepare("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM sale WHERE " + where);
     std::vector<std::string> plan;
     while (st.step()) plan.push_back(st.get_text(3));
-    EXPECT_THAT(plan, ::testing::Contains(::testing::HasSubstr("idx_sale_created"))) << where;
+    // A seek in the index of the stored time or in the one of its date
+    // (which the single-day condition can use with an equality), never a scan.
+    EXPECT_THAT(plan, ::testing::Contains(::testing::AnyOf(
+                          ::testing::HasSubstr("SEARCH sale USING COVERING INDEX idx_sale_created ("),
+                          ::testing::HasSubstr("SEARCH sale USING COVERING INDEX idx_day_sale ("))))
+        << where;
   }
 }
 
