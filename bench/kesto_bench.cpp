@@ -8,7 +8,9 @@
 // connection of the benchmark's own that stays open, prepared once and only
 // reset and bound again for each round. It prints median and 95th percentile
 // in milliseconds, the ratio of the two medians, the target and whether it is
-// met, and the process's peak memory; --json writes the same figures.
+// met, and the process's peak memory; --json writes the same figures. It
+// works on a copy of the shop (DIR/scratch, removed afterwards), and exits 1
+// when any command answered an error.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -167,9 +169,24 @@ std::string target_text(const Target& t) {
   return "-";
 }
 
+// The writes add and cancel sales; they run on a copy of the shop so that
+// every run measures the same file (a million sales, not a few more each
+// time). No connection is open while the copy is made.
+fs::path scratch_copy(const fs::path& data) {
+  const fs::path scratch = data / "scratch";
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  if (!fs::exists(data / "kesto.db"))
+    throw std::runtime_error("no shop in " + data.string() + ": run generate first");
+  for (const char* f : {"kesto.db", "kesto.db-wal"})
+    if (fs::exists(data / f)) fs::copy_file(data / f, scratch / f);
+  return scratch;
+}
+
 int run_benchmarks(const fs::path& data, int iterations, const std::string& json_out) {
   const kesto::AppContext app{data, data};
   Json results = Json::array();
+  bool any_error = false;
 
   // The start-up database step on the existing file comes first, cold.
   const Figures startup = measure(std::max(3, iterations / 10), [&](int) {
@@ -436,6 +453,7 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     if (c.target.ratio > 0) row["target_ratio"] = c.target.ratio;
     if (reopened) row["bare_connection_per_round"] = {{"median_ms", reopened->median_ms}, {"p95_ms", reopened->p95_ms}};
     if (!error.empty()) row["error"] = error;
+    any_error = any_error || !error.empty();
     results.push_back(row);
   }
 
@@ -450,7 +468,7 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
                                    .dump(2)
                             << '\n';
   }
-  return 0;
+  return any_error ? 1 : 0;
 }
 
 int usage() {
@@ -488,7 +506,12 @@ int main(int argc, char** argv) {
                  std::chrono::duration<double>(Clock::now() - t0).count());
       return 0;
     }
-    if (verb == "run") return run_benchmarks(data, iterations, json_out);
+    if (verb == "run") {
+      const fs::path scratch = scratch_copy(data);
+      const int rc = run_benchmarks(scratch, iterations, json_out);
+      fs::remove_all(scratch);
+      return rc;
+    }
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';
     return 1;
