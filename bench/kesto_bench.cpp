@@ -114,12 +114,14 @@ void drain(kesto::Statement& st) {
 // The sale history's statements as list_sales builds them: the count, the
 // page, then the lines of the page's sales in one statement.
 void bare_list_sales(Bare& b, const std::vector<std::string>& dates) {
-  std::string filter;
-  if (!dates.empty())
+  std::string count_filter, filter;
+  if (!dates.empty()) {
+    count_filter = "WHERE date(s.created_at) >= ?1 AND date(s.created_at) <= ?2";
     filter = "WHERE " + kesto::date_from_condition("s.created_at", "?1") + " AND " +
              kesto::date_to_condition("s.created_at", "?2");
+  }
   const int n = static_cast<int>(dates.size());
-  kesto::Statement& count = b.st("SELECT COUNT(*) FROM sale s " + filter);
+  kesto::Statement& count = b.st("SELECT COUNT(*) FROM sale s " + count_filter);
   for (int i = 0; i < n; ++i) count.bind(i + 1, dates[static_cast<std::size_t>(i)]);
   drain(count);
   kesto::Statement& page =
