@@ -25,12 +25,15 @@ build: deps
 	cmake --preset release
 	cmake --build --preset release
 
-# The large shop is generated once (about a minute) and reused; delete
-# build/bench-large to make it anew.
+# The large shop is generated once (a few minutes) and reused; each run works
+# on a copy of it, so it stays at exactly a million sales. Delete
+# build/bench-large to make it anew. The table and bench/README.md say what
+# each figure is; build/bench-results.json keeps the run for comparison.
 BENCH_DATA ?= build/bench-large
+BENCH_ITERATIONS ?= 20
 bench: build
 	@test -f $(BENCH_DATA)/kesto.db || ./build/release/kesto-bench generate --size large --data $(BENCH_DATA)
-	./build/release/kesto-bench run --data $(BENCH_DATA) --iterations 50 --json build/bench-results.json
+	./build/release/kesto-bench run --data $(BENCH_DATA) --iterations $(BENCH_ITERATIONS) --json build/bench-results.json
 
 # Installs only the packages that are missing, so a prepared machine pays nothing.
 deps:

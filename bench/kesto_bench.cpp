@@ -4,9 +4,13 @@
 //   kesto-bench run --data DIR [--iterations N] [--json FILE]
 //
 // `run` times the main commands through the same dispatcher the window uses,
-// each beside the bare SQLite work it stands on (own connection, the same
-// statements, nothing else), and reports median and 95th percentile in
-// milliseconds plus the process's peak memory.
+// each beside the bare SQLite work it stands on: the same statements, on a
+// connection of the benchmark's own that stays open, prepared once and only
+// reset and bound again for each round. It prints median and 95th percentile
+// in milliseconds, the ratio of the two medians, the target and whether it is
+// met, and the process's peak memory; --json writes the same figures. It
+// works on a copy of the shop (DIR/scratch, removed afterwards), and exits 1
+// when any command answered an error.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -14,6 +18,8 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,7 +30,14 @@
 #include "bridge/command_table.h"
 #include "bridge/dispatcher.h"
 #include "common/json.h"
+#include "common/money.h"
+#include "common/quantity.h"
 #include "db/connection.h"
+#include "db/customers.h"
+#include "db/date_range.h"
+#include "db/products.h"
+#include "db/sales.h"
+#include "db/sales_reports.h"
 #include "shop_generator.h"
 
 namespace fs = std::filesystem;
@@ -54,13 +67,36 @@ Figures measure(int iterations, const std::function<void(int)>& work) {
   return f;
 }
 
+// What a case must show: a time under `ms`, or (for writes) a median within
+// `ratio` times the bare one. Neither: no target of its own.
+struct Target {
+  double ms = 0, ratio = 0;
+};
+
 struct Case {
   std::string name;
   std::string command;
-  std::function<Json(int)> args;          // arguments of iteration i
-  std::function<void(kesto::Db&, int)> bare;  // the same work in bare SQL (may be empty)
-  double target_ms = 0;                   // 0: no target of its own
-  bool writes = false;
+  std::function<Json(int)> args;                 // arguments of round i (-1: warm-up)
+  std::function<void(class Bare&, int)> bare;    // the same work in bare SQL (may be empty)
+  Target target;
+};
+
+// The bare side: one connection, opened once; each statement prepared once
+// and reset before every use.
+class Bare {
+ public:
+  explicit Bare(const kesto::AppContext& app) : db_(kesto::open_db(app)) {}
+  kesto::Statement& st(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) it = cache_.emplace(sql, db_.prepare(sql)).first;
+    it->second.reset();
+    return it->second;
+  }
+  kesto::Db& db() { return db_; }
+
+ private:
+  kesto::Db db_;
+  std::map<std::string, kesto::Statement> cache_;
 };
 
 std::vector<std::string> column(kesto::Db& db, const std::string& sql) {
@@ -75,9 +111,84 @@ void drain(kesto::Statement& st) {
   }
 }
 
+// The sale history's statements as list_sales builds them: the count, the
+// page, then the lines of the page's sales in one statement.
+void bare_list_sales(Bare& b, const std::vector<std::string>& dates) {
+  std::string count_filter, filter;
+  if (!dates.empty()) {
+    count_filter = "WHERE date(s.created_at) >= ?1 AND date(s.created_at) <= ?2";
+    filter = "WHERE " + kesto::date_from_condition("s.created_at", "?1") + " AND " +
+             kesto::date_to_condition("s.created_at", "?2");
+  }
+  const int n = static_cast<int>(dates.size());
+  kesto::Statement& count = b.st("SELECT COUNT(*) FROM sale s " + count_filter);
+  for (int i = 0; i < n; ++i) count.bind(i + 1, dates[static_cast<std::size_t>(i)]);
+  drain(count);
+  kesto::Statement& page =
+      b.st(fmt::format("{} {} ORDER BY s.created_at DESC LIMIT ?{} OFFSET ?{}",
+                       kesto::kSaleSelectSql, filter, n + 1, n + 2));
+  for (int i = 0; i < n; ++i) page.bind(i + 1, dates[static_cast<std::size_t>(i)]);
+  page.bind(n + 1, std::int64_t{20}).bind(n + 2, std::int64_t{0});
+  Json ids = Json::array();
+  while (page.step()) ids.push_back(page.get_i64(0));
+  kesto::Statement& lines = b.st(
+      "SELECT sale_id, id, item_name, item_barcode, quantity, unit_price, discount, line_total, "
+      "is_generic FROM sale_item WHERE sale_id IN (SELECT value FROM json_each(?1)) "
+      "ORDER BY sale_id, id");
+  lines.bind(1, ids.dump());
+  drain(lines);
+}
+
+// One product's stock moved, as the sale writer's ledger does it.
+void bare_stock_move(Bare& b, std::int64_t product_id, double quantity, const char* type,
+                     std::int64_t sale_id, const std::optional<std::string>& reason) {
+  kesto::Statement& read = b.st("SELECT COALESCE(quantity, 0) FROM stock WHERE product_id = ?1");
+  read.bind(1, product_id);
+  const double previous = kesto::round_stock(read.step() ? read.get_f64(0) : 0.0);
+  read.reset();
+  const double next = kesto::round_stock(previous + quantity);
+  b.st("INSERT INTO inventory_movement (product_id, type, quantity, reference_id, reason, "
+       "previous_stock, new_stock) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+      .bind_all(product_id, type, quantity, sale_id, reason, previous, next)
+      .run();
+  b.st("INSERT INTO stock (product_id, quantity, last_updated) "
+       "VALUES (?1, ?2, datetime('now', 'localtime')) "
+       "ON CONFLICT(product_id) DO UPDATE SET quantity = excluded.quantity, "
+       "last_updated = excluded.last_updated")
+      .bind_all(product_id, next)
+      .run();
+}
+
+std::string verdict(const Target& t, const Figures& f, const Figures& bare, bool has_bare) {
+  if (t.ms > 0) return f.median_ms < t.ms ? "PASS" : "MISS";
+  if (t.ratio > 0 && has_bare) return f.median_ms <= t.ratio * bare.median_ms ? "PASS" : "MISS";
+  return "-";
+}
+
+std::string target_text(const Target& t) {
+  if (t.ms > 0) return fmt::format("< {:g} ms", t.ms);
+  if (t.ratio > 0) return fmt::format("<= {:g}x bare", t.ratio);
+  return "-";
+}
+
+// The writes add and cancel sales; they run on a copy of the shop so that
+// every run measures the same file (a million sales, not a few more each
+// time). No connection is open while the copy is made.
+fs::path scratch_copy(const fs::path& data) {
+  const fs::path scratch = data / "scratch";
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  if (!fs::exists(data / "kesto.db"))
+    throw std::runtime_error("no shop in " + data.string() + ": run generate first");
+  for (const char* f : {"kesto.db", "kesto.db-wal"})
+    if (fs::exists(data / f)) fs::copy_file(data / f, scratch / f);
+  return scratch;
+}
+
 int run_benchmarks(const fs::path& data, int iterations, const std::string& json_out) {
   const kesto::AppContext app{data, data};
   Json results = Json::array();
+  bool any_error = false;
 
   // The start-up database step on the existing file comes first, cold.
   const Figures startup = measure(std::max(3, iterations / 10), [&](int) {
@@ -85,11 +196,13 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   });
 
   kesto::Dispatcher dispatcher(app);
+  Bare bare(app);
   kesto::Db probe = kesto::open_db(app);
   const auto barcodes = column(probe, "SELECT barcode FROM product WHERE is_active = 1 AND barcode "
                                       "IS NOT NULL ORDER BY random() LIMIT 200");
   const auto product_ids = column(probe, "SELECT CAST(id AS TEXT) FROM product WHERE is_active = 1 "
                                          "ORDER BY random() LIMIT 200");
+  const auto sale_count = column(probe, "SELECT CAST(count(*) AS TEXT) FROM sale").at(0);
   const std::string last_day = column(probe, "SELECT date(max(created_at)) FROM sale").at(0);
   const std::string month_from = column(probe, "SELECT date('" + last_day + "', '-29 days')").at(0);
   const std::string year_from = column(probe, "SELECT date('" + last_day + "', '-364 days')").at(0);
@@ -98,12 +211,17 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
                                            "count(*) DESC LIMIT 1").at(0);
   const std::string session = column(probe, "SELECT CAST(max(id) AS TEXT) FROM cash_register_session").at(0);
   const std::vector<std::string> fragments = {"leche", "gall", "jabón", "refresco", "sol", "pap"};
+  auto barcode = [&](int i) { return barcodes[static_cast<std::size_t>(i + 1) % barcodes.size()]; };
+  auto fragment = [&](int i) { return fragments[static_cast<std::size_t>(i + 1) % fragments.size()]; };
+  auto product_of = [&](int i, int l) {
+    return std::stoll(product_ids[static_cast<std::size_t>((i + 7) * 5 + l) % product_ids.size()]);
+  };
 
   auto sale_input = [&](int i) {
     Json items = Json::array();
     for (int l = 0; l < 5; ++l) {
-      const std::string& id = product_ids[static_cast<std::size_t>((i + 7) * 5 + l) % product_ids.size()];
-      items.push_back({{"product_id", std::stoll(id)}, {"item_name", "Producto " + id},
+      const auto id = product_of(i, l);
+      items.push_back({{"product_id", id}, {"item_name", fmt::format("Producto {}", id)},
                        {"item_barcode", nullptr}, {"item_unit", "pz"}, {"quantity", 1},
                        {"unit_price", 10.5}, {"unit_cost", 7}, {"discount", 0},
                        {"is_generic", false}});
@@ -113,151 +231,231 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
                            {"customer_id", nullptr}, {"user_id", nullptr}, {"items", items},
                            {"notes", nullptr}}}};
   };
+  // create_sale's statements for the same cart, in the same transaction.
+  auto bare_create_sale = [&](Bare& b, int i) {
+    kesto::Transaction tx(b.db(), kesto::Transaction::Kind::immediate);
+    kesto::Statement& open = b.st(
+        "SELECT id, cashier_name FROM cash_register_session WHERE status = 'open' ORDER BY id "
+        "LIMIT 2");
+    if (!open.step()) throw std::runtime_error("no open session");
+    const std::int64_t session_id = open.get_i64(0);
+    const std::string cashier = open.get_text(1);
+    open.reset();
+    const double total = kesto::round_cents(5 * kesto::round_cents(1 * 10.5));
+    const std::optional<std::string> none;
+    b.st("INSERT INTO sale (session_id, folio, subtotal, discount_total, total, payment_method, "
+         "amount_received, change_given, payment_reference, customer_info, customer_id, "
+         "cashier_name, user_id, notes) "
+         "VALUES (?1, NULL, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)")
+        .bind_all(session_id, total, 0.0, total, "cash", 100.0, kesto::round_cents(100 - total),
+                  none, none, std::optional<std::int64_t>(), cashier,
+                  std::optional<std::int64_t>(), none)
+        .run();
+    const auto id = b.db().last_insert_rowid();
+    kesto::Statement& when =
+        b.st("SELECT created_at, strftime('%Y%m%d', created_at) FROM sale WHERE id = ?1");
+    when.bind(1, id);
+    if (!when.step()) throw std::runtime_error("sale not stored");
+    const std::string folio = kesto::sale_folio(when.get_text(1), id);
+    when.reset();
+    b.st("UPDATE sale SET folio = ?1 WHERE id = ?2").bind_all(folio, id).run();
+    for (int l = 0; l < 5; ++l) {
+      const auto pid = product_of(i, l);
+      b.st("INSERT INTO sale_item (sale_id, product_id, item_name, item_barcode, item_unit, "
+           "quantity, unit_price, unit_cost, discount, line_total, is_generic) "
+           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
+          .bind_all(id, pid, fmt::format("Producto {}", pid), none, "pz", 1.0, 10.5, 7.0, 0.0,
+                    kesto::round_cents(1 * 10.5 - 0), false)
+          .run();
+      bare_stock_move(b, pid, -1.0, "sale", id, std::nullopt);
+    }
+    tx.commit();
+  };
+  // The sales the two create_sale runs leave are cancelled again, the
+  // dispatcher's first, then the bare side's.
+  std::vector<std::int64_t> to_cancel;
+  auto bare_cancel_sale = [&](Bare& b, std::int64_t sale_id) {
+    kesto::Transaction tx(b.db(), kesto::Transaction::Kind::immediate);
+    kesto::Statement& status = b.st("SELECT status FROM sale WHERE id = ?1");
+    status.bind(1, sale_id);
+    if (!status.step() || status.get_text(0) != "completed")
+      throw std::runtime_error("sale not cancellable");
+    status.reset();
+    std::vector<std::pair<std::int64_t, double>> lines;
+    kesto::Statement& read = b.st(
+        "SELECT product_id, quantity FROM sale_item WHERE sale_id = ?1 AND product_id IS NOT NULL "
+        "ORDER BY id");
+    read.bind(1, sale_id);
+    while (read.step()) lines.emplace_back(read.get_i64(0), read.get_f64(1));
+    const std::optional<std::string> reason("benchmark");
+    for (const auto& [pid, qty] : lines) bare_stock_move(b, pid, qty, "cancel", sale_id, reason);
+    b.st("UPDATE sale SET status = 'cancelled', cancelled_at = datetime('now', 'localtime'), "
+         "cancel_reason = ?1, cancelled_by = ?2 WHERE id = ?3")
+        .bind_all(*reason, std::optional<std::string>(), sale_id)
+        .run();
+    tx.commit();
+  };
+  const int rounds = iterations + 1;  // the warm-up round included
+
+  auto report = [&](const char* sql, std::vector<std::string> texts, std::optional<std::int64_t> limit) {
+    return [sql, texts, limit](Bare& b, int) {
+      kesto::Statement& st = b.st(sql);
+      for (std::size_t k = 0; k < texts.size(); ++k) st.bind(static_cast<int>(k + 1), texts[k]);
+      if (limit) st.bind(static_cast<int>(texts.size() + 1), *limit);
+      drain(st);
+    };
+  };
 
   std::vector<Case> cases = {
       {"find_product_by_barcode", "find_product_by_barcode",
-       [&](int i) { return Json{{"barcode", barcodes[static_cast<std::size_t>(i + 1) % barcodes.size()]}}; },
-       [&](kesto::Db& db, int i) {
-         kesto::Statement st = db.prepare(
-             "SELECT p.id, p.barcode, p.name, p.sale_price, p.cost_price, p.unit, p.is_bulk, "
-             "s.quantity FROM product p LEFT JOIN stock s ON s.product_id = p.id WHERE p.barcode = ?1 "
-             "AND p.is_active = 1");
-         st.bind(1, barcodes[static_cast<std::size_t>(i + 1) % barcodes.size()]);
+       [&](int i) { return Json{{"barcode", barcode(i)}}; },
+       [&](Bare& b, int i) {
+         kesto::Statement& st = b.st(std::string(kesto::kBarcodeMatchSql));
+         st.bind(1, barcode(i));
          drain(st);
        },
-       1.0},
+       {1.0, 0}},
       {"search_products (name fragment)", "search_products",
-       [&](int i) { return Json{{"query", fragments[static_cast<std::size_t>(i + 1) % fragments.size()]}, {"limit", 20}}; },
-       [&](kesto::Db& db, int i) {
-         kesto::Statement st = db.prepare(
-             "SELECT p.id FROM product p LEFT JOIN stock s ON s.product_id = p.id WHERE p.is_active = 1 "
-             "AND (p.barcode = ?1 OR p.name LIKE '%' || ?1 || '%') ORDER BY CASE WHEN p.barcode = ?1 "
-             "THEN 0 ELSE 1 END, p.name LIMIT 20");
-         st.bind(1, fragments[static_cast<std::size_t>(i + 1) % fragments.size()]);
+       [&](int i) { return Json{{"query", fragment(i)}, {"limit", 20}}; },
+       [&](Bare& b, int i) {
+         kesto::Statement& exact = b.st(std::string(kesto::kBarcodeMatchSql));
+         exact.bind(1, fragment(i));
+         drain(exact);
+         kesto::Statement& st = b.st(std::string(kesto::kNameSearchSql));
+         st.bind(1, fragment(i)).bind(2, std::int64_t{20});
          drain(st);
        },
-       20.0},
-      {"create_sale (5 lines)", "create_sale", sale_input,
-       [&](kesto::Db& db, int i) {
-         kesto::Transaction tx(db, kesto::Transaction::Kind::immediate);
-         kesto::Statement open = db.prepare("SELECT id, cashier_name FROM cash_register_session WHERE "
-                                            "status = 'open' ORDER BY id DESC LIMIT 1");
-         drain(open);
-         db.prepare("INSERT INTO sale (session_id, subtotal, discount_total, total, payment_method, "
-                    "amount_received, change_given, cashier_name) VALUES (?1, 52.5, 0, 52.5, 'cash', "
-                    "100, 47.5, '')")
-             .bind(1, std::stoll(session))
-             .run();
-         const auto id = db.last_insert_rowid();
-         db.prepare("UPDATE sale SET folio = 'B-' || ?1 WHERE id = ?1").bind(1, id).run();
-         kesto::Statement item = db.prepare(
-             "INSERT INTO sale_item (sale_id, product_id, item_name, item_unit, quantity, unit_price, "
-             "unit_cost, discount, line_total, is_generic) VALUES (?1, ?2, 'x', 'pz', 1, 10.5, 7, 0, "
-             "10.5, 0)");
-         kesto::Statement read = db.prepare("SELECT quantity FROM stock WHERE product_id = ?1");
-         kesto::Statement write = db.prepare(
-             "INSERT INTO stock (product_id, quantity, last_updated) VALUES (?1, ?2, datetime('now', "
-             "'localtime')) ON CONFLICT(product_id) DO UPDATE SET quantity = excluded.quantity, "
-             "last_updated = excluded.last_updated");
-         kesto::Statement move = db.prepare(
-             "INSERT INTO inventory_movement (product_id, type, quantity, reference_id, previous_stock, "
-             "new_stock) VALUES (?1, 'sale', -1, ?2, ?3, ?4)");
-         for (int l = 0; l < 5; ++l) {
-           const auto pid = std::stoll(product_ids[static_cast<std::size_t>((i + 7) * 5 + l) % product_ids.size()]);
-           item.bind_all(id, pid).run();
-           item.reset();
-           read.bind(1, pid);
-           const double before = read.step() ? read.get_f64(0) : 0;
-           read.reset();
-           write.bind_all(pid, before - 1).run();
-           write.reset();
-           move.bind_all(pid, id, before, before - 1).run();
-           move.reset();
-         }
-         tx.commit();
+       {20.0, 0}},
+      {"create_sale (5 lines)", "create_sale", sale_input, bare_create_sale, {0, 1.5}},
+      {"cancel_sale (5 lines)", "cancel_sale",
+       [&](int i) {
+         return Json{{"saleId", to_cancel.at(static_cast<std::size_t>(i + 1))}, {"reason", "benchmark"}};
        },
-       0, true},
-      {"list_sales page 1", "list_sales",
-       [&](int) { return Json{{"page", 1}, {"perPage", 20}}; },
-       [&](kesto::Db& db, int) {
-         kesto::Statement st = db.prepare("SELECT * FROM sale ORDER BY created_at DESC LIMIT 20");
-         drain(st);
-         kesto::Statement n = db.prepare("SELECT count(*) FROM sale");
-         drain(n);
-       },
-       10.0},
+       [&](Bare& b, int i) { bare_cancel_sale(b, to_cancel.at(static_cast<std::size_t>(rounds + i + 1))); },
+       {0, 1.5}},
+      {"list_sales page 1", "list_sales", [&](int) { return Json{{"page", 1}, {"perPage", 20}}; },
+       [&](Bare& b, int) { bare_list_sales(b, {}); }, {10.0, 0}},
       {"list_sales page 1, a month", "list_sales",
        [&](int) { return Json{{"page", 1}, {"perPage", 20}, {"dateFrom", month_from}, {"dateTo", last_day}}; },
-       nullptr, 10.0},
+       [&](Bare& b, int) { bare_list_sales(b, {month_from, last_day}); }, {10.0, 0}},
       {"get_sales_summary (month)", "get_sales_summary",
        [&](int) { return Json{{"dateFrom", month_from}, {"dateTo", last_day}}; },
-       [&](kesto::Db& db, int) {
-         kesto::Statement st = db.prepare(
-             "SELECT COALESCE(SUM(CASE WHEN status = 'completed' THEN total ELSE 0 END), 0), "
-             "COALESCE(SUM(CASE WHEN status = 'completed' THEN 1 ELSE 0 END), 0) FROM sale WHERE "
-             "created_at >= ?1 AND created_at < date(?2, '+1 day')");
-         st.bind_all(month_from, last_day);
-         drain(st);
-       },
-       50.0},
+       report(kesto::kSalesSummarySql, {month_from, last_day}, std::nullopt), {50.0, 0}},
       {"get_sales_summary (year)", "get_sales_summary",
-       [&](int) { return Json{{"dateFrom", year_from}, {"dateTo", last_day}}; }, nullptr, 150.0},
+       [&](int) { return Json{{"dateFrom", year_from}, {"dateTo", last_day}}; },
+       report(kesto::kSalesSummarySql, {year_from, last_day}, std::nullopt), {150.0, 0}},
       {"get_top_products (month)", "get_top_products",
        [&](int) { return Json{{"dateFrom", month_from}, {"dateTo", last_day}, {"limit", 10}}; },
-       [&](kesto::Db& db, int) {
-         kesto::Statement st = db.prepare(
-             "SELECT si.item_name, SUM(si.quantity), SUM(si.line_total) AS r, COUNT(DISTINCT si.sale_id) "
-             "FROM sale_item si JOIN sale s ON s.id = si.sale_id WHERE s.status = 'completed' AND "
-             "s.created_at >= ?1 AND s.created_at < date(?2, '+1 day') GROUP BY si.item_name ORDER BY "
-             "r DESC LIMIT 10");
-         st.bind_all(month_from, last_day);
+       report(kesto::kTopProductsSql, {month_from, last_day}, 10), {50.0, 0}},
+      {"get_top_products (year)", "get_top_products",
+       [&](int) { return Json{{"dateFrom", year_from}, {"dateTo", last_day}, {"limit", 10}}; },
+       report(kesto::kTopProductsSql, {year_from, last_day}, 10), {150.0, 0}},
+      {"get_hourly_sales (day)", "get_hourly_sales", [&](int) { return Json{{"date", last_day}}; },
+       report(kesto::kHourlySalesSql, {last_day}, std::nullopt), {}},
+      {"list_customers (debtors)", "list_customers",
+       [&](int) { return Json{{"onlyDebtors", true}}; },
+       [&](Bare& b, int) {
+         // list_customers' two statements for active debtors, page 1 of 50.
+         drain(b.st(fmt::format(
+             "WITH b AS MATERIALIZED (SELECT {} AS bal FROM customer c WHERE c.is_active = 1) "
+             "SELECT COUNT(*), COALESCE(SUM(CASE WHEN bal > 0 THEN bal ELSE 0 END), 0) FROM b{}",
+             kesto::kCustomerBalanceSql, fmt::format(" WHERE bal > {}", kesto::kDebtorThreshold))));
+         kesto::Statement& page = b.st(fmt::format(
+             "{}WHERE c.is_active = 1 AND {} > {} ORDER BY c.name LIMIT ?1 OFFSET ?2",
+             kesto::customer_with_balance_select(), kesto::kCustomerBalanceSql,
+             kesto::kDebtorThreshold));
+         page.bind(1, std::int64_t{50}).bind(2, std::int64_t{0});
+         drain(page);
+       },
+       {50.0, 0}},
+      {"get_customer_account", "get_customer_account",
+       [&](int) { return Json{{"customerId", std::stoll(debtor)}}; },
+       [&](Bare& b, int) {
+         kesto::Statement& head = b.st(kesto::customer_with_balance_select() + "WHERE c.id = ?1");
+         head.bind(1, std::stoll(debtor));
+         drain(head);
+         kesto::Statement& st = b.st(
+             "SELECT 'sale' AS kind, id, created_at, folio, total - COALESCE(amount_received, 0) AS "
+             "amount, NULL AS method, notes FROM sale "
+             "WHERE customer_id = ?1 AND payment_method = 'credit' AND status = 'completed' "
+             "UNION ALL "
+             "SELECT 'payment', id, created_at, NULL, amount, payment_method, notes "
+             "FROM customer_payment WHERE customer_id = ?1 "
+             "ORDER BY created_at, kind DESC, id");
+         st.bind(1, std::stoll(debtor));
          drain(st);
        },
-       50.0},
-      {"get_top_products (year)", "get_top_products",
-       [&](int) { return Json{{"dateFrom", year_from}, {"dateTo", last_day}, {"limit", 10}}; }, nullptr, 150.0},
-      {"get_hourly_sales (day)", "get_hourly_sales", [&](int) { return Json{{"date", last_day}}; }, nullptr, 0},
-      {"list_customers (debtors)", "list_customers",
-       [&](int) { return Json{{"onlyDebtors", true}}; }, nullptr, 50.0},
-      {"get_customer_account", "get_customer_account",
-       [&](int) { return Json{{"customerId", std::stoll(debtor)}}; }, nullptr, 0},
+       {}},
       {"get_session_summary", "get_session_summary",
-       [&](int) { return Json{{"sessionId", std::stoll(session)}}; }, nullptr, 0},
+       [&](int) { return Json{{"sessionId", std::stoll(session)}}; }, nullptr, {}},
   };
 
-  fmt::print("{:<34} {:>11} {:>11} {:>11} {:>11} {:>9}\n", "case", "median ms", "p95 ms", "bare med",
-             "bare p95", "target");
-  fmt::print("{:<34} {:>11.3f} {:>11.3f} {:>11} {:>11} {:>9}\n", "init_db (existing file)",
-             startup.median_ms, startup.p95_ms, "-", "-", "-");
+  const auto line = [](const std::string& a, const std::string& b, const std::string& c,
+                       const std::string& d, const std::string& e, const std::string& f,
+                       const std::string& g, const std::string& h) {
+    fmt::print("{:<34} {:>10} {:>10} {:>10} {:>10} {:>7} {:>14} {:>6}\n", a, b, c, d, e, f, g, h);
+  };
+  auto ms = [](double v) { return fmt::format("{:.3f}", v); };
+  fmt::print("shop: {} sales, {} to {}; {} rounds per case\n", sale_count, year_from, last_day,
+             iterations);
+  line("case", "median ms", "p95 ms", "bare med", "bare p95", "ratio", "target", "result");
+  line("init_db (existing file)", ms(startup.median_ms), ms(startup.p95_ms), "-", "-", "-", "-", "-");
   results.push_back({{"case", "init_db"}, {"median_ms", startup.median_ms}, {"p95_ms", startup.p95_ms}});
 
   for (const Case& c : cases) {
     if (kesto::find_command(c.command) == nullptr) {
-      fmt::print("{:<34} {:>11}\n", c.name, "(missing)");
+      line(c.name, "(missing)", "", "", "", "", "", "");
       results.push_back({{"case", c.name}, {"missing", true}});
       continue;
+    }
+    if (c.command == "cancel_sale") {
+      to_cancel.clear();
+      for (const auto& id : column(probe, fmt::format("SELECT CAST(id AS TEXT) FROM sale WHERE "
+                                                      "status = 'completed' ORDER BY id DESC LIMIT {}",
+                                                      2 * rounds)))
+        to_cancel.push_back(std::stoll(id));
+      std::reverse(to_cancel.begin(), to_cancel.end());
     }
     std::string error;
     const Figures f = measure(iterations, [&](int i) {
       const auto a = dispatcher.call(c.command, c.args(i).dump());
       if (!a.ok && error.empty()) error = a.payload;
     });
-    Figures bare;
-    if (c.bare) {
-      bare = measure(iterations, [&](int i) {
-        kesto::Db db = kesto::open_db(app);
-        c.bare(db, i);
+    Figures bare_figures;
+    if (c.bare) bare_figures = measure(iterations, [&](int i) { c.bare(bare, i); });
+    // For the writes, the same bare work once more on a connection opened
+    // (and its statements prepared) for each round, as every command does:
+    // the difference to the line above is what one connection per operation
+    // costs. The write cases take a fresh sale per round from to_cancel or
+    // make one, so this runs after the cases' own rounds.
+    std::optional<Figures> reopened;
+    if (c.bare && c.command == "create_sale") {
+      reopened = measure(iterations, [&](int i) {
+        Bare fresh(app);
+        c.bare(fresh, i);
       });
     }
-    const std::string target = c.target_ms > 0 ? fmt::format("{:.0f}", c.target_ms) : "-";
-    fmt::print("{:<34} {:>11.3f} {:>11.3f} {:>11} {:>11} {:>9}{}\n", c.name, f.median_ms, f.p95_ms,
-               c.bare ? fmt::format("{:.3f}", bare.median_ms) : "-",
-               c.bare ? fmt::format("{:.3f}", bare.p95_ms) : "-", target,
-               error.empty() ? "" : "  ERROR: " + error);
-    Json row = {{"case", c.name}, {"median_ms", f.median_ms}, {"p95_ms", f.p95_ms}};
-    if (c.bare) row["bare"] = {{"median_ms", bare.median_ms}, {"p95_ms", bare.p95_ms}};
-    if (c.target_ms > 0) row["target_ms"] = c.target_ms;
+    const bool has_bare = static_cast<bool>(c.bare);
+    const double ratio = has_bare && bare_figures.median_ms > 0 ? f.median_ms / bare_figures.median_ms : 0;
+    const std::string result = error.empty() ? verdict(c.target, f, bare_figures, has_bare) : "ERROR";
+    line(c.name, ms(f.median_ms), ms(f.p95_ms), has_bare ? ms(bare_figures.median_ms) : "-",
+         has_bare ? ms(bare_figures.p95_ms) : "-", has_bare ? fmt::format("{:.2f}", ratio) : "-",
+         target_text(c.target), result);
+    if (reopened)
+      fmt::print("  the same bare work with a connection opened per round: median {:.3f} ms, "
+                 "p95 {:.3f} ms\n", reopened->median_ms, reopened->p95_ms);
+    if (!error.empty()) fmt::print("  error: {}\n", error);
+    Json row = {{"case", c.name}, {"median_ms", f.median_ms}, {"p95_ms", f.p95_ms},
+                {"target", target_text(c.target)}, {"result", result}};
+    if (has_bare) {
+      row["bare"] = {{"median_ms", bare_figures.median_ms}, {"p95_ms", bare_figures.p95_ms}};
+      row["ratio"] = ratio;
+    }
+    if (c.target.ms > 0) row["target_ms"] = c.target.ms;
+    if (c.target.ratio > 0) row["target_ratio"] = c.target.ratio;
+    if (reopened) row["bare_connection_per_round"] = {{"median_ms", reopened->median_ms}, {"p95_ms", reopened->p95_ms}};
     if (!error.empty()) row["error"] = error;
+    any_error = any_error || !error.empty();
     results.push_back(row);
   }
 
@@ -266,12 +464,13 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   fmt::print("peak memory (RSS): {:.1f} MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   if (!json_out.empty()) {
     std::ofstream(json_out) << Json{{"iterations", iterations},
+                                    {"sales", std::stoll(sale_count)},
                                     {"peak_rss_kib", usage.ru_maxrss},
                                     {"results", results}}
                                    .dump(2)
                             << '\n';
   }
-  return 0;
+  return any_error ? 1 : 0;
 }
 
 int usage() {
@@ -309,7 +508,12 @@ int main(int argc, char** argv) {
                  std::chrono::duration<double>(Clock::now() - t0).count());
       return 0;
     }
-    if (verb == "run") return run_benchmarks(data, iterations, json_out);
+    if (verb == "run") {
+      const fs::path scratch = scratch_copy(data);
+      const int rc = run_benchmarks(scratch, iterations, json_out);
+      fs::remove_all(scratch);
+      return rc;
+    }
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';
     return 1;

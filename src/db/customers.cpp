@@ -53,6 +53,10 @@ CustomerPage list_customers(const AppContext& app, const CustomerListQuery& quer
     search = trim(*query.search);
     conditions.emplace_back("(c.name LIKE '%' || ?1 || '%' OR c.phone LIKE '%' || ?1 || '%')");
   }
+  // The count works the balance out once per customer and filters on that
+  // value; pasted as a condition too, it would be worked out again.
+  std::string base_filter;
+  for (const auto& c : conditions) base_filter += (base_filter.empty() ? "WHERE " : " AND ") + c;
   if (query.only_debtors)
     conditions.push_back(fmt::format("{} > {}", kCustomerBalanceSql, kDebtorThreshold));
   std::string filter;
@@ -62,11 +66,15 @@ CustomerPage list_customers(const AppContext& app, const CustomerListQuery& quer
   page.page = query.page;
   page.per_page = query.per_page;
   {
-    // Count and debt in one pass over the filtered customers.
-    Statement st = db.prepare(
-        fmt::format("SELECT COUNT(*), COALESCE(SUM(CASE WHEN bal > 0 THEN bal ELSE 0 END), 0) "
-                    "FROM (SELECT {} AS bal FROM customer c {})",
-                    kCustomerBalanceSql, filter));
+    // Count and debt in one pass over the filtered customers. MATERIALIZED
+    // keeps the planner from pasting the balance expression into every place
+    // `bal` is named (up to three per customer); the rows are kept and summed
+    // in the order the customers were read, as before.
+    Statement st = db.prepare(fmt::format(
+        "WITH b AS MATERIALIZED (SELECT {} AS bal FROM customer c {}) "
+        "SELECT COUNT(*), COALESCE(SUM(CASE WHEN bal > 0 THEN bal ELSE 0 END), 0) FROM b{}",
+        kCustomerBalanceSql, base_filter,
+        query.only_debtors ? fmt::format(" WHERE bal > {}", kDebtorThreshold) : ""));
     if (search) st.bind(1, *search);
     if (!st.step()) throw DbError(kNoRows);
     page.total = st.get_i64(0);

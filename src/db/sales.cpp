@@ -116,10 +116,12 @@ std::optional<std::int64_t> last_sale_id(const AppContext& app) {
 
 Page<Sale> list_sales(const AppContext& app, const SaleListQuery& q) {
   Db db = open_db(app);
-  // Each condition in two spellings: the count may use any index, while
-  // the page writes the status test as +s.status so the planner walks the
-  // created_at index in order and stops after the page, instead of sorting
-  // every sale of that status.
+  // Each condition in two spellings. The count compares date(created_at)
+  // with the texts, plainly: idx_day_sale holds that value, so the range is
+  // a seek and date() is not worked out for every sale counted. The page
+  // keeps the extra range on created_at and writes the status test as
+  // +s.status, so the planner walks the created_at index in order and stops
+  // after the page, instead of sorting every matching sale.
   std::string count_filter, page_filter;
   std::vector<std::string> values;
   auto add = [&](const std::string& count_sql, const std::string& page_sql) {
@@ -131,12 +133,12 @@ Page<Sale> list_sales(const AppContext& app, const SaleListQuery& q) {
     return fmt::format("?{}", values.size());
   };
   if (q.date_from) {
-    const auto c = date_from_condition("s.created_at", param(*q.date_from));
-    add(c, c);
+    const std::string n = param(*q.date_from);
+    add("date(s.created_at) >= " + n, date_from_condition("s.created_at", n));
   }
   if (q.date_to) {
-    const auto c = date_to_condition("s.created_at", param(*q.date_to));
-    add(c, c);
+    const std::string n = param(*q.date_to);
+    add("date(s.created_at) <= " + n, date_to_condition("s.created_at", n));
   }
   if (q.status_filter && !q.status_filter->empty()) {
     const std::string n = param(*q.status_filter);

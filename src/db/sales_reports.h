@@ -1,9 +1,9 @@
 // Sales reports over a period of local dates (both ends inclusive): the
 // summary with its payment breakdown, the best-selling items and the sales
 // of one day by hour. Only completed sales count toward amounts, counts and
-// rankings; the sums are plain database sums, not rounded. Status tests
-// are written +status so the planner reads the period through the
-// created_at index rather than every sale of that status.
+// rankings; the sums are plain database sums, not rounded. The period is
+// read through the index of date(created_at); status tests in the lists are
+// written +status so the planner does not read every sale of that status.
 #pragma once
 
 #include <cstdint>
@@ -45,5 +45,11 @@ SalesSummary get_sales_summary(const AppContext& app, const std::string& date_fr
 std::vector<TopProduct> get_top_products(const AppContext& app, const std::string& date_from,
                                          const std::string& date_to, std::int64_t limit);
 std::vector<HourlySales> get_hourly_sales(const AppContext& app, const std::string& date);
+
+// The one statement of each report (?1, ?2 the dates; ?3 the limit), shared
+// with the benchmark so its bare runs do exactly the same work.
+extern const char* const kSalesSummarySql;
+extern const char* const kTopProductsSql;
+extern const char* const kHourlySalesSql;
 
 }  // namespace kesto

@@ -45,6 +45,31 @@ constexpr std::string_view kSaleCustomerIndex =
     "CREATE INDEX IF NOT EXISTS idx_sale_customer ON sale(customer_id) WHERE customer_id IS NOT "
     "NULL;";
 
+// Indexes that the reports, the sale history and the customer balances read
+// instead of the tables. Each one starts with the key its readers search by
+// and goes on with the row id, so rows come out in the same order as through
+// the older single-column index on that key (sums over doubles add up in the
+// same order, to the last bit), followed by the columns those readers need, so
+// no table row is fetched.
+//   - idx_day_sale: the period reports filter on the calendar date of the
+//     stored time, date(created_at); with the date itself in the index the
+//     range is a seek, and date() is not worked out again row by row.
+//   - idx_lines_of_sale: what the best-seller list reads of each line.
+//   - idx_credit_sale / idx_payment_of_customer: the two halves of a
+//     customer's balance; the first holds only the sales that count toward it
+//     and still stores payment_method and status, because the planner counts
+//     an index as covering only when every column read is in it.
+// They come after the upgrades, because older files get customer_id only then.
+constexpr std::string_view kReadIndexes = R"(
+CREATE INDEX IF NOT EXISTS idx_day_sale
+    ON sale(date(created_at), created_at, id, status, payment_method, total, discount_total);
+CREATE INDEX IF NOT EXISTS idx_lines_of_sale
+    ON sale_item(sale_id, id, item_name, quantity, line_total);
+CREATE INDEX IF NOT EXISTS idx_credit_sale
+    ON sale(customer_id, id, total, amount_received, payment_method, status) WHERE customer_id IS NOT NULL AND payment_method = 'credit' AND status = 'completed';
+CREATE INDEX IF NOT EXISTS idx_payment_of_customer ON customer_payment(customer_id, id, amount);
+)";
+
 std::string build_schema_script() {
   std::string sql = R"(
 CREATE TABLE IF NOT EXISTS store (
@@ -359,6 +384,7 @@ void run_schema(Db& db) {
   for (const AddedColumn& c : kAddedColumns) ensure_column(db, c.table, c.column, c.declaration);
   migrate_sale_credit(db);
   db.exec(kSaleCustomerIndex);
+  db.exec(kReadIndexes);
 }
 
 }  // namespace kesto

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "common/money.h"
 #include "db/connection.h"
 #include "db/customers.h"
 #include "support/sales_fixture.h"
@@ -195,6 +196,94 @@ TEST(Customers, ListFiltersPagesAndTotalDebt) {
     EXPECT_EQ(r["total_debt"], c.debt);
   }
   EXPECT_EQ(t.ok("list_customers", {{"onlyDebtors", true}})["total"], 1);
+}
+
+// The list reads balances through an index of the credit sales that count and
+// works the count's balance out once per customer. Each answer is checked
+// against the list's statements written the plain way, run with no index on
+// the sales and payments, over customers of every kind.
+TEST(Customers, ListMatchesThePlainStatements) {
+  TempApp t;
+  t.ok("open_cash_session", testing::open_args(0));
+  const auto ana = create(t, "Ana", 100.0, true, "555-1234");
+  const auto beto = create(t, "Beto");
+  const auto carla = create(t, "carla");
+  const auto dora = create(t, "Dora", nullptr, false);  // inactive, still owes
+  create(t, "Eva");                                      // never bought
+  const auto fer = create(t, "Fer");
+  const auto gil = create(t, "Gil");
+  const auto hugo = create(t, "Hugo", nullptr, false);  // inactive, owes nothing
+  const auto ines = create(t, "Inés");
+  credit(t, ana, 70.01, 0.007);  // down payment stored as given
+  credit(t, ana, 12.3, 2.1);
+  credit(t, beto, 10, 9.996);    // 0.004: not a debtor, part of the debt
+  credit(t, fer, 10, 9.995);     // right at the threshold
+  credit(t, gil, 10, 9.994);     // 0.006: a debtor
+  credit(t, carla, 20);
+  t.ok("record_customer_payment", payment(carla, 30, "card"));  // in her favour
+  credit(t, dora, 5.5);
+  const Json gone = credit(t, hugo, 40, 5);
+  t.ok("cancel_sale", {{"saleId", gone["id"]}, {"reason", "x"}});  // drops out
+  t.ok("create_sale", sale("cash", {line(nullptr, "Pan", 1, 9)},
+                           {{"customer_id", ines}, {"amount_received", 10}}));  // counts nothing
+  t.ok("record_customer_payment", payment(ines, 0.25, "cash"));
+  t.ok("record_customer_payment", payment(ana, 0.1, "transfer"));
+
+  const std::string balance =
+      "(COALESCE((SELECT SUM(s.total - COALESCE(s.amount_received, 0)) FROM sale s NOT INDEXED"
+      " WHERE s.customer_id = c.id AND s.payment_method = 'credit' AND s.status = 'completed'), 0)"
+      " - COALESCE((SELECT SUM(cp.amount) FROM customer_payment cp NOT INDEXED"
+      " WHERE cp.customer_id = c.id), 0))";
+  struct Case {
+    bool debtors, inactive;
+    const char* search;  // nullptr: none
+    std::int64_t page, per_page;
+  };
+  const Case cases[] = {
+      {false, false, nullptr, 1, 50}, {true, false, nullptr, 1, 50}, {true, true, nullptr, 1, 50},
+      {false, true, nullptr, 1, 50},  {true, false, "a", 1, 50},     {true, true, "I", 1, 50},
+      {false, false, "555", 1, 50},   {true, true, nullptr, 2, 2},   {false, true, nullptr, 3, 3},
+      {true, false, "zz", 1, 50},     {false, true, "%", 1, 0},
+  };
+  for (const Case& c : cases) {
+    Json args = {{"onlyDebtors", c.debtors},
+                 {"includeInactive", c.inactive},
+                 {"page", c.page},
+                 {"perPage", c.per_page}};
+    if (c.search) args["search"] = c.search;
+    SCOPED_TRACE(args.dump());
+    std::string filter;
+    auto add = [&](const std::string& cond) { filter += (filter.empty() ? " WHERE " : " AND ") + cond; };
+    if (!c.inactive) add("c.is_active = 1");
+    if (c.search) add("(c.name LIKE '%' || ?1 || '%' OR c.phone LIKE '%' || ?1 || '%')");
+    if (c.debtors) add(balance + " > 0.005");
+
+    Db db = open_db(t.app());
+    Statement count = db.prepare(
+        "SELECT COUNT(*), COALESCE(SUM(CASE WHEN bal > 0 THEN bal ELSE 0 END), 0) FROM (SELECT " +
+        balance + " AS bal FROM customer c" + filter + ")");
+    if (c.search) count.bind(1, std::string(c.search));
+    ASSERT_TRUE(count.step());
+    const int p = c.search ? 2 : 1;
+    Statement page = db.prepare("SELECT c.id, " + balance + " FROM customer c" + filter +
+                                " ORDER BY c.name LIMIT ?" + std::to_string(p) + " OFFSET ?" +
+                                std::to_string(p + 1));
+    if (c.search) page.bind(1, std::string(c.search));
+    page.bind(p, c.per_page).bind(p + 1, (c.page - 1) * c.per_page);
+    Json items = Json::array();
+    while (page.step()) items.push_back({page.get_i64(0), round_cents(page.get_f64(1))});
+
+    const Json r = t.ok("list_customers", args);
+    EXPECT_EQ(r["total"], count.get_i64(0));
+    EXPECT_EQ(r["total_debt"].get<double>(), round_cents(count.get_f64(1)));
+    Json got = Json::array();
+    for (const Json& i : r["items"]) got.push_back({i["id"], i["balance"]});
+    EXPECT_EQ(got, items);
+  }
+  // The table reaches both sides of the threshold.
+  const Json debtors = t.ok("list_customers", {{"onlyDebtors", true}, {"includeInactive", true}});
+  EXPECT_THAT(names(debtors["items"]), ::testing::Contains("Gil"));
+  EXPECT_THAT(names(debtors["items"]), ::testing::Not(::testing::Contains("Beto")));
 }
 
 TEST(CustomerAccount, StatementWithRunningBalance) {

@@ -147,6 +147,66 @@ TEST_F(SaleHistory, StatusSearchAndPages) {
 }
 
 // The date conditions reach the created_at index instead of scanning.
+// The count reads the index of date(created_at) and the page the one of
+// created_at. Over a table of filters, the total and the page are checked
+// against the list's statements written plainly (date(created_at) compared
+// with the texts) and run without any index.
+TEST_F(SaleHistory, MatchesThePlainStatements) {
+  t.ok("create_sale", sale("credit", {line(nullptr, "Fiado", 1, 10)},
+                           {{"customer_id", t.ok("create_customer",
+                                                 {{"customer", {{"name", "Ana"}, {"is_active", true}}}})["id"]},
+                            {"amount_received", 4}}));
+  struct Case {
+    const char *from, *to, *status, *search;
+  };
+  const Case cases[] = {
+      {"2026-03-05", "2026-03-05", nullptr, nullptr}, {"2026-03-04", "2026-03-06", nullptr, nullptr},
+      {"2026-03-05", nullptr, nullptr, nullptr},      {nullptr, "2026-03-05", nullptr, nullptr},
+      {"", nullptr, nullptr, nullptr},                {nullptr, "", nullptr, nullptr},
+      {"2026-03-06", "2026-03-04", nullptr, nullptr}, {"2026-03-05 12:00:00", "2026-03-31", nullptr, nullptr},
+      {"2026-03-01", "2026-03-05 12:00", nullptr, nullptr},
+      {"2026-03-01", "2026-12-31", "cancelled", nullptr}, {"2026-03-01", "2026-03-31", "completed", "Mary"},
+      {"2026-01-01", "2030-01-01", nullptr, "%"},     {nullptr, nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    Json args = Json::object();
+    std::string where;
+    std::vector<std::string> values;
+    auto cond = [&](const std::string& sql, const char* value) {
+      values.push_back(value);
+      const std::string n = "?" + std::to_string(values.size());
+      std::string text = sql;
+      for (std::size_t at; (at = text.find("?n")) != std::string::npos;) text.replace(at, 2, n);
+      where += (where.empty() ? " WHERE " : " AND ") + text;
+    };
+    if (c.from) args["dateFrom"] = c.from, cond("date(s.created_at) >= ?n", c.from);
+    if (c.to) args["dateTo"] = c.to, cond("date(s.created_at) <= ?n", c.to);
+    if (c.status) args["statusFilter"] = c.status, cond("s.status = ?n", c.status);
+    if (c.search)
+      args["search"] = c.search,
+      cond("(s.folio LIKE '%' || ?n || '%' OR s.customer_info LIKE '%' || ?n || '%')", c.search);
+    SCOPED_TRACE(args.dump());
+
+    Db db = open_db(t.app());
+    auto bind = [&](Statement& st) {
+      for (std::size_t i = 0; i < values.size(); ++i) st.bind(static_cast<int>(i + 1), values[i]);
+    };
+    Statement count = db.prepare("SELECT COUNT(*) FROM sale s NOT INDEXED" + where);
+    bind(count);
+    ASSERT_TRUE(count.step());
+    // Distinct times in the fixture, so the order is fully defined.
+    Statement page = db.prepare("SELECT s.id FROM sale s NOT INDEXED" + where +
+                                " ORDER BY s.created_at DESC");
+    bind(page);
+    std::vector<std::int64_t> expected;
+    while (page.step()) expected.push_back(page.get_i64(0));
+
+    const Json r = list(args);
+    EXPECT_EQ(r["total"], count.get_i64(0));
+    EXPECT_EQ(ids(r), expected);
+  }
+}
+
 TEST(DateRange, ConditionsAreServedByTheIndex) {
   TempApp t;
   Db db = open_db(t.app());
@@ -156,7 +216,12 @@ TEST(DateRange, ConditionsAreServedByTheIndex) {
     Statement st = db.prepare("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM sale WHERE " + where);
     std::vector<std::string> plan;
     while (st.step()) plan.push_back(st.get_text(3));
-    EXPECT_THAT(plan, ::testing::Contains(::testing::HasSubstr("idx_sale_created"))) << where;
+    // A seek in the index of the stored time or in the one of its date
+    // (which the single-day condition can use with an equality), never a scan.
+    EXPECT_THAT(plan, ::testing::Contains(::testing::AnyOf(
+                          ::testing::HasSubstr("SEARCH sale USING COVERING INDEX idx_sale_created ("),
+                          ::testing::HasSubstr("SEARCH sale USING COVERING INDEX idx_day_sale ("))))
+        << where;
   }
 }
 
