@@ -1,67 +1,11 @@
 // User control in the real window: an owner set up in the users tab,
 // switching user control on, the lock screen, and the authorisation dialog
 // that a cashier meets. Each test starts kesto-pos on a fresh data folder.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { join } from "node:path";
-import { Session, removeDir, startDriver, startXvfb, tempDataDir } from "./webdriver.mjs";
+import { call, shot, useProgram } from "./program.mjs";
 
-const BIN = process.env.KESTO_POS_BIN;
-const CALL = process.env.KESTO_CALL_BIN;
-const SHOTS = process.env.KESTO_E2E_SHOTS;
-if (!BIN) throw new Error("KESTO_POS_BIN must name the kesto-pos program");
-if (!CALL) throw new Error("KESTO_CALL_BIN must name the kesto-call program");
-
-let xvfb;
-let driver;
-const folders = [];
-
-before(async () => {
-  xvfb = await startXvfb();
-  driver = await startDriver({
-    ...process.env,
-    DISPLAY: xvfb.display,
-    TZ: process.env.TZ ?? "America/Mexico_City",
-    NO_AT_BRIDGE: "1",
-    ASAN_OPTIONS: "detect_leaks=0",
-  });
-});
-
-after(() => {
-  driver?.stop();
-  xvfb?.stop();
-  for (const dir of folders) removeDir(dir);
-});
-
-function freshFolder() {
-  const dir = tempDataDir();
-  folders.push(dir);
-  return dir;
-}
-
-// The data folder's answer to one command, read by a separate process.
-function call(dir, command, args = {}) {
-  const out = execFileSync(CALL, ["--data", dir, command, JSON.stringify(args)], {
-    env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0" },
-  });
-  return JSON.parse(out.toString());
-}
-
-async function withProgram(dataDir, body) {
-  const session = await Session.start(driver.base, BIN, ["--automation", "--data", dataDir]);
-  try {
-    await body(session);
-  } catch (error) {
-    await session.close().catch(() => undefined);
-    throw error;
-  }
-  await session.close();
-}
-
-async function shot(session, name) {
-  if (SHOTS) await session.screenshot(join(SHOTS, `${name}.png`));
-}
+const { freshFolder, withProgram } = useProgram();
 
 // Key presses with nothing focused in particular, as on a PIN pad.
 async function press(session, keys) {

@@ -1,66 +1,13 @@
 // The real program under Xvfb, driven through WebKitWebDriver. Each test
 // starts kesto-pos on a fresh data folder; the program allows automation
 // only because the session starts it with --automation.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { join } from "node:path";
-import { Session, freePort, removeDir, startDriver, startXvfb, tempDataDir } from "./webdriver.mjs";
+import { freePort } from "./webdriver.mjs";
+import { shot, useProgram } from "./program.mjs";
 
-const BIN = process.env.KESTO_POS_BIN;
-const SHOTS = process.env.KESTO_E2E_SHOTS; // a folder to keep screenshots in, for a person to look at
-if (!BIN) throw new Error("KESTO_POS_BIN must name the kesto-pos program");
-
-let xvfb;
-let driver;
-const folders = [];
-
-before(async () => {
-  xvfb = await startXvfb();
-  driver = await startDriver({
-    ...process.env,
-    DISPLAY: xvfb.display,
-    TZ: process.env.TZ ?? "America/Mexico_City",
-    NO_AT_BRIDGE: "1",
-    // The test build carries AddressSanitizer; GTK and WebKit keep caches
-    // alive until exit, which its leak report would count.
-    ASAN_OPTIONS: "detect_leaks=0",
-  });
-});
-
-after(() => {
-  driver?.stop();
-  xvfb?.stop();
-  for (const dir of folders) removeDir(dir);
-});
-
-function freshFolder() {
-  const dir = tempDataDir();
-  folders.push(dir);
-  return dir;
-}
-
-async function open(dataDir) {
-  const session = await Session.start(driver.base, BIN, ["--automation", "--data", dataDir]);
-  return session;
-}
-
-async function withProgram(dataDir, body) {
-  const session = await open(dataDir);
-  try {
-    await body(session);
-  } catch (error) {
-    await session.close().catch(() => undefined);
-    throw error;
-  }
-  // Ends the program (the session closes its window), so a restart on the
-  // same folder never overlaps the previous run.
-  await session.close();
-}
-
-async function shot(session, name) {
-  if (SHOTS) await session.screenshot(join(SHOTS, `${name}.png`));
-}
+const { freshFolder, withProgram } = useProgram();
 
 const SETUP_TITLE = "Bienvenido a Kesto POS";
 
@@ -110,7 +57,7 @@ test("saving the setup shows the main layout with the shop's name", async () => 
       await s.execute("return document.querySelector('[data-testid=current-view]').dataset.view;"),
       "pos",
     );
-    // No cash command answers yet: the header shows no open register.
+    // No register has been opened yet: the header says so.
     await s.waitFor("the cash state", async () =>
       (await s.text("[data-testid=cash-state]"))?.includes("Sin caja"),
     );
