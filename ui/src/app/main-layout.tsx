@@ -8,6 +8,9 @@ import { getVersion } from "../shared/app-version";
 import { LOGO_URL, PRODUCT_NAME, PRODUCT_WEB } from "../shared/identity";
 import { cn } from "../shared/utils";
 import { getOpenSession, type CashRegisterSession } from "../sales/cash-api";
+import { CashMovementDialog, CloseCashDialog, OpenCashDialog } from "../sales/cash-dialogs";
+import { SaleScreen } from "../sales/sale-screen";
+import { CustomersScreen } from "../customers/customers-screen";
 import { SettingsScreen } from "../settings/settings-screen";
 import { StoreInfoDialog } from "../shop/store-info-dialog";
 import { requestAuthorization } from "../users/access";
@@ -16,8 +19,18 @@ import { ViewPlaceholder } from "./view-placeholder";
 
 type MovementKind = "entry" | "withdrawal";
 
-function CurrentView({ view, onStoreUpdated }: { view: ViewKey; onStoreUpdated: () => void }) {
+function CurrentView({
+  view,
+  onStoreUpdated,
+  sessionRead,
+}: {
+  view: ViewKey;
+  onStoreUpdated: () => void;
+  sessionRead: boolean;
+}) {
   if (view === "settings") return <SettingsScreen onStoreUpdated={onStoreUpdated} />;
+  if (view === "pos") return <SaleScreen sessionLoaded={sessionRead} />;
+  if (view === "customers") return <CustomersScreen />;
   const item = NAV_ITEMS.find((i) => i.key === view);
   return <ViewPlaceholder title={item?.label ?? ""} />;
 }
@@ -38,8 +51,6 @@ export function MainLayout({
   const [sessionRead, setSessionRead] = React.useState(false);
   const [cashAvailable, setCashAvailable] = React.useState(true);
   const [storeDialogOpen, setStoreDialogOpen] = React.useState(false);
-  // The cash dialogs mount here once the cash screens are part of the build;
-  // the flags already gate the function keys as they will then.
   const [openCashOpen, setOpenCashOpen] = React.useState(false);
   const [movement, setMovement] = React.useState<{ open: boolean; kind: MovementKind }>({
     open: false,
@@ -58,6 +69,9 @@ export function MainLayout({
       setSession(read.session);
       setCashAvailable(read.available);
       setSessionRead(true);
+      // A shift starts by counting the cash: without an open register the
+      // opening dialog shows by itself.
+      if (!read.session && read.available) setOpenCashOpen(true);
     });
     return () => {
       live = false;
@@ -228,12 +242,39 @@ export function MainLayout({
         </nav>
       </header>
       <main className="min-h-0 flex-1" data-testid="current-view" data-view={view}>
-        <CurrentView view={view} onStoreUpdated={onStoreUpdated} />
+        <CurrentView view={view} onStoreUpdated={onStoreUpdated} sessionRead={sessionRead} />
       </main>
       <StoreInfoDialog
         open={storeDialogOpen}
         onClose={() => setStoreDialogOpen(false)}
         onSaved={onStoreUpdated}
+      />
+      <OpenCashDialog
+        open={openCashOpen}
+        onClose={() => setOpenCashOpen(false)}
+        onOpened={(opened) => {
+          setSession(opened);
+          setOpenCashOpen(false);
+        }}
+      />
+      {session && (
+        <CashMovementDialog
+          open={movement.open}
+          type={movement.kind}
+          sessionId={session.id}
+          onClose={() => setMovement((m) => ({ ...m, open: false }))}
+          onSaved={() => undefined}
+        />
+      )}
+      <CloseCashDialog
+        open={closeCashOpen}
+        sessionId={session?.id ?? null}
+        onClose={() => setCloseCashOpen(false)}
+        onClosed={() => {
+          setCloseCashOpen(false);
+          setSession(null);
+          setOpenCashOpen(true);
+        }}
       />
       <Toaster />
     </div>
