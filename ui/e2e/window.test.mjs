@@ -76,6 +76,19 @@ async function completeSetup(session, name) {
     "the main layout",
     async () => (await session.text("[data-testid=store-name]")) === name,
   );
+  await dismissOpenCash(session);
+}
+
+// Without an open register the opening dialog shows by itself; these tests
+// are about the frame, so the cashier puts it off.
+async function dismissOpenCash(s) {
+  await s.waitForSelector("[data-testid=open-cash-dialog]");
+  await s.click(await s.find("[data-testid=open-cash-dialog] button[type=button]"));
+  await s.waitFor(
+    "the opening dialog to close",
+    async () =>
+      !(await s.execute("return !!document.querySelector('[data-testid=open-cash-dialog]');")),
+  );
 }
 
 test("first start shows the shop setup, and a blank name is refused", async () => {
@@ -110,7 +123,7 @@ test("saving the setup shows the main layout with the shop's name", async () => 
       await s.execute("return document.querySelector('[data-testid=current-view]').dataset.view;"),
       "pos",
     );
-    // No cash command answers yet: the header shows no open register.
+    // The register was put off: the header shows no open register.
     await s.waitFor("the cash state", async () =>
       (await s.text("[data-testid=cash-state]"))?.includes("Sin caja"),
     );
@@ -169,6 +182,7 @@ test("Ctrl+1..7 switch views", async () => {
 
 test("the shop profile edited in the settings tab survives a restart, and so does web storage", async () => {
   const dir = freshFolder();
+  const storedCart = JSON.stringify({ saved_at: Date.now(), items: [] });
   await withProgram(dir, async (s) => {
     await completeSetup(s, "Tienda Vieja");
     await s.ctrl("7");
@@ -188,14 +202,15 @@ test("the shop profile edited in the settings tab survives a restart, and so doe
       "the new name in the header",
       async () => (await s.text("[data-testid=store-name]")) === "Tienda Nueva",
     );
-    await s.execute("localStorage.setItem('kesto.cart', '[1]');");
+    // A cart as the point of sale stores it (an unreadable one is discarded).
+    await s.execute("localStorage.setItem('kesto.cart', arguments[0]);", [storedCart]);
   });
   await withProgram(dir, async (s) => {
     await s.waitFor(
       "the main layout",
       async () => (await s.text("[data-testid=store-name]")) === "Tienda Nueva",
     );
-    assert.equal(await s.execute("return localStorage.getItem('kesto.cart');"), "[1]");
+    assert.equal(await s.execute("return localStorage.getItem('kesto.cart');"), storedCart);
     await s.ctrl("7");
     await s.waitFor(
       "the stored phone",

@@ -446,6 +446,22 @@ export function CloseCashDialog({
                 value={`+${formatMoney(summary.total_sales_cash)}`}
                 className="text-emerald-700"
               />
+              {/* Counted in the expected cash too; without these rows the
+                  figures above it would not add up to it. */}
+              {summary.credit_down_payments > 0 && (
+                <Row
+                  label="Abonos al fiar"
+                  value={`+${formatMoney(summary.credit_down_payments)}`}
+                  className="text-emerald-700"
+                />
+              )}
+              {summary.customer_payments_cash > 0 && (
+                <Row
+                  label="Abonos de clientes"
+                  value={`+${formatMoney(summary.customer_payments_cash)}`}
+                  className="text-emerald-700"
+                />
+              )}
               {summary.total_entries > 0 && (
                 <Row
                   label="Entradas"
