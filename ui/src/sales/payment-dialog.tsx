@@ -72,6 +72,9 @@ export function PaymentDialog({
   const [activeCount, setActiveCount] = React.useState<number | null>(null);
   const [formOpen, setFormOpen] = React.useState(false);
   const running = React.useRef(false);
+  // One opening charges one sale: an Enter that arrives after the answer,
+  // before the screen has closed the dialog, must not charge the cart again.
+  const charged = React.useRef(false);
   const receivedRef = React.useRef<HTMLInputElement>(null);
   const cashPartRef = React.useRef<HTMLInputElement>(null);
   const searchRef = React.useRef<HTMLInputElement>(null);
@@ -79,6 +82,7 @@ export function PaymentDialog({
 
   React.useEffect(() => {
     if (!open) return;
+    charged.current = false;
     setFields(EMPTY_FIELDS);
     setError("");
     setSearch("");
@@ -160,12 +164,13 @@ export function PaymentDialog({
   }
 
   async function charge() {
-    if (running.current || !figures.canCharge) return;
+    if (running.current || charged.current || !figures.canCharge) return;
     running.current = true;
     setSubmitting(true);
     setError("");
     try {
       const result = await createSale(saleInput(fields, total, customer, items, userId));
+      charged.current = true;
       onComplete(result);
     } catch (err) {
       setError(errorText(err));
