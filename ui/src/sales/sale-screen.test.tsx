@@ -78,6 +78,22 @@ describe("the sale screen", () => {
     expect(box().value).toBe("");
   });
 
+  it("the function keys are left alone while a dialog of the frame is open", () => {
+    act(() => cartStore.add(soda));
+    render(<SaleScreen sessionLoaded={false} />);
+    const frameDialog = document.createElement("div");
+    frameDialog.setAttribute("role", "dialog");
+    document.body.appendChild(frameDialog);
+    try {
+      fireEvent.keyDown(window, { key: "F4" });
+      fireEvent.keyDown(window, { key: "Delete", ctrlKey: true });
+      expect(screen.queryByText("Cobrar venta")).toBeNull();
+      expect(cartStore.items).toHaveLength(1);
+    } finally {
+      frameDialog.remove();
+    }
+  });
+
   it("Ctrl+Delete empties the cart and F4 does nothing with an empty cart", () => {
     act(() => cartStore.add(soda));
     render(<SaleScreen sessionLoaded={false} />);

@@ -59,7 +59,9 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
 
   React.useEffect(() => {
     function onKey(e: KeyboardEvent) {
-      if (keyState.current.dialogOpen) return;
+      // Dialogs of the frame (the cash dialogs, an authorisation) count too:
+      // a key meant for them must not open a sale dialog over them.
+      if (keyState.current.dialogOpen || anyDialogOpen()) return;
       if (e.key === "F2") {
         e.preventDefault();
         setQuickSaleOpen(true);
@@ -81,8 +83,7 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
         !e.ctrlKey &&
         !e.altKey &&
         !e.metaKey &&
-        !goesToField(e.target) &&
-        !anyDialogOpen()
+        !goesToField(e.target)
       ) {
         e.preventDefault();
         search.current?.focus();
