@@ -363,11 +363,33 @@ test("a cashier's day at the point of sale", async () => {
     await dialogGone(s, "customer-account");
     await waitText(s, `[data-customer="${carmen.id}"] [data-slot=balance]`, "$8.50");
 
-    // The closing count: 500 + 177.07 in cash sales + 10 paid in cash.
+    // Cash put in and taken out during the shift.
+    for (const [label, amount, reason, submit] of [
+      ["Entrada", "30", "  Cambio de monedas ", "Registrar entrada"],
+      ["Retiro", "20", "Pago al gas", "Registrar retiro"],
+    ]) {
+      await s.click(await button(s, label));
+      await dialogOpen(s, "cash-movement-dialog");
+      await s.type(await s.find("#movement-amount"), amount);
+      await s.type(await s.find("#movement-reason"), reason);
+      await s.click(await button(s, submit));
+      await dialogGone(s, "cash-movement-dialog");
+    }
+    const movements = one(dir, "get_session_summary", { sessionId: session.id }).movements;
+    assert.deepEqual(
+      movements.map((m) => [m.movement_type, m.amount, m.reason]),
+      [
+        ["entry", 30, "Cambio de monedas"],
+        ["withdrawal", 20, "Pago al gas"],
+      ],
+    );
+
+    // The closing count: 500 + 177.07 in cash sales + 10 paid in cash on an
+    // account + 30 in − 20 out.
     await s.click(await button(s, "Corte"));
     await dialogOpen(s, "close-cash-dialog");
-    await waitText(s, "[data-testid=expected-cash]", "$687.07");
-    await s.type(await s.find("#close-counted"), "680");
+    await waitText(s, "[data-testid=expected-cash]", "$697.07");
+    await s.type(await s.find("#close-counted"), "690");
     await waitText(s, "[data-testid=count-difference] span:last-child", "$-7.07 faltante");
     await shot(s, "pos-10-close");
     await s.click(await button(s, "Cerrar caja"));
@@ -377,8 +399,8 @@ test("a cashier's day at the point of sale", async () => {
     await waitText(s, "[data-testid=closed-difference] span:last-child", "$-7.07 faltante");
     const cut = one(dir, "list_cash_sessions", { page: 1, perPage: 10 }).items[0];
     assert.equal(cut.status, "closed");
-    assert.equal(cut.expected_amount, 687.07);
-    assert.equal(cut.closing_amount, 680);
+    assert.equal(cut.expected_amount, 697.07);
+    assert.equal(cut.closing_amount, 690);
     assert.equal(cut.difference, -7.07);
     await s.click(await button(s, "Aceptar"));
     // After the close a new shift starts with the opening dialog.
