@@ -153,6 +153,16 @@ async function scan(s, code) {
   await press(s, [...code, KEY.enter]);
 }
 
+// Dialogs put the cursor in their first field a moment after opening; typing
+// before that would be cut in two by the move.
+async function focused(s, id) {
+  await s.waitFor(
+    `the cursor in #${id}`,
+    async () =>
+      (await s.execute("return document.activeElement && document.activeElement.id;")) === id,
+  );
+}
+
 function dialogOpen(s, testid) {
   return s.waitForSelector(`[data-testid=${testid}]`);
 }
@@ -184,8 +194,9 @@ test("a cashier's day at the point of sale", async () => {
     // Opening the register: the dialog shows by itself without an open one.
     await dialogOpen(s, "open-cash-dialog");
     await shot(s, "pos-01-open-cash");
-    await s.type(await s.find("#open-cashier"), "  Rosa ");
+    await focused(s, "open-amount");
     await s.type(await s.find("#open-amount"), "500");
+    await s.type(await s.find("#open-cashier"), "  Rosa ");
     await s.click(await s.find("[data-testid=open-cash-dialog] button[type=submit]"));
     await dialogGone(s, "open-cash-dialog");
     await waitText(s, "[data-testid=cash-state] span", "Caja abierta · Rosa");
@@ -224,6 +235,7 @@ test("a cashier's day at the point of sale", async () => {
     // Cash with change.
     await press(s, [KEY.f4]);
     await dialogOpen(s, "payment-dialog");
+    await focused(s, "pay-received");
     await s.type(await s.find("#pay-received"), "200");
     await waitText(s, "[data-testid=payment-change] span:last-child", "$22.93");
     await shot(s, "pos-03-payment");
@@ -263,6 +275,7 @@ test("a cashier's day at the point of sale", async () => {
     await press(s, [KEY.f4]);
     await dialogOpen(s, "payment-dialog");
     await s.click(await s.find("[data-method=card]"));
+    await focused(s, "pay-reference");
     await s.type(await s.find("#pay-reference"), " AUT-778 ");
     await s.click(await button(s, "Confirmar pago con tarjeta"));
     await dialogOpen(s, "sale-complete");
@@ -279,6 +292,7 @@ test("a cashier's day at the point of sale", async () => {
     await press(s, [KEY.f4]);
     await dialogOpen(s, "payment-dialog");
     await s.click(await s.find("[data-method=credit]"));
+    await focused(s, "pay-customer-search");
     await s.type(await s.find("#pay-customer-search"), "Carmen");
     await s.waitForSelector(`[data-customer="${carmen.id}"]`);
     await s.click(await s.find(`[data-customer="${carmen.id}"]`));
@@ -300,6 +314,7 @@ test("a cashier's day at the point of sale", async () => {
     await press(s, [KEY.f4]);
     await dialogOpen(s, "payment-dialog");
     await s.click(await s.find("[data-method=credit]"));
+    await focused(s, "pay-customer-search");
     await s.type(await s.find("#pay-customer-search"), "Beto");
     await s.waitForSelector(`[data-customer="${beto.id}"]`);
     await s.click(await s.find(`[data-customer="${beto.id}"]`));
@@ -328,6 +343,7 @@ test("a cashier's day at the point of sale", async () => {
       await s.execute("return document.querySelector('#qp-barcode').value;"),
       "7509999999999",
     );
+    await focused(s, "qp-name");
     await s.type(await s.find("#qp-name"), "Galletas Marías");
     await s.type(await s.find("#qp-price"), "15.5");
     await shot(s, "pos-07-quick-product");
@@ -352,6 +368,7 @@ test("a cashier's day at the point of sale", async () => {
     await waitText(s, "[data-testid=account-balance]", "$18.50");
     await s.click(await button(s, "Registrar abono", "[data-testid=customer-account]"));
     await dialogOpen(s, "customer-payment");
+    await focused(s, "cp-amount");
     await s.type(await s.find("#cp-amount"), "10");
     await waitText(s, "[data-testid=payment-remaining]", "$8.50");
     await s.click(await s.find("[data-testid=customer-payment] button[type=submit]"));
@@ -370,6 +387,7 @@ test("a cashier's day at the point of sale", async () => {
     ]) {
       await s.click(await button(s, label));
       await dialogOpen(s, "cash-movement-dialog");
+      await focused(s, "movement-amount");
       await s.type(await s.find("#movement-amount"), amount);
       await s.type(await s.find("#movement-reason"), reason);
       await s.click(await button(s, submit));
@@ -389,6 +407,7 @@ test("a cashier's day at the point of sale", async () => {
     await s.click(await button(s, "Corte"));
     await dialogOpen(s, "close-cash-dialog");
     await waitText(s, "[data-testid=expected-cash]", "$697.07");
+    await focused(s, "close-counted");
     await s.type(await s.find("#close-counted"), "690");
     await waitText(s, "[data-testid=count-difference] span:last-child", "$-7.07 faltante");
     await shot(s, "pos-10-close");

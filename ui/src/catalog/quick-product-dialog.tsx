@@ -12,6 +12,7 @@ import { Input, Label } from "../shared/kit/input";
 import { invoke } from "../shared/invoke";
 import { requestAuthorization } from "../users/access";
 import type { ProductSearchItem } from "../sales/sales-api";
+import { focusOnOpen, focusUnlessTyping } from "../sales/focus-later";
 
 // An error object reads "Error: " and its message, as the script would
 // print it; a command's rejection is already its text.
@@ -46,7 +47,7 @@ export function QuickProductDialog({
     setName("");
     setPrice("");
     setError("");
-    const t = window.setTimeout(() => nameRef.current?.focus(), 100);
+    const t = window.setTimeout(() => focusUnlessTyping(nameRef.current), 100);
     return () => window.clearTimeout(t);
   }, [open, initialBarcode]);
 
@@ -82,7 +83,11 @@ export function QuickProductDialog({
 
   return (
     <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
-      <DialogContent className="max-h-[85vh] sm:max-w-md" data-testid="quick-product-dialog">
+      <DialogContent
+        className="max-h-[85vh] sm:max-w-md"
+        data-testid="quick-product-dialog"
+        onOpenAutoFocus={focusOnOpen(nameRef)}
+      >
         <DialogHeader>
           <DialogTitle>Nuevo producto</DialogTitle>
           <DialogDescription>

@@ -23,6 +23,7 @@ import {
   type CustomerAccount,
   type CustomerWithBalance,
 } from "./customers-api";
+import { focusOnOpen, focusUnlessTyping } from "../sales/focus-later";
 
 export const CUSTOMER_PAYMENT_METHODS = [
   { code: "cash", label: "Efectivo" },
@@ -250,7 +251,7 @@ export function CustomerPaymentDialog({
     setReference("");
     setNotes("");
     setError("");
-    const t = window.setTimeout(() => amountRef.current?.focus(), 100);
+    const t = window.setTimeout(() => focusUnlessTyping(amountRef.current), 100);
     return () => window.clearTimeout(t);
   }, [open]);
 
@@ -284,7 +285,11 @@ export function CustomerPaymentDialog({
 
   return (
     <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
-      <DialogContent className="sm:max-w-sm" data-testid="customer-payment">
+      <DialogContent
+        className="sm:max-w-sm"
+        data-testid="customer-payment"
+        onOpenAutoFocus={focusOnOpen(amountRef)}
+      >
         <DialogHeader>
           <DialogTitle>Registrar abono</DialogTitle>
           <DialogDescription>

@@ -18,6 +18,7 @@ import {
   type CustomerInput,
   type CustomerWithBalance,
 } from "./customers-api";
+import { focusOnOpen, focusUnlessTyping } from "../sales/focus-later";
 
 function nullIfEmpty(text: string | null): string | null {
   const t = (text ?? "").trim();
@@ -69,7 +70,7 @@ export function CustomerFormDialog({
     } else {
       setForm({ ...EMPTY_CUSTOMER, name: initialName ?? "" });
       setLimitText("");
-      t = window.setTimeout(() => nameRef.current?.focus(), 100);
+      t = window.setTimeout(() => focusUnlessTyping(nameRef.current), 100);
     }
     return () => {
       live = false;
@@ -112,7 +113,11 @@ export function CustomerFormDialog({
   const editing = customerId !== null;
   return (
     <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
-      <DialogContent className="sm:max-w-md" data-testid="customer-form">
+      <DialogContent
+        className="sm:max-w-md"
+        data-testid="customer-form"
+        onOpenAutoFocus={focusOnOpen(nameRef)}
+      >
         <DialogHeader>
           <DialogTitle>{editing ? "Editar cliente" : "Nuevo cliente"}</DialogTitle>
           <DialogDescription>
@@ -125,7 +130,7 @@ export function CustomerFormDialog({
             <Input
               id="cf-name"
               ref={nameRef}
-              placeholder="Ej: Doña Carmen, Don Beto, la señora de la casa azul"
+              placeholder="Ej: Doña Carmen, Don Beto, El Güero, la de la casa azul"
               value={form.name}
               onChange={(e) => setForm({ ...form, name: e.target.value })}
             />

@@ -19,6 +19,7 @@ import { formatMoney, roundMoney } from "../shared/format";
 import { useSettings } from "../shared/settings/settings-store";
 import { cn } from "../shared/utils";
 import type { CashRegisterSession } from "./cash-api";
+import { focusOnOpen, focusUnlessTyping } from "./focus-later";
 
 export type FullCashSession = CashRegisterSession & {
   closed_at: string | null;
@@ -73,7 +74,7 @@ const amountField = "h-12 text-lg";
 function useFocusLater(ref: React.RefObject<HTMLInputElement | null>, when: boolean) {
   React.useEffect(() => {
     if (!when) return;
-    const t = window.setTimeout(() => ref.current?.focus(), 100);
+    const t = window.setTimeout(() => focusUnlessTyping(ref.current), 100);
     return () => window.clearTimeout(t);
   }, [ref, when]);
 }
@@ -125,7 +126,11 @@ export function OpenCashDialog({
 
   return (
     <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
-      <DialogContent className="sm:max-w-sm" data-testid="open-cash-dialog">
+      <DialogContent
+        className="sm:max-w-sm"
+        data-testid="open-cash-dialog"
+        onOpenAutoFocus={focusOnOpen(amountRef)}
+      >
         <DialogHeader>
           <DialogTitle>Abrir caja</DialogTitle>
           <DialogDescription>Registra el efectivo inicial para iniciar el turno</DialogDescription>
@@ -256,7 +261,11 @@ export function CashMovementDialog({
 
   return (
     <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
-      <DialogContent className="sm:max-w-sm" data-testid="cash-movement-dialog">
+      <DialogContent
+        className="sm:max-w-sm"
+        data-testid="cash-movement-dialog"
+        onOpenAutoFocus={focusOnOpen(amountRef)}
+      >
         <DialogHeader>
           <DialogTitle>{texts.title}</DialogTitle>
           <DialogDescription>{texts.description}</DialogDescription>

@@ -16,6 +16,7 @@ import { listCustomers, type CustomerWithBalance } from "../customers/customers-
 import type { CartItem } from "./cart-store";
 import { paymentFigures, quickAmounts, saleInput, type PaymentFields } from "./payment-math";
 import { createSale, type CreateSaleResult, type PaymentMethod } from "./sales-api";
+import { focusOnOpen, focusUnlessTyping } from "./focus-later";
 
 export const PAYMENT_METHODS: ReadonlyArray<{
   key: PaymentMethod;
@@ -101,7 +102,7 @@ export function PaymentDialog({
       (p) => live && setActiveCount(p.total),
       () => live && setActiveCount(0),
     );
-    const t = window.setTimeout(() => receivedRef.current?.focus(), 100);
+    const t = window.setTimeout(() => focusUnlessTyping(receivedRef.current), 100);
     return () => {
       live = false;
       window.clearTimeout(t);
@@ -143,7 +144,7 @@ export function PaymentDialog({
             : method === "credit"
               ? searchRef
               : referenceRef;
-      target.current?.focus();
+      focusUnlessTyping(target.current);
     }, 50);
   }
 
@@ -201,7 +202,11 @@ export function PaymentDialog({
   return (
     <>
       <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
-        <DialogContent className="sm:max-w-md" data-testid="payment-dialog">
+        <DialogContent
+          className="sm:max-w-md"
+          data-testid="payment-dialog"
+          onOpenAutoFocus={focusOnOpen(receivedRef)}
+        >
           <DialogHeader>
             <DialogTitle>Cobrar venta</DialogTitle>
           </DialogHeader>

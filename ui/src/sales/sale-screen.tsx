@@ -24,6 +24,7 @@ import { ProductSearchBox, type ProductSearchHandle } from "./product-search-box
 import { PaymentDialog } from "./payment-dialog";
 import { SaleCompleteDialog } from "./sale-complete-dialog";
 import type { CreateSaleResult } from "./sales-api";
+import { focusOnOpen, focusUnlessTyping } from "./focus-later";
 
 function goesToField(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
@@ -392,7 +393,7 @@ export function QuickSaleDialog({ open, onClose }: { open: boolean; onClose: () 
     setAmount("");
     setDescription("");
     setError("");
-    const t = window.setTimeout(() => amountRef.current?.focus(), 100);
+    const t = window.setTimeout(() => focusUnlessTyping(amountRef.current), 100);
     return () => window.clearTimeout(t);
   }, [open]);
 
@@ -422,7 +423,7 @@ export function QuickSaleDialog({ open, onClose }: { open: boolean; onClose: () 
 
   return (
     <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
-      <DialogContent className="sm:max-w-sm">
+      <DialogContent className="sm:max-w-sm" onOpenAutoFocus={focusOnOpen(amountRef)}>
         <DialogHeader>
           <DialogTitle>Venta rapida</DialogTitle>
           <DialogDescription>Cobra un monto sin ligarlo a un producto</DialogDescription>
