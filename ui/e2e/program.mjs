@@ -78,3 +78,15 @@ export function call(dir, command, args = {}) {
 export async function shot(session, name) {
   if (SHOTS) await session.screenshot(join(SHOTS, `${name}.png`));
 }
+
+// Without an open register the opening dialog shows by itself; a test that
+// is about something else has the cashier put it off.
+export async function dismissOpenCash(s) {
+  await s.waitForSelector("[data-testid=open-cash-dialog]");
+  await s.click(await s.find("[data-testid=open-cash-dialog] button[type=button]"));
+  await s.waitFor(
+    "the opening dialog to close",
+    async () =>
+      !(await s.execute("return !!document.querySelector('[data-testid=open-cash-dialog]');")),
+  );
+}

@@ -3,7 +3,7 @@
 // that a cashier meets. Each test starts kesto-pos on a fresh data folder.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { call, shot, useProgram } from "./program.mjs";
+import { call, dismissOpenCash, shot, useProgram } from "./program.mjs";
 
 const { freshFolder, withProgram } = useProgram();
 
@@ -43,6 +43,7 @@ async function completeSetup(s, name) {
     "the main layout",
     async () => (await s.text("[data-testid=store-name]")) === name,
   );
+  await dismissOpenCash(s);
 }
 
 async function openUsersTab(s) {
@@ -150,6 +151,8 @@ test("a cashier without a permission meets the authorisation dialog, and an owne
   });
   const settings = call(dir, "get_settings");
   call(dir, "update_settings", { settings: { ...settings, security_enabled: true } });
+  // The shift is already open: this test is about the dialog, not the register.
+  call(dir, "open_cash_session", { input: { opening_amount: 500, cashier_name: "Rosa" } });
 
   await withProgram(dir, async (s) => {
     await s.waitForSelector("[data-testid=lock-screen]");

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { freePort } from "./webdriver.mjs";
-import { shot, useProgram } from "./program.mjs";
+import { dismissOpenCash, shot, useProgram } from "./program.mjs";
 
 const { freshFolder, withProgram } = useProgram();
 
@@ -23,6 +23,7 @@ async function completeSetup(session, name) {
     "the main layout",
     async () => (await session.text("[data-testid=store-name]")) === name,
   );
+  await dismissOpenCash(session);
 }
 
 test("first start shows the shop setup, and a blank name is refused", async () => {
@@ -57,7 +58,7 @@ test("saving the setup shows the main layout with the shop's name", async () => 
       await s.execute("return document.querySelector('[data-testid=current-view]').dataset.view;"),
       "pos",
     );
-    // No register has been opened yet: the header says so.
+    // The register was put off: the header shows no open register.
     await s.waitFor("the cash state", async () =>
       (await s.text("[data-testid=cash-state]"))?.includes("Sin caja"),
     );
@@ -116,6 +117,7 @@ test("Ctrl+1..7 switch views", async () => {
 
 test("the shop profile edited in the settings tab survives a restart, and so does web storage", async () => {
   const dir = freshFolder();
+  const storedCart = JSON.stringify({ saved_at: Date.now(), items: [] });
   await withProgram(dir, async (s) => {
     await completeSetup(s, "Tienda Vieja");
     await s.ctrl("7");
@@ -135,14 +137,15 @@ test("the shop profile edited in the settings tab survives a restart, and so doe
       "the new name in the header",
       async () => (await s.text("[data-testid=store-name]")) === "Tienda Nueva",
     );
-    await s.execute("localStorage.setItem('kesto.cart', '[1]');");
+    // A cart as the point of sale stores it (an unreadable one is discarded).
+    await s.execute("localStorage.setItem('kesto.cart', arguments[0]);", [storedCart]);
   });
   await withProgram(dir, async (s) => {
     await s.waitFor(
       "the main layout",
       async () => (await s.text("[data-testid=store-name]")) === "Tienda Nueva",
     );
-    assert.equal(await s.execute("return localStorage.getItem('kesto.cart');"), "[1]");
+    assert.equal(await s.execute("return localStorage.getItem('kesto.cart');"), storedCart);
     await s.ctrl("7");
     await s.waitFor(
       "the stored phone",

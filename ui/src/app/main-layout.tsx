@@ -8,19 +8,34 @@ import { getVersion } from "../shared/app-version";
 import { LOGO_URL, PRODUCT_NAME, PRODUCT_WEB } from "../shared/identity";
 import { cn } from "../shared/utils";
 import { getOpenSession, type CashRegisterSession } from "../sales/cash-api";
+import { CashMovementDialog, CloseCashDialog, OpenCashDialog } from "../sales/cash-dialogs";
+import { SaleScreen } from "../sales/sale-screen";
+import { CustomersScreen } from "../customers/customers-screen";
 import { SettingsScreen } from "../settings/settings-screen";
 import { StoreInfoDialog } from "../shop/store-info-dialog";
 import { requestAuthorization } from "../users/access";
 import { AuthorizationDialog } from "../users/authorization-dialog";
 import { useAutoLock } from "../users/auto-lock";
 import { UserArea } from "../users/user-area";
+import { useCurrentUser } from "../users/session";
+import { cartStore } from "../sales/cart-store";
 import { NAV_ITEMS, type ViewKey } from "./nav";
 import { ViewPlaceholder } from "./view-placeholder";
 
 type MovementKind = "entry" | "withdrawal";
 
-function CurrentView({ view, onStoreUpdated }: { view: ViewKey; onStoreUpdated: () => void }) {
+function CurrentView({
+  view,
+  onStoreUpdated,
+  sessionRead,
+}: {
+  view: ViewKey;
+  onStoreUpdated: () => void;
+  sessionRead: boolean;
+}) {
   if (view === "settings") return <SettingsScreen onStoreUpdated={onStoreUpdated} />;
+  if (view === "pos") return <SaleScreen sessionLoaded={sessionRead} />;
+  if (view === "customers") return <CustomersScreen />;
   const item = NAV_ITEMS.find((i) => i.key === view);
   return <ViewPlaceholder title={item?.label ?? ""} />;
 }
@@ -41,15 +56,15 @@ export function MainLayout({
   const [sessionRead, setSessionRead] = React.useState(false);
   const [cashAvailable, setCashAvailable] = React.useState(true);
   const [storeDialogOpen, setStoreDialogOpen] = React.useState(false);
-  // The cash dialogs mount here once the cash screens are part of the build;
-  // the flags already gate the function keys as they will then.
   const [openCashOpen, setOpenCashOpen] = React.useState(false);
   const [movement, setMovement] = React.useState<{ open: boolean; kind: MovementKind }>({
     open: false,
     kind: "entry",
   });
   const [closeCashOpen, setCloseCashOpen] = React.useState(false);
-  useAutoLock();
+  // A sale in progress counts as activity: the lock waits for the cart.
+  useAutoLock(() => cartStore.items.length > 0);
+  const currentUser = useCurrentUser();
 
   React.useEffect(() => {
     let live = true;
@@ -62,6 +77,9 @@ export function MainLayout({
       setSession(read.session);
       setCashAvailable(read.available);
       setSessionRead(true);
+      // A shift starts by counting the cash: without an open register the
+      // opening dialog shows by itself.
+      if (!read.session && read.available) setOpenCashOpen(true);
     });
     return () => {
       live = false;
@@ -233,12 +251,40 @@ export function MainLayout({
         </nav>
       </header>
       <main className="min-h-0 flex-1" data-testid="current-view" data-view={view}>
-        <CurrentView view={view} onStoreUpdated={onStoreUpdated} />
+        <CurrentView view={view} onStoreUpdated={onStoreUpdated} sessionRead={sessionRead} />
       </main>
       <StoreInfoDialog
         open={storeDialogOpen}
         onClose={() => setStoreDialogOpen(false)}
         onSaved={onStoreUpdated}
+      />
+      <OpenCashDialog
+        open={openCashOpen}
+        signedInName={currentUser?.name ?? null}
+        onClose={() => setOpenCashOpen(false)}
+        onOpened={(opened) => {
+          setSession(opened);
+          setOpenCashOpen(false);
+        }}
+      />
+      {session && (
+        <CashMovementDialog
+          open={movement.open}
+          type={movement.kind}
+          sessionId={session.id}
+          onClose={() => setMovement((m) => ({ ...m, open: false }))}
+          onSaved={() => undefined}
+        />
+      )}
+      <CloseCashDialog
+        open={closeCashOpen}
+        sessionId={session?.id ?? null}
+        onClose={() => setCloseCashOpen(false)}
+        onClosed={() => {
+          setCloseCashOpen(false);
+          setSession(null);
+          setOpenCashOpen(true);
+        }}
       />
       <AuthorizationDialog />
       <Toaster />

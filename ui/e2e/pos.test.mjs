@@ -1,0 +1,405 @@
+// A cashier's day in the real window: open the register, scan, edit the
+// cart, charge by several methods, sell on credit, register an unknown
+// product, take a customer's payment and close with a counted difference.
+// Every figure read on screen is checked against the database, read back
+// with kesto-call.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { CALL, shot, useProgram } from "./program.mjs";
+
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+const KEY = { enter: "\uE007", escape: "\uE00C", ctrl: "\uE009", del: "\uE017", f4: "\uE034" };
+
+const { freshFolder, open } = useProgram();
+
+// Runs commands against the data folder; answers their values in order.
+function kestoCall(dir, commands) {
+  const input = commands.map(([name, args]) => `${name} ${JSON.stringify(args ?? {})}`).join("\n");
+  if (!CALL) throw new Error("KESTO_CALL_BIN must name the kesto-call program");
+  const run = spawnSync(CALL, ["--data", dir, "-"], {
+    input,
+    encoding: "utf8",
+    env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0" },
+  });
+  assert.equal(run.status, 0, run.stderr);
+  return run.stdout
+    .trim()
+    .split("\n")
+    .map((line) => {
+      const answer = JSON.parse(line);
+      assert.ok(answer.ok, answer.error);
+      return answer.value;
+    });
+}
+
+function one(dir, name, args) {
+  return kestoCall(dir, [[name, args]])[0];
+}
+
+function product(barcode, name, price, bulk = false) {
+  return {
+    product: {
+      id: null,
+      barcode,
+      name,
+      sale_price: price,
+      cost_price: null,
+      brand: null,
+      supplier_id: null,
+      category_id: null,
+      description: null,
+      unit: bulk ? "kg" : "pz",
+      min_stock: null,
+      is_active: true,
+      is_bulk: bulk,
+      initial_stock: 20,
+    },
+  };
+}
+
+function customer(name, limit) {
+  return {
+    customer: { id: null, name, phone: null, notes: null, credit_limit: limit, is_active: true },
+  };
+}
+
+// Key presses sent to whatever has the focus, at machine speed, as a
+// keyboard-wedge scanner sends them.
+function press(s, keys) {
+  const actions = [];
+  for (const k of keys) actions.push({ type: "keyDown", value: k }, { type: "keyUp", value: k });
+  return fetch(`${s.url}/actions`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ actions: [{ type: "key", id: "scanner", actions }] }),
+  }).then((r) => assert.ok(r.ok, `actions: ${r.status}`));
+}
+
+function chord(s, modifier, key) {
+  return fetch(`${s.url}/actions`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({
+      actions: [
+        {
+          type: "key",
+          id: "keyboard",
+          actions: [
+            { type: "keyDown", value: modifier },
+            { type: "keyDown", value: key },
+            { type: "keyUp", value: key },
+            { type: "keyUp", value: modifier },
+          ],
+        },
+      ],
+    }),
+  }).then((r) => assert.ok(r.ok, `actions: ${r.status}`));
+}
+
+// A visible button by its text, inside `scope` when given.
+async function button(s, text, scope = "body") {
+  const el = await s.waitFor(`the button "${text}"`, () =>
+    s.execute(
+      "const root = document.querySelector(arguments[1]); if (!root) return null;" +
+        "return [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0] && !b.disabled && b.getClientRects().length > 0) || null;",
+      [text, scope],
+    ),
+  );
+  return el[ELEMENT];
+}
+
+const textOf = (s, css) => s.text(css).then((t) => (t ?? "").trim());
+
+async function waitText(s, css, expected) {
+  await s.waitFor(`"${expected}" in ${css}`, async () => (await textOf(s, css)) === expected);
+}
+
+async function cartLines(s) {
+  return s.execute("return document.querySelectorAll('[data-testid=cart] [data-line]').length;");
+}
+
+async function scan(s, code) {
+  // Nothing focused: the first key must find the search box by itself.
+  await s.execute("document.activeElement && document.activeElement.blur();");
+  await press(s, [...code, KEY.enter]);
+}
+
+// Dialogs put the cursor in their first field a moment after opening; typing
+// before that would be cut in two by the move.
+async function focused(s, id) {
+  await s.waitFor(
+    `the cursor in #${id}`,
+    async () =>
+      (await s.execute("return document.activeElement && document.activeElement.id;")) === id,
+  );
+}
+
+function dialogOpen(s, testid) {
+  return s.waitForSelector(`[data-testid=${testid}]`);
+}
+
+async function dialogGone(s, testid) {
+  await s.waitFor(
+    `${testid} to close`,
+    async () =>
+      !(await s.execute("return !!document.querySelector(arguments[0]);", [
+        `[data-testid=${testid}]`,
+      ])),
+  );
+}
+
+test("a cashier's day at the point of sale", async () => {
+  const dir = freshFolder();
+  const [, refresco, pan, queso, carmen, beto] = kestoCall(dir, [
+    ["save_store", { store: { name: "Abarrotes Lupita", address: "", phone: "", owner_name: "" } }],
+    ["create_product", product("7501000000011", "Refresco 600ml", 18.5)],
+    ["create_product", product("7501000000028", "Pan de caja", 42)],
+    ["create_product", product("2000000000015", "Queso Oaxaca", 129.9, true)],
+    ["create_customer", customer("Doña Carmen", 500)],
+    ["create_customer", customer("Don Beto", 50)],
+  ]);
+
+  const s = await open(dir);
+  try {
+    // Opening the register: the dialog shows by itself without an open one.
+    await dialogOpen(s, "open-cash-dialog");
+    await shot(s, "pos-01-open-cash");
+    await focused(s, "open-amount");
+    await s.type(await s.find("#open-amount"), "500");
+    await s.type(await s.find("#open-cashier"), "  Rosa ");
+    await s.click(await s.find("[data-testid=open-cash-dialog] button[type=submit]"));
+    await dialogGone(s, "open-cash-dialog");
+    await waitText(s, "[data-testid=cash-state] span", "Caja abierta · Rosa");
+    const session = one(dir, "get_open_session");
+    assert.equal(session.opening_amount, 500);
+    assert.equal(session.cashier_name, "Rosa");
+
+    // Three products scanned with Enter, from no focus at all.
+    await scan(s, refresco.barcode);
+    await s.waitFor("one line", async () => (await cartLines(s)) === 1);
+    await scan(s, pan.barcode);
+    await s.waitFor("two lines", async () => (await cartLines(s)) === 2);
+    await scan(s, queso.barcode);
+    await s.waitFor("three lines", async () => (await cartLines(s)) === 3);
+    assert.equal(
+      await s.execute("return document.querySelector('[data-testid=pos-search]').value;"),
+      "",
+    );
+
+    // A quantity and a bulk weight.
+    await s.click(await s.find(`[data-line^="prod-${refresco.id}-"] [data-action=plus]`));
+    await waitText(s, `[data-line^="prod-${refresco.id}-"] [data-slot=line-total]`, "$37.00");
+    const weight = await s.find(`[data-line^="prod-${queso.id}-"] [data-slot=quantity-input]`);
+    await s.clear(weight);
+    await s.type(weight, `0.755${KEY.enter}`);
+    await waitText(s, `[data-line^="prod-${queso.id}-"] [data-slot=line-total]`, "$98.07");
+    // 37 + 42 + 129.90 x 0.755 (98.0745, stored as 98.07).
+    await waitText(s, "[data-testid=cart-total]", "$177.07");
+    await shot(s, "pos-02-cart");
+
+    // A reload keeps the cart.
+    await s.execute("location.reload();");
+    await s.waitFor("the cart after the reload", async () => (await cartLines(s)) === 3);
+    await waitText(s, "[data-testid=cart-total]", "$177.07");
+
+    // Cash with change.
+    await press(s, [KEY.f4]);
+    await dialogOpen(s, "payment-dialog");
+    await focused(s, "pay-received");
+    await s.type(await s.find("#pay-received"), "200");
+    await waitText(s, "[data-testid=payment-change] span:last-child", "$22.93");
+    await shot(s, "pos-03-payment");
+    await s.type(await s.find("#pay-received"), KEY.enter);
+    await dialogOpen(s, "sale-complete");
+    await waitText(s, "[data-testid=sale-total]", "$177.07");
+    await waitText(s, "[data-testid=sale-change]", "$22.93");
+    const folio = (await textOf(s, "[data-testid=sale-folio]")).replace("Folio: ", "");
+    let sales = one(dir, "get_today_sales");
+    assert.equal(sales.length, 1);
+    assert.equal(sales[0].folio, folio);
+    assert.equal(sales[0].total, 177.07);
+    assert.equal(sales[0].change_given, 22.93);
+    assert.equal(sales[0].amount_received, 200);
+    assert.equal(sales[0].payment_method, "cash");
+    assert.deepEqual(
+      sales[0].items.map((i) => [i.item_name, i.quantity, i.line_total]),
+      [
+        ["Refresco 600ml", 2, 37],
+        ["Pan de caja", 1, 42],
+        ["Queso Oaxaca", 0.755, 98.07],
+      ],
+    );
+    // Printing is not part of this build: its failure is shown as such.
+    await s.click(await button(s, "Imprimir ticket", "[data-testid=sale-complete]"));
+    await s.waitFor("the print failure", async () =>
+      (await textOf(s, "[data-testid=print-message]")).startsWith("No se pudo imprimir: "),
+    );
+    await shot(s, "pos-04-finished");
+    await s.click(await button(s, "Nueva venta"));
+    await dialogGone(s, "sale-complete");
+    assert.equal(await cartLines(s), 0);
+
+    // A card sale with its reference.
+    await scan(s, pan.barcode);
+    await s.waitFor("the card sale's line", async () => (await cartLines(s)) === 1);
+    await press(s, [KEY.f4]);
+    await dialogOpen(s, "payment-dialog");
+    await s.click(await s.find("[data-method=card]"));
+    await focused(s, "pay-reference");
+    await s.type(await s.find("#pay-reference"), " AUT-778 ");
+    await s.click(await button(s, "Confirmar pago con tarjeta"));
+    await dialogOpen(s, "sale-complete");
+    await s.click(await button(s, "Nueva venta"));
+    sales = one(dir, "get_today_sales");
+    const card = sales.find((x) => x.payment_method === "card");
+    assert.equal(card.total, 42);
+    assert.equal(card.payment_reference, "AUT-778");
+    assert.equal(card.amount_received, null);
+
+    // A credit sale to Doña Carmen, with her limit shown.
+    await scan(s, refresco.barcode);
+    await s.waitFor("the credit sale's line", async () => (await cartLines(s)) === 1);
+    await press(s, [KEY.f4]);
+    await dialogOpen(s, "payment-dialog");
+    await s.click(await s.find("[data-method=credit]"));
+    await focused(s, "pay-customer-search");
+    await s.type(await s.find("#pay-customer-search"), "Carmen");
+    await s.waitForSelector(`[data-customer="${carmen.id}"]`);
+    await s.click(await s.find(`[data-customer="${carmen.id}"]`));
+    await waitText(s, "[data-testid=credit-limit]", "$500.00");
+    await waitText(s, "[data-testid=credit-would-owe]", "$18.50");
+    await shot(s, "pos-05-credit");
+    await s.click(await button(s, "Registrar fiado"));
+    await dialogOpen(s, "sale-complete");
+    await s.click(await button(s, "Nueva venta"));
+    assert.equal(
+      one(dir, "get_customer_account", { customerId: carmen.id }).customer.balance,
+      18.5,
+    );
+
+    // Don Beto's limit of 50 refuses 84: the cart and the dialog stay.
+    await scan(s, pan.barcode);
+    await scan(s, pan.barcode);
+    await waitText(s, "[data-testid=cart-total]", "$84.00");
+    await press(s, [KEY.f4]);
+    await dialogOpen(s, "payment-dialog");
+    await s.click(await s.find("[data-method=credit]"));
+    await focused(s, "pay-customer-search");
+    await s.type(await s.find("#pay-customer-search"), "Beto");
+    await s.waitForSelector(`[data-customer="${beto.id}"]`);
+    await s.click(await s.find(`[data-customer="${beto.id}"]`));
+    await s.waitFor("the limit badge", async () =>
+      (await textOf(s, "[data-testid=credit-customer]")).includes("Se pasa de su límite"),
+    );
+    await s.click(await button(s, "Registrar fiado"));
+    await waitText(
+      s,
+      "[data-testid=payment-error]",
+      "A Don Beto le faltan $34.00 de límite de crédito",
+    );
+    await shot(s, "pos-06-over-limit");
+    assert.equal(one(dir, "get_today_sales").length, 3);
+    assert.equal(one(dir, "get_customer_account", { customerId: beto.id }).customer.balance, 0);
+    await press(s, [KEY.escape]);
+    await dialogGone(s, "payment-dialog");
+    assert.equal(await cartLines(s), 1);
+    await chord(s, KEY.ctrl, KEY.del);
+    await s.waitFor("the emptied cart", async () => (await cartLines(s)) === 0);
+
+    // An unknown code opens the quick product dialog with that code.
+    await scan(s, "7509999999999");
+    await dialogOpen(s, "quick-product-dialog");
+    assert.equal(
+      await s.execute("return document.querySelector('#qp-barcode').value;"),
+      "7509999999999",
+    );
+    await focused(s, "qp-name");
+    await s.type(await s.find("#qp-name"), "Galletas Marías");
+    await s.type(await s.find("#qp-price"), "15.5");
+    await shot(s, "pos-07-quick-product");
+    await s.click(await button(s, "Crear y agregar"));
+    await dialogGone(s, "quick-product-dialog");
+    await s.waitFor("the new product in the cart", async () => (await cartLines(s)) === 1);
+    await waitText(s, "[data-testid=cart] [data-slot=line-name]", "Galletas Marías");
+    const created = one(dir, "find_product_by_barcode", { barcode: "7509999999999" });
+    assert.equal(created.name, "Galletas Marías");
+    assert.equal(created.sale_price, 15.5);
+    await chord(s, KEY.ctrl, KEY.del);
+    await s.waitFor("the emptied cart", async () => (await cartLines(s)) === 0);
+
+    // Doña Carmen pays 10 in cash from the customers view.
+    await chord(s, KEY.ctrl, "6");
+    await s.waitForSelector(`[data-customer="${carmen.id}"]`);
+    await waitText(s, `[data-customer="${carmen.id}"] [data-slot=balance]`, "$18.50");
+    await waitText(s, "[data-testid=total-debt]", "$18.50");
+    await shot(s, "pos-08-customers");
+    await s.click(await s.find(`[data-customer="${carmen.id}"] td`));
+    await dialogOpen(s, "customer-account");
+    await waitText(s, "[data-testid=account-balance]", "$18.50");
+    await s.click(await button(s, "Registrar abono", "[data-testid=customer-account]"));
+    await dialogOpen(s, "customer-payment");
+    await focused(s, "cp-amount");
+    await s.type(await s.find("#cp-amount"), "10");
+    await waitText(s, "[data-testid=payment-remaining]", "$8.50");
+    await s.click(await s.find("[data-testid=customer-payment] button[type=submit]"));
+    await dialogGone(s, "customer-payment");
+    await waitText(s, "[data-testid=account-balance]", "$8.50");
+    await shot(s, "pos-09-account");
+    assert.equal(one(dir, "get_customer_account", { customerId: carmen.id }).customer.balance, 8.5);
+    await press(s, [KEY.escape]);
+    await dialogGone(s, "customer-account");
+    await waitText(s, `[data-customer="${carmen.id}"] [data-slot=balance]`, "$8.50");
+
+    // Cash put in and taken out during the shift.
+    for (const [label, amount, reason, submit] of [
+      ["Entrada", "30", "  Cambio de monedas ", "Registrar entrada"],
+      ["Retiro", "20", "Pago al gas", "Registrar retiro"],
+    ]) {
+      await s.click(await button(s, label));
+      await dialogOpen(s, "cash-movement-dialog");
+      await focused(s, "movement-amount");
+      await s.type(await s.find("#movement-amount"), amount);
+      await s.type(await s.find("#movement-reason"), reason);
+      await s.click(await button(s, submit));
+      await dialogGone(s, "cash-movement-dialog");
+    }
+    const movements = one(dir, "get_session_summary", { sessionId: session.id }).movements;
+    assert.deepEqual(
+      movements.map((m) => [m.movement_type, m.amount, m.reason]),
+      [
+        ["entry", 30, "Cambio de monedas"],
+        ["withdrawal", 20, "Pago al gas"],
+      ],
+    );
+
+    // The closing count: 500 + 177.07 in cash sales + 10 paid in cash on an
+    // account + 30 in − 20 out.
+    await s.click(await button(s, "Corte"));
+    await dialogOpen(s, "close-cash-dialog");
+    await waitText(s, "[data-testid=expected-cash]", "$697.07");
+    await focused(s, "close-counted");
+    await s.type(await s.find("#close-counted"), "690");
+    await waitText(s, "[data-testid=count-difference] span:last-child", "$-7.07 faltante");
+    await shot(s, "pos-10-close");
+    await s.click(await button(s, "Cerrar caja"));
+    await s.waitFor("the closed register", async () =>
+      (await textOf(s, "[data-testid=close-cash-dialog]")).includes("Caja cerrada"),
+    );
+    await waitText(s, "[data-testid=closed-difference] span:last-child", "$-7.07 faltante");
+    const cut = one(dir, "list_cash_sessions", { page: 1, perPage: 10 }).items[0];
+    assert.equal(cut.status, "closed");
+    assert.equal(cut.expected_amount, 697.07);
+    assert.equal(cut.closing_amount, 690);
+    assert.equal(cut.difference, -7.07);
+    await s.click(await button(s, "Aceptar"));
+    // After the close a new shift starts with the opening dialog.
+    await dialogOpen(s, "open-cash-dialog");
+    assert.equal(one(dir, "get_open_session"), null);
+  } catch (error) {
+    await shot(s, "pos-failure").catch(() => undefined);
+    await s.close().catch(() => undefined);
+    throw error;
+  }
+  await s.close();
+});

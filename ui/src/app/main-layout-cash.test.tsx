@@ -1,0 +1,95 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { ConfirmProvider } from "../shared/confirm";
+import { MainLayout } from "./main-layout";
+
+// The frame owns the cash dialogs: it opens the register's dialog by itself
+// when none is open, and again right after a close.
+type Handler = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+const back = vi.hoisted(() => ({ handler: (() => Promise.resolve(null)) as Handler }));
+
+vi.mock("../shared/invoke", async (original) => ({
+  ...(await original<typeof import("../shared/invoke")>()),
+  invoke: (cmd: string, args?: Record<string, unknown>) => back.handler(cmd, args),
+}));
+
+const open = {
+  id: 4,
+  opened_at: "2026-12-17 08:00:00",
+  closed_at: null,
+  opening_amount: 100,
+  closing_amount: null,
+  expected_amount: null,
+  difference: null,
+  cashier_name: "Rosa",
+  notes: null,
+  status: "open",
+};
+
+function world(session: typeof open | null, fail = false): Handler {
+  return (cmd) => {
+    switch (cmd) {
+      case "get_open_session":
+        return fail ? Promise.reject("database is locked") : Promise.resolve(session);
+      case "get_session_summary":
+        return Promise.resolve({
+          session: open,
+          total_sales_cash: 0,
+          total_entries: 0,
+          total_withdrawals: 0,
+          credit_down_payments: 0,
+          customer_payments_cash: 0,
+          movements: [],
+        });
+      case "close_cash_session":
+        return Promise.resolve({
+          ...open,
+          status: "closed",
+          closing_amount: 100,
+          expected_amount: 100,
+          difference: 0,
+        });
+      default:
+        return Promise.resolve(null);
+    }
+  };
+}
+
+function mount() {
+  render(
+    <ConfirmProvider>
+      <MainLayout storeName="Abarrotes Lupita" onStoreUpdated={() => undefined} />
+    </ConfirmProvider>,
+  );
+}
+
+beforeEach(() => {
+  back.handler = world(null);
+});
+
+describe("the register in the frame", () => {
+  it.each([
+    { session: null, fail: false, shown: true, why: "no open register" },
+    { session: null, fail: true, shown: true, why: "a failed read" },
+    { session: open, fail: false, shown: false, why: "an open register" },
+  ])("the opening dialog after $why: $shown", async ({ session, fail, shown }) => {
+    back.handler = world(session, fail);
+    mount();
+    await screen.findByTestId("cash-state");
+    await waitFor(() => expect(screen.queryByTestId("open-cash-dialog") !== null).toBe(shown));
+    if (!shown) expect(screen.getByText("Caja abierta · Rosa")).toBeInTheDocument();
+  });
+
+  it("after a close acknowledged, the opening dialog shows again", async () => {
+    back.handler = world(open);
+    mount();
+    await userEvent.click(await screen.findByRole("button", { name: /Corte/ }));
+    await userEvent.type(await screen.findByLabelText("Conteo fisico de efectivo"), "100");
+    expect(screen.getByTestId("count-difference")).toHaveTextContent("cuadra perfecto");
+    await userEvent.click(screen.getByRole("button", { name: "Cerrar caja" }));
+    await userEvent.click(await screen.findByRole("button", { name: "Aceptar" }));
+    expect(await screen.findByTestId("open-cash-dialog")).toBeInTheDocument();
+    expect(screen.getByText("Sin caja")).toBeInTheDocument();
+  });
+});

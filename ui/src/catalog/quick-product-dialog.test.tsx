@@ -1,0 +1,168 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { QuickProductDialog } from "./quick-product-dialog";
+import { ProductThumb } from "./product-thumb";
+import { invalidateProductImage } from "./product-image-cache";
+
+type Handler = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+const back = vi.hoisted(() => ({
+  handler: (() => Promise.resolve(null)) as Handler,
+  calls: [] as [string, Record<string, unknown> | undefined][],
+  authorize: (() => Promise.resolve(null)) as (key: string) => Promise<unknown>,
+  asked: [] as string[],
+}));
+
+vi.mock("../shared/invoke", async (original) => ({
+  ...(await original<typeof import("../shared/invoke")>()),
+  invoke: (cmd: string, args?: Record<string, unknown>) => {
+    back.calls.push([cmd, args]);
+    return back.handler(cmd, args);
+  },
+}));
+
+vi.mock("../users/access", () => ({
+  requestAuthorization: (key: string) => {
+    back.asked.push(key);
+    return back.authorize(key);
+  },
+}));
+
+beforeEach(() => {
+  back.calls.length = 0;
+  back.asked.length = 0;
+  back.handler = () => Promise.resolve(null);
+  back.authorize = () => Promise.resolve(null);
+});
+
+function fill(barcode: string, name: string, price: string) {
+  fireEvent.change(screen.getByLabelText("Codigo de barras"), { target: { value: barcode } });
+  fireEvent.change(screen.getByLabelText("Nombre *"), { target: { value: name } });
+  fireEvent.change(screen.getByLabelText("Precio de venta *"), { target: { value: price } });
+}
+
+describe("quick product", () => {
+  it.each([
+    { name: " ", price: "10", error: "El nombre es obligatorio" },
+    { name: "Chicle", price: "0", error: "Ingresa un precio valido" },
+    { name: "Chicle", price: "-3", error: "Ingresa un precio valido" },
+    { name: "Chicle", price: "", error: "Ingresa un precio valido" },
+  ])("'$name' at '$price' shows $error", async ({ name, price, error }) => {
+    render(
+      <QuickProductDialog
+        open
+        initialBarcode=""
+        onClose={() => undefined}
+        onCreated={() => undefined}
+      />,
+    );
+    fill("", name, price);
+    await userEvent.click(screen.getByRole("button", { name: "Crear y agregar" }));
+    expect(screen.getByText(error)).toBeInTheDocument();
+    expect(back.calls).toEqual([]);
+  });
+
+  it("opens with the scanned code and sends it trimmed after the permission", async () => {
+    const made = { id: 3, barcode: "7509", name: "Chicle", sale_price: 2.5 };
+    back.handler = () => Promise.resolve(made);
+    const created = vi.fn();
+    render(
+      <QuickProductDialog
+        open
+        initialBarcode="7509"
+        onClose={() => undefined}
+        onCreated={created}
+      />,
+    );
+    expect((screen.getByLabelText("Codigo de barras") as HTMLInputElement).value).toBe("7509");
+    fill(" 7509 ", " Chicle ", "2.5");
+    await userEvent.click(screen.getByRole("button", { name: "Crear y agregar" }));
+    await waitFor(() => expect(created).toHaveBeenCalledWith(made));
+    expect(back.asked).toEqual(["can_edit_products"]);
+    expect(back.calls).toEqual([
+      ["quick_create_product", { product: { barcode: "7509", name: "Chicle", sale_price: 2.5 } }],
+    ]);
+  });
+
+  it.each([
+    {
+      authorize: () => Promise.reject(new Error("Autorización cancelada")),
+      shown: "Error: Autorización cancelada",
+    },
+  ])("a refusal is shown as $shown and nothing is stored", async ({ authorize, shown }) => {
+    back.authorize = authorize;
+    render(
+      <QuickProductDialog
+        open
+        initialBarcode=""
+        onClose={() => undefined}
+        onCreated={() => undefined}
+      />,
+    );
+    fill("", "Chicle", "2");
+    await userEvent.click(screen.getByRole("button", { name: "Crear y agregar" }));
+    expect(await screen.findByText(shown)).toBeInTheDocument();
+    expect(back.calls).toEqual([]);
+  });
+
+  it("an empty barcode is sent as null and the database's refusal is shown", async () => {
+    back.handler = () => Promise.reject("Ya existe un producto con ese codigo de barras");
+    render(
+      <QuickProductDialog
+        open
+        initialBarcode=""
+        onClose={() => undefined}
+        onCreated={() => undefined}
+      />,
+    );
+    fill("   ", "Chicle", "2");
+    await userEvent.click(screen.getByRole("button", { name: "Crear y agregar" }));
+    expect(
+      await screen.findByText("Ya existe un producto con ese codigo de barras"),
+    ).toBeInTheDocument();
+    expect(back.calls[0]?.[1]).toEqual({
+      product: { barcode: null, name: "Chicle", sale_price: 2 },
+    });
+  });
+});
+
+describe("product thumbnail", () => {
+  it.each([
+    { name: "  queso", shown: "Q" },
+    { name: "   ", shown: "?" },
+  ])("without a picture '$name' shows $shown", ({ name, shown }) => {
+    render(<ProductThumb productId={null} name={name} />);
+    expect(screen.getByText(shown)).toBeInTheDocument();
+  });
+
+  it("reads a picture once for every thumbnail and again when it changes", async () => {
+    let picture = "data:image/jpeg;base64,AAA";
+    back.handler = () => Promise.resolve(picture);
+    const { container } = render(
+      <>
+        <ProductThumb productId={41} name="Pan" />
+        <ProductThumb productId={41} name="Pan" />
+      </>,
+    );
+    await waitFor(() => expect(container.querySelectorAll("img")).toHaveLength(2));
+    const reads = () => back.calls.filter(([c]) => c === "get_product_image").length;
+    expect(reads()).toBeLessThanOrEqual(2);
+    const before = reads();
+    render(<ProductThumb productId={41} name="Pan" />);
+    expect(reads()).toBe(before);
+    picture = "data:image/jpeg;base64,BBB";
+    act(() => invalidateProductImage(41));
+    await waitFor(() =>
+      expect([...document.querySelectorAll("img")].every((i) => i.src.endsWith("BBB"))).toBe(true),
+    );
+  });
+
+  it("a failed read is not kept, so the next thumbnail asks again", async () => {
+    back.handler = () => Promise.reject("disco lleno");
+    render(<ProductThumb productId={77} name="Sal" />);
+    await waitFor(() => expect(back.calls).toHaveLength(1));
+    render(<ProductThumb productId={77} name="Sal" />);
+    await waitFor(() => expect(back.calls).toHaveLength(2));
+    expect(screen.getAllByText("S")).toHaveLength(2);
+  });
+});

@@ -1,0 +1,398 @@
+import * as React from "react";
+import { toast } from "sonner";
+import { Badge } from "../shared/kit/badge";
+import { Button } from "../shared/kit/button";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "../shared/kit/dialog";
+import { Input, Label, Textarea } from "../shared/kit/input";
+import { Skeleton } from "../shared/kit/skeleton";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { errorText } from "../shared/invoke";
+import { formatMoney, parseLocalDateTime } from "../shared/format";
+import { cn } from "../shared/utils";
+import { requestAuthorization } from "../users/access";
+import {
+  getCustomerAccount,
+  recordCustomerPayment,
+  type CustomerAccount,
+  type CustomerWithBalance,
+} from "./customers-api";
+import { focusOnOpen, focusUnlessTyping } from "../sales/focus-later";
+
+export const CUSTOMER_PAYMENT_METHODS = [
+  { code: "cash", label: "Efectivo" },
+  { code: "card", label: "Tarjeta" },
+  { code: "transfer", label: "Transfer." },
+  { code: "terminal", label: "Terminal" },
+] as const;
+
+export const ACCOUNT_METHOD_LABELS: Record<string, string> = {
+  cash: "Efectivo",
+  card: "Tarjeta",
+  transfer: "Transferencia",
+  terminal: "Terminal",
+  mixed: "Mixto",
+  credit: "Fiado",
+};
+
+function entryDate(text: string): string {
+  const d = parseLocalDateTime(text);
+  if (!d) return text;
+  return d.toLocaleString("es-MX", {
+    day: "2-digit",
+    month: "short",
+    year: "2-digit",
+    hour: "2-digit",
+    minute: "2-digit",
+    hour12: false,
+  });
+}
+
+// A failure reads as the back end worded it; an error object as the script
+// would print it.
+function failureText(error: unknown): string {
+  if (error instanceof Error) return `Error: ${error.message}`;
+  return errorText(error);
+}
+
+export function CustomerAccountDialog({
+  customerId,
+  onClose,
+  onChanged,
+}: {
+  customerId: number | null;
+  onClose: () => void;
+  onChanged: () => void;
+}) {
+  const [account, setAccount] = React.useState<CustomerAccount | null>(null);
+  const [loading, setLoading] = React.useState(false);
+  const [paymentOpen, setPaymentOpen] = React.useState(false);
+
+  const load = React.useCallback(async (id: number) => {
+    setLoading(true);
+    try {
+      setAccount(await getCustomerAccount(id));
+    } catch (err) {
+      console.error(err);
+      toast.error("Error al cargar el estado de cuenta");
+    } finally {
+      setLoading(false);
+    }
+  }, []);
+
+  React.useEffect(() => {
+    if (customerId === null) {
+      setAccount(null);
+      return;
+    }
+    void load(customerId);
+  }, [customerId, load]);
+
+  const c = account?.customer ?? null;
+  return (
+    <Dialog open={customerId !== null} onOpenChange={(o) => !o && onClose()}>
+      <DialogContent className="sm:max-w-2xl" data-testid="customer-account">
+        <DialogHeader>
+          <DialogTitle className="flex items-center gap-2">
+            {c ? c.name : "Estado de cuenta"}
+            {c &&
+              (c.balance > 0 ? (
+                <Badge variant="destructive">Debe {formatMoney(c.balance)}</Badge>
+              ) : (
+                <Badge className="bg-emerald-600">Al corriente</Badge>
+              ))}
+          </DialogTitle>
+          <DialogDescription className="sr-only">Estado de cuenta del cliente</DialogDescription>
+        </DialogHeader>
+        {!c ? (
+          loading ? (
+            <div className="grid gap-2">
+              {Array.from({ length: 5 }, (_, i) => (
+                <Skeleton key={i} className="h-6" />
+              ))}
+            </div>
+          ) : (
+            <p className="text-sm text-muted-foreground">Cargando...</p>
+          )
+        ) : (
+          <>
+            <div className="grid grid-cols-2 gap-x-4 gap-y-1 text-sm">
+              <div>
+                <span className="text-muted-foreground">Teléfono:</span> {c.phone ?? "—"}
+              </div>
+              <div>
+                <span className="text-muted-foreground">Límite de crédito:</span>{" "}
+                {c.credit_limit === null ? "Sin límite" : formatMoney(c.credit_limit)}
+              </div>
+              {c.notes && (
+                <div className="col-span-2">
+                  <span className="text-muted-foreground">Notas:</span> {c.notes}
+                </div>
+              )}
+            </div>
+            {account!.entries.length === 0 ? (
+              <p className="py-4 text-center text-sm text-muted-foreground">
+                Este cliente no tiene movimientos todavía.
+              </p>
+            ) : (
+              <div className="grid gap-2">
+                <h3 className="text-sm font-medium">Movimientos ({account!.entries.length})</h3>
+                <div className="max-h-72 overflow-y-auto rounded-md border">
+                  <Table>
+                    <TableHeader>
+                      <TableRow>
+                        <TableHead>Fecha</TableHead>
+                        <TableHead>Tipo</TableHead>
+                        <TableHead>Referencia</TableHead>
+                        <TableHead className="text-right">Monto</TableHead>
+                        <TableHead className="text-right">Saldo</TableHead>
+                      </TableRow>
+                    </TableHeader>
+                    <TableBody>
+                      {account!.entries.map((e) => {
+                        const ref =
+                          e.folio ??
+                          (e.method ? (ACCOUNT_METHOD_LABELS[e.method] ?? e.method) : "—");
+                        return (
+                          <TableRow key={`${e.kind}-${e.id}`}>
+                            <TableCell>{entryDate(e.date)}</TableCell>
+                            <TableCell>
+                              {e.kind === "sale" ? (
+                                <Badge variant="destructive">Fiado</Badge>
+                              ) : (
+                                <Badge className="bg-emerald-600">Abono</Badge>
+                              )}
+                            </TableCell>
+                            <TableCell>
+                              {ref}
+                              {e.note ? ` · ${e.note}` : ""}
+                            </TableCell>
+                            <TableCell
+                              className={cn(
+                                "text-right tabular-nums",
+                                e.kind === "sale" ? "text-red-600" : "text-emerald-600",
+                              )}
+                            >
+                              {e.kind === "sale" ? "+" : "-"}${e.amount.toFixed(2)}
+                            </TableCell>
+                            <TableCell className="text-right tabular-nums">
+                              {formatMoney(e.balance_after)}
+                            </TableCell>
+                          </TableRow>
+                        );
+                      })}
+                    </TableBody>
+                  </Table>
+                </div>
+              </div>
+            )}
+            <DialogFooter className="items-center sm:justify-between">
+              <div className="text-sm">
+                Saldo actual{" "}
+                <span
+                  data-testid="account-balance"
+                  className={cn(
+                    "text-lg font-bold tabular-nums",
+                    c.balance > 0 ? "text-red-600" : "text-emerald-600",
+                  )}
+                >
+                  {`$${c.balance.toFixed(2)}`}
+                </span>
+              </div>
+              <Button onClick={() => setPaymentOpen(true)}>Registrar abono</Button>
+            </DialogFooter>
+          </>
+        )}
+        <CustomerPaymentDialog
+          open={paymentOpen}
+          customer={c}
+          onClose={() => setPaymentOpen(false)}
+          onSaved={() => {
+            setPaymentOpen(false);
+            if (customerId !== null) void load(customerId);
+            onChanged();
+            toast.success("Abono registrado");
+          }}
+        />
+      </DialogContent>
+    </Dialog>
+  );
+}
+
+export function CustomerPaymentDialog({
+  open,
+  onClose,
+  onSaved,
+  customer,
+}: {
+  open: boolean;
+  onClose: () => void;
+  onSaved: () => void;
+  customer: CustomerWithBalance | null;
+}) {
+  const [amount, setAmount] = React.useState("");
+  const [method, setMethod] = React.useState<string>("cash");
+  const [reference, setReference] = React.useState("");
+  const [notes, setNotes] = React.useState("");
+  const [saving, setSaving] = React.useState(false);
+  const [error, setError] = React.useState("");
+  const amountRef = React.useRef<HTMLInputElement>(null);
+
+  React.useEffect(() => {
+    if (!open) return;
+    setAmount("");
+    setMethod("cash");
+    setReference("");
+    setNotes("");
+    setError("");
+    const t = window.setTimeout(() => focusUnlessTyping(amountRef.current), 100);
+    return () => window.clearTimeout(t);
+  }, [open]);
+
+  const owed = customer?.balance ?? 0;
+  const parsed = Number.parseFloat(amount);
+  const entered = Number.isFinite(parsed) ? parsed : 0;
+  const remaining = Math.max(0, owed - entered);
+  const valid = entered > 0;
+
+  async function save(e: React.FormEvent) {
+    e.preventDefault();
+    if (!valid || saving || !customer) return;
+    setSaving(true);
+    setError("");
+    try {
+      await requestAuthorization("can_give_credit");
+      await recordCustomerPayment({
+        customer_id: customer.id,
+        amount: entered,
+        payment_method: method,
+        reference: reference.trim() || null,
+        notes: notes.trim() || null,
+      });
+      onSaved();
+    } catch (err) {
+      setError(failureText(err));
+    } finally {
+      setSaving(false);
+    }
+  }
+
+  return (
+    <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
+      <DialogContent
+        className="sm:max-w-sm"
+        data-testid="customer-payment"
+        onOpenAutoFocus={focusOnOpen(amountRef)}
+      >
+        <DialogHeader>
+          <DialogTitle>Registrar abono</DialogTitle>
+          <DialogDescription>
+            {customer ? `Pago de ${customer.name}` : "Pago del cliente"}
+          </DialogDescription>
+        </DialogHeader>
+        <form onSubmit={save} noValidate className="grid gap-4">
+          <div className="grid grid-cols-2 gap-2 rounded-lg bg-muted/60 p-3 text-sm">
+            <span>Debe hoy</span>
+            <span className="text-right font-semibold tabular-nums text-red-600">
+              {formatMoney(owed)}
+            </span>
+            <span>Le quedaría</span>
+            <span
+              className={cn(
+                "text-right font-semibold tabular-nums",
+                remaining === 0 && "text-emerald-600",
+              )}
+              data-testid="payment-remaining"
+            >
+              {formatMoney(remaining)}
+            </span>
+          </div>
+          <div className="grid gap-2">
+            <Label htmlFor="cp-amount">Monto del abono</Label>
+            <Input
+              id="cp-amount"
+              ref={amountRef}
+              type="number"
+              step="0.01"
+              min="0"
+              placeholder="0.00"
+              className="h-12 text-center text-lg"
+              value={amount}
+              onChange={(e) => setAmount(e.target.value)}
+            />
+            {owed > 0 && (
+              <Button
+                type="button"
+                variant="outline"
+                size="sm"
+                onClick={() => setAmount(owed.toFixed(2))}
+              >
+                Abonar todo ({formatMoney(owed)})
+              </Button>
+            )}
+            {owed > 0 && entered > owed && (
+              <p className="text-xs text-amber-700">
+                Está abonando más de lo que debe. Le quedará saldo a favor.
+              </p>
+            )}
+          </div>
+          <div className="grid gap-2">
+            <Label>Con qué pagó</Label>
+            <div className="grid grid-cols-4 gap-1">
+              {CUSTOMER_PAYMENT_METHODS.map((m) => (
+                <Button
+                  key={m.code}
+                  type="button"
+                  size="sm"
+                  variant={m.code === method ? "default" : "outline"}
+                  aria-pressed={m.code === method}
+                  onClick={() => setMethod(m.code)}
+                >
+                  {m.label}
+                </Button>
+              ))}
+            </div>
+          </div>
+          <div className="grid gap-2">
+            <Label htmlFor="cp-reference">Referencia</Label>
+            <Input
+              id="cp-reference"
+              placeholder="No. de operacion o autorizacion (opcional)"
+              value={reference}
+              onChange={(e) => setReference(e.target.value)}
+            />
+          </div>
+          <div className="grid gap-2">
+            <Label htmlFor="cp-notes">Notas</Label>
+            <Textarea
+              id="cp-notes"
+              rows={2}
+              placeholder="Opcional"
+              value={notes}
+              onChange={(e) => setNotes(e.target.value)}
+            />
+          </div>
+          {error && (
+            <p role="alert" className="text-sm text-red-600">
+              {error}
+            </p>
+          )}
+          <DialogFooter>
+            <Button type="button" variant="outline" onClick={onClose}>
+              Cancelar
+            </Button>
+            <Button type="submit" disabled={saving || !valid}>
+              {saving ? "Guardando..." : "Registrar abono"}
+            </Button>
+          </DialogFooter>
+        </form>
+      </DialogContent>
+    </Dialog>
+  );
+}

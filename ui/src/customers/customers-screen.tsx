@@ -1,0 +1,301 @@
+// "Clientes": customers with an account, what they owe and what they pay.
+import * as React from "react";
+import { toast } from "sonner";
+import { MoreVertical, Plus, Search, Users } from "lucide-react";
+import { Badge } from "../shared/kit/badge";
+import { Button } from "../shared/kit/button";
+import { Input } from "../shared/kit/input";
+import { Skeleton } from "../shared/kit/skeleton";
+import {
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
+} from "../shared/kit/dropdown-menu";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { PageHeader } from "../shared/page-header";
+import { useConfirm } from "../shared/confirm";
+import { formatMoney } from "../shared/format";
+import { cn } from "../shared/utils";
+import { CustomerFormDialog } from "./customer-form-dialog";
+import { CustomerAccountDialog } from "./customer-account-dialog";
+import {
+  listCustomers,
+  setCustomerActive,
+  type CustomerPage,
+  type CustomerWithBalance,
+} from "./customers-api";
+
+const PER_PAGE = 50;
+
+export function CustomersScreen() {
+  const confirm = useConfirm();
+  const [page, setPage] = React.useState(1);
+  const [typed, setTyped] = React.useState("");
+  const [search, setSearch] = React.useState("");
+  const [onlyDebtors, setOnlyDebtors] = React.useState(false);
+  const [includeInactive, setIncludeInactive] = React.useState(false);
+  const [result, setResult] = React.useState<CustomerPage | null>(null);
+  const [loading, setLoading] = React.useState(true);
+  const [form, setForm] = React.useState<{ open: boolean; id: number | null }>({
+    open: false,
+    id: null,
+  });
+  const [accountId, setAccountId] = React.useState<number | null>(null);
+  const [reloads, setReloads] = React.useState(0);
+  const reload = React.useCallback(() => setReloads((n) => n + 1), []);
+
+  React.useEffect(() => {
+    const t = window.setTimeout(() => {
+      setSearch(typed);
+      setPage(1);
+    }, 200);
+    return () => window.clearTimeout(t);
+  }, [typed]);
+
+  React.useEffect(() => {
+    let live = true;
+    setLoading(true);
+    const q = search.trim();
+    listCustomers({
+      page,
+      perPage: PER_PAGE,
+      search: q === "" ? null : q,
+      onlyDebtors,
+      includeInactive,
+    })
+      .then(
+        (p) => live && setResult(p),
+        (err) => {
+          console.error(err);
+          if (live) toast.error("Error al cargar clientes");
+        },
+      )
+      .finally(() => live && setLoading(false));
+    return () => {
+      live = false;
+    };
+  }, [page, search, onlyDebtors, includeInactive, reloads]);
+
+  async function setActive(c: CustomerWithBalance, active: boolean) {
+    if (!active) {
+      const ok = await confirm({
+        titulo: `¿Desactivar a "${c.name}"?`,
+        detalle:
+          'Deja de aparecer al cobrar y al dar fiado. Puedes reactivarlo después desde "Mostrar inactivos"; su cuenta y su historial se conservan.',
+        confirmar: "Desactivar cliente",
+        destructivo: true,
+      });
+      if (!ok) return;
+    }
+    try {
+      await setCustomerActive(c.id, active);
+      reload();
+      toast.success(active ? "Cliente reactivado" : "Cliente desactivado");
+    } catch {
+      toast.error(active ? "Error al reactivar cliente" : "Error al desactivar cliente");
+    }
+  }
+
+  const pages = result ? Math.ceil(result.total / PER_PAGE) : 0;
+  const rows = result?.items ?? [];
+
+  return (
+    <div className="flex h-full flex-col" data-testid="customers-screen">
+      <PageHeader
+        title="Clientes"
+        description="Clientes con cuenta: lo que deben y lo que van abonando."
+        actions={
+          <Button onClick={() => setForm({ open: true, id: null })}>
+            <Plus /> Nuevo cliente
+          </Button>
+        }
+      >
+        <div className="flex flex-wrap items-center gap-2">
+          <div className="relative w-72">
+            <Search className="pointer-events-none absolute left-2.5 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
+            <Input
+              className="pl-8"
+              placeholder="Buscar cliente por nombre o telefono..."
+              value={typed}
+              onChange={(e) => setTyped(e.target.value)}
+            />
+          </div>
+          <Button
+            variant="outline"
+            size="sm"
+            onClick={() => {
+              setOnlyDebtors((v) => !v);
+              setPage(1);
+            }}
+          >
+            {onlyDebtors ? "Todos los clientes" : "Solo con deuda"}
+          </Button>
+          <Button
+            variant="outline"
+            size="sm"
+            onClick={() => {
+              setIncludeInactive((v) => !v);
+              setPage(1);
+            }}
+          >
+            {includeInactive ? "Ocultar inactivos" : "Mostrar inactivos"}
+          </Button>
+          {result && (
+            <div className="ml-auto text-sm">
+              Total por cobrar{" "}
+              <span
+                data-testid="total-debt"
+                className={cn(
+                  "font-bold tabular-nums",
+                  result.total_debt > 0 ? "text-red-600" : "text-emerald-600",
+                )}
+              >
+                {formatMoney(result.total_debt)}
+              </span>
+            </div>
+          )}
+        </div>
+      </PageHeader>
+      <div className="min-h-0 flex-1 overflow-y-auto p-4">
+        {loading && !result ? (
+          <div className="grid gap-2">
+            {Array.from({ length: 6 }, (_, i) => (
+              <Skeleton key={i} className="h-10" />
+            ))}
+          </div>
+        ) : rows.length === 0 ? (
+          <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">
+            <Users className="size-10 opacity-50" />
+            {onlyDebtors ? (
+              <p>Nadie te debe nada ahora mismo</p>
+            ) : (
+              <>
+                <p>No hay clientes registrados</p>
+                <Button variant="link" onClick={() => setForm({ open: true, id: null })}>
+                  Registrar primer cliente
+                </Button>
+              </>
+            )}
+          </div>
+        ) : (
+          <div className="rounded-lg border bg-white">
+            <Table>
+              <TableHeader>
+                <TableRow>
+                  <TableHead>Nombre</TableHead>
+                  <TableHead>Teléfono</TableHead>
+                  <TableHead className="text-right">Límite</TableHead>
+                  <TableHead className="text-right">Saldo</TableHead>
+                  <TableHead className="w-10" />
+                </TableRow>
+              </TableHeader>
+              <TableBody>
+                {rows.map((c) => (
+                  <TableRow
+                    key={c.id}
+                    data-customer={c.id}
+                    className={cn("cursor-pointer", !c.is_active && "opacity-50")}
+                    onClick={() => setAccountId(c.id)}
+                  >
+                    <TableCell className="font-medium">
+                      {c.name}
+                      {!c.is_active && (
+                        <Badge variant="outline" className="ml-2">
+                          Inactivo
+                        </Badge>
+                      )}
+                    </TableCell>
+                    <TableCell>{c.phone ?? "—"}</TableCell>
+                    <TableCell className="text-right tabular-nums">
+                      {c.credit_limit === null ? "Sin límite" : formatMoney(c.credit_limit)}
+                    </TableCell>
+                    <TableCell className="text-right tabular-nums" data-slot="balance">
+                      {c.balance > 0 ? (
+                        <span className="font-semibold text-red-600">{formatMoney(c.balance)}</span>
+                      ) : (
+                        <span className="text-muted-foreground">$0.00</span>
+                      )}
+                    </TableCell>
+                    <TableCell onClick={(e) => e.stopPropagation()}>
+                      <DropdownMenu>
+                        <DropdownMenuTrigger asChild>
+                          <Button variant="ghost" size="icon-sm" aria-label="Acciones">
+                            <MoreVertical />
+                          </Button>
+                        </DropdownMenuTrigger>
+                        <DropdownMenuContent align="end">
+                          <DropdownMenuItem onSelect={() => setAccountId(c.id)}>
+                            Estado de cuenta
+                          </DropdownMenuItem>
+                          <DropdownMenuItem onSelect={() => setForm({ open: true, id: c.id })}>
+                            Editar
+                          </DropdownMenuItem>
+                          {c.is_active ? (
+                            <DropdownMenuItem
+                              className="text-red-600"
+                              onSelect={() => void setActive(c, false)}
+                            >
+                              Desactivar
+                            </DropdownMenuItem>
+                          ) : (
+                            <DropdownMenuItem onSelect={() => void setActive(c, true)}>
+                              Reactivar
+                            </DropdownMenuItem>
+                          )}
+                        </DropdownMenuContent>
+                      </DropdownMenu>
+                    </TableCell>
+                  </TableRow>
+                ))}
+              </TableBody>
+            </Table>
+          </div>
+        )}
+      </div>
+      {pages > 1 && result && (
+        <div className="flex items-center justify-between border-t bg-white px-4 py-2 text-sm">
+          <span>
+            {result.total} cliente{result.total === 1 ? "" : "s"}
+          </span>
+          <div className="flex items-center gap-2">
+            <Button
+              variant="outline"
+              size="sm"
+              disabled={page <= 1}
+              onClick={() => setPage((p) => p - 1)}
+            >
+              Anterior
+            </Button>
+            <span>
+              {page} / {pages}
+            </span>
+            <Button
+              variant="outline"
+              size="sm"
+              disabled={page >= pages}
+              onClick={() => setPage((p) => p + 1)}
+            >
+              Siguiente
+            </Button>
+          </div>
+        </div>
+      )}
+      <CustomerFormDialog
+        open={form.open}
+        customerId={form.id}
+        onClose={() => setForm({ open: false, id: null })}
+        onSaved={() => {
+          setForm({ open: false, id: null });
+          reload();
+          toast.success("Cliente guardado");
+        }}
+      />
+      <CustomerAccountDialog
+        customerId={accountId}
+        onClose={() => setAccountId(null)}
+        onChanged={reload}
+      />
+    </div>
+  );
+}

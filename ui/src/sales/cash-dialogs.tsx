@@ -1,0 +1,576 @@
+// The cash register's dialogs: opening with the counted cash, an entry or a
+// withdrawal, and the closing count against the expected cash. The figures
+// shown are the ones the close computes and stores.
+import * as React from "react";
+import { Check } from "lucide-react";
+import { Button } from "../shared/kit/button";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "../shared/kit/dialog";
+import { Input, Label } from "../shared/kit/input";
+import { Separator } from "../shared/kit/separator";
+import { errorText, invoke } from "../shared/invoke";
+import { formatMoney, roundMoney } from "../shared/format";
+import { useSettings } from "../shared/settings/settings-store";
+import { cn } from "../shared/utils";
+import type { CashRegisterSession } from "./cash-api";
+import { focusOnOpen, focusUnlessTyping } from "./focus-later";
+
+export type FullCashSession = CashRegisterSession & {
+  closed_at: string | null;
+  opening_amount: number;
+  closing_amount: number | null;
+  expected_amount: number | null;
+  difference: number | null;
+  notes: string | null;
+};
+
+export type CashMovementRecord = {
+  id: number | null;
+  session_id: number;
+  movement_type: "entry" | "withdrawal";
+  amount: number;
+  reason: string;
+  created_at: string | null;
+};
+
+export type SessionSummary = {
+  session: FullCashSession;
+  total_sales_cash: number;
+  total_entries: number;
+  total_withdrawals: number;
+  credit_down_payments: number;
+  customer_payments_cash: number;
+  movements: CashMovementRecord[];
+};
+
+export function expectedCash(s: SessionSummary): number {
+  return roundMoney(
+    s.session.opening_amount +
+      s.total_sales_cash +
+      s.credit_down_payments +
+      s.customer_payments_cash +
+      s.total_entries -
+      s.total_withdrawals,
+  );
+}
+
+export function countDifference(countedText: string, expected: number): number {
+  const counted = Number.parseFloat(countedText);
+  return roundMoney(roundMoney(Number.isFinite(counted) ? counted : 0) - expected);
+}
+
+function differenceWord(d: number): string {
+  return d > 0 ? "sobrante" : d < 0 ? "faltante" : "cuadra perfecto";
+}
+
+const amountField = "h-12 text-lg";
+
+function useFocusLater(ref: React.RefObject<HTMLInputElement | null>, when: boolean) {
+  React.useEffect(() => {
+    if (!when) return;
+    const t = window.setTimeout(() => focusUnlessTyping(ref.current), 100);
+    return () => window.clearTimeout(t);
+  }, [ref, when]);
+}
+
+export function OpenCashDialog({
+  open,
+  onClose,
+  onOpened,
+  signedInName = null,
+}: {
+  open: boolean;
+  onClose: () => void;
+  onOpened: (session: CashRegisterSession) => void;
+  signedInName?: string | null;
+}) {
+  const settings = useSettings();
+  const fixedName = settings.security_enabled && signedInName !== null;
+  const [amount, setAmount] = React.useState("");
+  const [name, setName] = React.useState("");
+  const [busy, setBusy] = React.useState(false);
+  const [error, setError] = React.useState("");
+  const amountRef = React.useRef<HTMLInputElement>(null);
+  useFocusLater(amountRef, open);
+
+  React.useEffect(() => {
+    if (!open) return;
+    setAmount("");
+    setError("");
+    setName(fixedName ? (signedInName ?? "") : "");
+  }, [open, fixedName, signedInName]);
+
+  async function submit(e: React.FormEvent) {
+    e.preventDefault();
+    if (busy) return;
+    const parsed = Number.parseFloat(amount);
+    setError("");
+    setBusy(true);
+    try {
+      const session = await invoke<CashRegisterSession>("open_cash_session", {
+        input: { opening_amount: Number.isFinite(parsed) ? parsed : 0, cashier_name: name.trim() },
+      });
+      onOpened(session);
+    } catch (err) {
+      setError(errorText(err));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  return (
+    <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
+      <DialogContent
+        className="sm:max-w-sm"
+        data-testid="open-cash-dialog"
+        onOpenAutoFocus={focusOnOpen(amountRef)}
+      >
+        <DialogHeader>
+          <DialogTitle>Abrir caja</DialogTitle>
+          <DialogDescription>Registra el efectivo inicial para iniciar el turno</DialogDescription>
+        </DialogHeader>
+        <form onSubmit={submit} className="grid gap-4">
+          <div className="grid gap-2">
+            <Label htmlFor="open-cashier">Nombre del cajero</Label>
+            <Input
+              id="open-cashier"
+              readOnly={fixedName}
+              className={cn(fixedName && "bg-muted text-muted-foreground")}
+              placeholder="Ej: Rosa"
+              value={name}
+              onChange={(e) => setName(e.target.value)}
+            />
+            {fixedName && (
+              <p className="text-xs text-muted-foreground">Es el usuario con el que entraste.</p>
+            )}
+          </div>
+          <div className="grid gap-2">
+            <Label htmlFor="open-amount">Efectivo inicial en caja</Label>
+            <Input
+              id="open-amount"
+              ref={amountRef}
+              type="number"
+              step="0.01"
+              min="0"
+              placeholder="0.00"
+              className={amountField}
+              value={amount}
+              onChange={(e) => setAmount(e.target.value)}
+            />
+            <p className="text-xs text-muted-foreground">
+              Cuenta el dinero fisico que hay en la caja al iniciar
+            </p>
+          </div>
+          {error && (
+            <p role="alert" className="text-sm text-red-600">
+              {error}
+            </p>
+          )}
+          <DialogFooter>
+            <Button type="button" variant="outline" onClick={onClose}>
+              Despues
+            </Button>
+            <Button type="submit" disabled={busy}>
+              {busy ? "Abriendo..." : "Abrir caja"}
+            </Button>
+          </DialogFooter>
+        </form>
+      </DialogContent>
+    </Dialog>
+  );
+}
+
+const MOVEMENT_TEXTS = {
+  entry: {
+    title: "Entrada de efectivo",
+    description: "Registra dinero que entra a la caja (cambio, prestamo, etc.)",
+    placeholder: "Ej: Cambio de monedas, prestamo",
+    button: "Registrar entrada",
+  },
+  withdrawal: {
+    title: "Retiro de efectivo",
+    description: "Registra dinero que sale de la caja (pago a proveedor, retiro de ganancia, etc.)",
+    placeholder: "Ej: Pago a proveedor, retiro del dueno",
+    button: "Registrar retiro",
+  },
+} as const;
+
+export function CashMovementDialog({
+  open,
+  onClose,
+  onSaved,
+  sessionId,
+  type,
+}: {
+  open: boolean;
+  onClose: () => void;
+  onSaved: () => void;
+  sessionId: number;
+  type: "entry" | "withdrawal";
+}) {
+  const texts = MOVEMENT_TEXTS[type];
+  const [amount, setAmount] = React.useState("");
+  const [reason, setReason] = React.useState("");
+  const [busy, setBusy] = React.useState(false);
+  const [error, setError] = React.useState("");
+  const amountRef = React.useRef<HTMLInputElement>(null);
+  useFocusLater(amountRef, open);
+
+  React.useEffect(() => {
+    if (!open) return;
+    setAmount("");
+    setReason("");
+    setError("");
+  }, [open]);
+
+  async function submit(e: React.FormEvent) {
+    e.preventDefault();
+    if (busy) return;
+    const value = Number.parseFloat(amount);
+    if (!Number.isFinite(value) || value <= 0) {
+      setError("Ingresa un monto valido");
+      return;
+    }
+    setError("");
+    setBusy(true);
+    try {
+      await invoke("add_cash_movement", {
+        movement: {
+          id: null,
+          session_id: sessionId,
+          movement_type: type,
+          amount: value,
+          reason: reason.trim(),
+          created_at: null,
+        },
+      });
+      onSaved();
+      onClose();
+    } catch (err) {
+      setError(errorText(err));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  return (
+    <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
+      <DialogContent
+        className="sm:max-w-sm"
+        data-testid="cash-movement-dialog"
+        onOpenAutoFocus={focusOnOpen(amountRef)}
+      >
+        <DialogHeader>
+          <DialogTitle>{texts.title}</DialogTitle>
+          <DialogDescription>{texts.description}</DialogDescription>
+        </DialogHeader>
+        <form onSubmit={submit} className="grid gap-4">
+          <div className="grid gap-2">
+            <Label htmlFor="movement-amount">Monto</Label>
+            <Input
+              id="movement-amount"
+              ref={amountRef}
+              type="number"
+              step="0.01"
+              min="0"
+              placeholder="0.00"
+              className={amountField}
+              value={amount}
+              onChange={(e) => setAmount(e.target.value)}
+            />
+          </div>
+          <div className="grid gap-2">
+            <Label htmlFor="movement-reason">Motivo</Label>
+            <Input
+              id="movement-reason"
+              placeholder={texts.placeholder}
+              value={reason}
+              onChange={(e) => setReason(e.target.value)}
+            />
+          </div>
+          {error && (
+            <p role="alert" className="text-sm text-red-600">
+              {error}
+            </p>
+          )}
+          <DialogFooter>
+            <Button type="button" variant="outline" onClick={onClose}>
+              Cancelar
+            </Button>
+            <Button
+              type="submit"
+              variant={type === "withdrawal" ? "destructive" : "default"}
+              disabled={busy}
+            >
+              {busy ? "Registrando..." : texts.button}
+            </Button>
+          </DialogFooter>
+        </form>
+      </DialogContent>
+    </Dialog>
+  );
+}
+
+function Row({ label, value, className }: { label: string; value: string; className?: string }) {
+  return (
+    <div className={cn("flex justify-between text-sm", className)}>
+      <span>{label}</span>
+      <span className="tabular-nums">{value}</span>
+    </div>
+  );
+}
+
+function signed(d: number): string {
+  return `${d > 0 ? "+" : ""}$${d.toFixed(2)}`;
+}
+
+export function CloseCashDialog({
+  open,
+  onClose,
+  onClosed,
+  sessionId,
+}: {
+  open: boolean;
+  onClose: () => void;
+  onClosed: () => void;
+  sessionId: number | null;
+}) {
+  const [summary, setSummary] = React.useState<SessionSummary | null>(null);
+  const [counted, setCounted] = React.useState("");
+  const [notes, setNotes] = React.useState("");
+  const [busy, setBusy] = React.useState(false);
+  const [error, setError] = React.useState("");
+  const [closed, setClosed] = React.useState<FullCashSession | null>(null);
+  const countRef = React.useRef<HTMLInputElement>(null);
+  useFocusLater(countRef, open && summary !== null && closed === null);
+
+  React.useEffect(() => {
+    if (!open || sessionId === null) return;
+    setSummary(null);
+    setCounted("");
+    setNotes("");
+    setError("");
+    setClosed(null);
+    let live = true;
+    invoke<SessionSummary>("get_session_summary", { sessionId }).then(
+      (s) => live && setSummary(s),
+      (err) => live && setError(errorText(err)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [open, sessionId]);
+
+  async function close() {
+    if (busy || sessionId === null || counted === "") return;
+    const parsed = Number.parseFloat(counted);
+    const trimmed = notes.trim();
+    setError("");
+    setBusy(true);
+    try {
+      const session = await invoke<FullCashSession>("close_cash_session", {
+        sessionId,
+        input: { closing_amount: Number.isFinite(parsed) ? parsed : 0, notes: trimmed || null },
+      });
+      setClosed(session);
+    } catch (err) {
+      setError(errorText(err));
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  const expected = summary ? expectedCash(summary) : 0;
+  const difference = countDifference(counted, expected);
+
+  return (
+    <Dialog open={open} onOpenChange={(o) => !o && (closed ? onClosed() : onClose())}>
+      <DialogContent className="sm:max-w-md" data-testid="close-cash-dialog">
+        {closed ? (
+          <div className="flex flex-col items-center gap-3 text-center">
+            <div className="flex size-14 items-center justify-center rounded-full bg-emerald-100">
+              <Check className="size-8 text-emerald-600" />
+            </div>
+            <DialogTitle>Caja cerrada</DialogTitle>
+            <DialogDescription>Turno de {closed.cashier_name || "cajero"}</DialogDescription>
+            <div className="grid w-full gap-1 rounded-lg bg-muted/60 p-4 text-left">
+              <Row label="Efectivo inicial" value={formatMoney(closed.opening_amount)} />
+              <Row label="Esperado en caja" value={formatMoney(closed.expected_amount ?? 0)} />
+              <Row
+                label="Conteo fisico"
+                value={formatMoney(closed.closing_amount ?? 0)}
+                className="font-medium"
+              />
+              <Separator className="my-1" />
+              <div className="flex justify-between text-sm" data-testid="closed-difference">
+                <span>Diferencia</span>
+                <span
+                  className={cn(
+                    "font-semibold tabular-nums",
+                    (closed.difference ?? 0) > 0 && "text-emerald-600",
+                    (closed.difference ?? 0) < 0 && "text-red-600",
+                  )}
+                >
+                  {signed(closed.difference ?? 0)}
+                  {(closed.difference ?? 0) > 0
+                    ? " sobrante"
+                    : (closed.difference ?? 0) < 0
+                      ? " faltante"
+                      : " (cuadra)"}
+                </span>
+              </div>
+            </div>
+            <Button className="w-full" onClick={onClosed}>
+              Aceptar
+            </Button>
+          </div>
+        ) : !summary ? (
+          <>
+            <DialogTitle className="sr-only">Corte de caja</DialogTitle>
+            <p className="py-6 text-center text-sm text-muted-foreground">Cargando...</p>
+            {error && (
+              <p role="alert" className="text-sm text-red-600">
+                {error}
+              </p>
+            )}
+          </>
+        ) : (
+          <>
+            <DialogHeader>
+              <DialogTitle>Corte de caja</DialogTitle>
+              <DialogDescription>
+                Cuenta el efectivo fisico y registra el cierre del turno
+              </DialogDescription>
+            </DialogHeader>
+            <div className="grid gap-1.5 rounded-lg border p-3">
+              <Row label="Efectivo inicial" value={formatMoney(summary.session.opening_amount)} />
+              <Row
+                label="Ventas en efectivo"
+                value={`+${formatMoney(summary.total_sales_cash)}`}
+                className="text-emerald-700"
+              />
+              {/* Counted in the expected cash too; without these rows the
+                  figures above it would not add up to it. */}
+              {summary.credit_down_payments > 0 && (
+                <Row
+                  label="Abonos al fiar"
+                  value={`+${formatMoney(summary.credit_down_payments)}`}
+                  className="text-emerald-700"
+                />
+              )}
+              {summary.customer_payments_cash > 0 && (
+                <Row
+                  label="Abonos de clientes"
+                  value={`+${formatMoney(summary.customer_payments_cash)}`}
+                  className="text-emerald-700"
+                />
+              )}
+              {summary.total_entries > 0 && (
+                <Row
+                  label="Entradas"
+                  value={`+${formatMoney(summary.total_entries)}`}
+                  className="text-emerald-700"
+                />
+              )}
+              {summary.total_withdrawals > 0 && (
+                <Row
+                  label="Retiros"
+                  value={`-${formatMoney(summary.total_withdrawals)}`}
+                  className="text-red-600"
+                />
+              )}
+              <Separator className="my-1" />
+              <div className="flex justify-between text-sm font-medium">
+                <span>Esperado en caja</span>
+                <span className="tabular-nums text-primary" data-testid="expected-cash">
+                  {formatMoney(expected)}
+                </span>
+              </div>
+            </div>
+            {summary.movements.length > 0 && (
+              <div className="grid gap-1">
+                <span className="text-xs text-muted-foreground">Movimientos del turno</span>
+                <div className="max-h-28 overflow-y-auto rounded-md border text-sm">
+                  {summary.movements.map((m, i) => (
+                    <div key={m.id ?? i} className="flex justify-between px-3 py-1">
+                      <span>
+                        {m.movement_type === "entry" ? (
+                          <span className="text-emerald-700">Entrada</span>
+                        ) : (
+                          <span className="text-red-600">Retiro</span>
+                        )}
+                        {m.reason && <span className="text-muted-foreground"> - {m.reason}</span>}
+                      </span>
+                      <span className="tabular-nums">
+                        {m.movement_type === "entry" ? "+" : "-"}
+                        {formatMoney(m.amount)}
+                      </span>
+                    </div>
+                  ))}
+                </div>
+              </div>
+            )}
+            <div className="grid gap-2">
+              <Label htmlFor="close-counted">Conteo fisico de efectivo</Label>
+              <Input
+                id="close-counted"
+                ref={countRef}
+                type="number"
+                step="0.01"
+                min="0"
+                placeholder="0.00"
+                className={cn(amountField, "text-center")}
+                value={counted}
+                onChange={(e) => setCounted(e.target.value)}
+              />
+            </div>
+            {counted !== "" && (
+              <div
+                data-testid="count-difference"
+                className={cn(
+                  "flex items-center justify-between rounded-md px-3 py-2",
+                  difference > 0 && "bg-emerald-50 text-emerald-700",
+                  difference < 0 && "bg-red-50 text-red-600",
+                  difference === 0 && "bg-blue-50 text-blue-700",
+                )}
+              >
+                <span className="text-sm">Diferencia</span>
+                <span className="font-semibold tabular-nums">
+                  {signed(difference)} {differenceWord(difference)}
+                </span>
+              </div>
+            )}
+            <div className="grid gap-2">
+              <Label htmlFor="close-notes">Notas (opcional)</Label>
+              <Input
+                id="close-notes"
+                placeholder="Observaciones del turno"
+                value={notes}
+                onChange={(e) => setNotes(e.target.value)}
+              />
+            </div>
+            {error && (
+              <p role="alert" className="text-sm text-red-600">
+                {error}
+              </p>
+            )}
+            <DialogFooter>
+              <Button variant="outline" onClick={onClose}>
+                Cancelar
+              </Button>
+              <Button disabled={busy || counted === ""} onClick={() => void close()}>
+                {busy ? "Cerrando..." : "Cerrar caja"}
+              </Button>
+            </DialogFooter>
+          </>
+        )}
+      </DialogContent>
+    </Dialog>
+  );
+}

@@ -1,0 +1,32 @@
+// A dialog puts the cursor in its main field a moment after opening. The
+// move must never pull the cursor out of another field the cashier has
+// already gone to and is typing in, or the typing ends up in the wrong box.
+
+import type { RefObject } from "react";
+
+function isTextField(el: Element | null): boolean {
+  if (!(el instanceof HTMLElement)) return false;
+  return (
+    el.tagName === "INPUT" ||
+    el.tagName === "TEXTAREA" ||
+    el.tagName === "SELECT" ||
+    el.isContentEditable
+  );
+}
+
+export function focusUnlessTyping(el: HTMLElement | null): void {
+  if (!el) return;
+  const active = document.activeElement;
+  if (active !== el && isTextField(active)) return;
+  el.focus();
+}
+
+// For the dialog's own first focus: the main field, not whichever field
+// comes first in the form.
+export function focusOnOpen(ref: RefObject<HTMLElement | null>) {
+  return (event: Event) => {
+    if (!ref.current) return;
+    event.preventDefault();
+    ref.current.focus();
+  };
+}

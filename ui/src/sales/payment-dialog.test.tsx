@@ -1,0 +1,196 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { PaymentDialog } from "./payment-dialog";
+import type { CartItem } from "./cart-store";
+
+type Handler = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+const back = vi.hoisted(() => ({
+  handler: (() => Promise.resolve(null)) as Handler,
+  calls: [] as [string, Record<string, unknown> | undefined][],
+  authorize: (() => Promise.resolve(null)) as (key: string) => Promise<unknown>,
+  asked: [] as string[],
+}));
+
+vi.mock("../shared/invoke", async (original) => ({
+  ...(await original<typeof import("../shared/invoke")>()),
+  invoke: (cmd: string, args?: Record<string, unknown>) => {
+    back.calls.push([cmd, args]);
+    return back.handler(cmd, args);
+  },
+}));
+
+vi.mock("../users/access", () => ({
+  requestAuthorization: (key: string) => {
+    back.asked.push(key);
+    return back.authorize(key);
+  },
+}));
+
+const carmen = {
+  id: 7,
+  name: "Doña Carmen",
+  phone: "55 1234 5678",
+  notes: null,
+  credit_limit: 100,
+  is_active: true,
+  balance: 90,
+};
+
+function world(customers: (typeof carmen)[]): Handler {
+  return (cmd) => {
+    if (cmd === "list_customers")
+      return Promise.resolve({
+        items: customers,
+        total: customers.length,
+        page: 1,
+        per_page: 8,
+        total_debt: 0,
+      });
+    if (cmd === "create_sale")
+      return Promise.resolve({
+        id: 1,
+        folio: "V-20261217-0001",
+        subtotal: 10,
+        discount_total: 0,
+        total: 10,
+        change_given: 0,
+        created_at: "2026-12-17 10:00:00",
+      });
+    return Promise.resolve(null);
+  };
+}
+
+const item: CartItem = {
+  id: "prod-1-0",
+  product_id: 1,
+  item_name: "Refresco",
+  item_barcode: "750",
+  item_unit: "pz",
+  quantity: 1,
+  unit_price: 62.5,
+  unit_cost: null,
+  discount: 0,
+  line_total: 62.5,
+  is_generic: false,
+  is_bulk: false,
+};
+
+beforeEach(() => {
+  back.calls.length = 0;
+  back.asked.length = 0;
+  back.handler = world([carmen]);
+  back.authorize = () => Promise.resolve(null);
+});
+
+function open(total: number, onComplete = vi.fn()) {
+  render(
+    <PaymentDialog
+      open
+      onClose={() => undefined}
+      onComplete={onComplete}
+      items={[item]}
+      total={total}
+    />,
+  );
+  return onComplete;
+}
+
+const sales = () => back.calls.filter(([c]) => c === "create_sale").map(([, a]) => a?.input);
+
+describe("payment dialog", () => {
+  it.each([
+    { received: "50", total: 62.5, enabled: false, label: "Cobrar $62.50" },
+    { received: "100", total: 62.5, enabled: true, label: "Cobrar $62.50" },
+    { received: "", total: 62.5, enabled: true, label: "Cobrar $62.50" },
+  ])(
+    "cash received '$received' of $total: enabled $enabled",
+    async ({ received, total, enabled, label }) => {
+      open(total);
+      if (received) await userEvent.type(screen.getByLabelText("Efectivo recibido"), received);
+      const button = screen.getByRole("button", { name: label });
+      expect(button.hasAttribute("disabled")).toBe(!enabled);
+    },
+  );
+
+  it("shows the change and sends the received amount; two Enters send one sale", async () => {
+    const done = open(62.5);
+    const field = screen.getByLabelText("Efectivo recibido");
+    await userEvent.type(field, "100");
+    expect(screen.getByTestId("payment-change").textContent).toContain("$37.50");
+    await userEvent.type(field, "{Enter}{Enter}");
+    await waitFor(() => expect(done).toHaveBeenCalledTimes(1));
+    expect(sales()).toHaveLength(1);
+    expect(sales()[0]).toMatchObject({ payment_method: "cash", amount_received: 100 });
+  });
+
+  it("quick amounts fill the received field", async () => {
+    open(62.5);
+    for (const label of ["$63", "$70", "$100"]) screen.getByRole("button", { name: label });
+    await userEvent.click(screen.getByRole("button", { name: "$70" }));
+    expect((screen.getByLabelText("Efectivo recibido") as HTMLInputElement).value).toBe("70");
+  });
+
+  it("a back-end refusal is shown unchanged and the dialog stays", async () => {
+    back.handler = (cmd) =>
+      cmd === "create_sale"
+        ? Promise.reject("No hay una caja abierta. Abre la caja antes de registrar ventas.")
+        : world([carmen])(cmd);
+    const done = open(62.5);
+    await userEvent.click(screen.getByRole("button", { name: "Cobrar $62.50" }));
+    expect(await screen.findByTestId("payment-error")).toHaveTextContent(
+      "No hay una caja abierta. Abre la caja antes de registrar ventas.",
+    );
+    expect(done).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    { total: 10, badge: false },
+    { total: 10.01, badge: true },
+  ])("credit of $total to a balance of 90 within 100: badge $badge", async ({ total, badge }) => {
+    open(total);
+    await userEvent.click(screen.getByRole("button", { name: /Fiado/ }));
+    expect(back.asked).toEqual(["can_give_credit"]);
+    await userEvent.click(await screen.findByRole("button", { name: /Doña Carmen/ }));
+    expect(screen.getByTestId("credit-limit")).toHaveTextContent("$100.00");
+    expect(screen.queryByText("Se pasa de su límite") !== null).toBe(badge);
+    await userEvent.click(screen.getByRole("button", { name: "Registrar fiado" }));
+    await waitFor(() => expect(sales()).toHaveLength(1));
+    expect(sales()[0]).toMatchObject({
+      payment_method: "credit",
+      customer_id: 7,
+      amount_received: null,
+    });
+  });
+
+  it("a refused authorisation keeps the method", async () => {
+    back.authorize = () => Promise.reject(new Error("Autorización cancelada"));
+    open(62.5);
+    await userEvent.click(screen.getByRole("button", { name: /Fiado/ }));
+    await waitFor(() => expect(back.asked).toEqual(["can_give_credit"]));
+    expect(screen.getByLabelText("Efectivo recibido")).toBeInTheDocument();
+  });
+
+  it("without customers credit is disabled and the note offers to add one", async () => {
+    back.handler = world([]);
+    open(62.5);
+    await screen.findByText("Dar de alta uno ahora");
+    expect(screen.getByRole("button", { name: /Fiado/ })).toBeDisabled();
+  });
+
+  it("a card payment sends the reference and buyer trimmed", async () => {
+    open(62.5);
+    await userEvent.click(screen.getByRole("button", { name: /Tarjeta/ }));
+    await userEvent.type(screen.getByLabelText("Referencia de tarjeta"), "  A-1 ");
+    await userEvent.type(screen.getByLabelText("Dato del comprador"), " Rosa ");
+    await userEvent.click(screen.getByRole("button", { name: "Confirmar pago con tarjeta" }));
+    await waitFor(() => expect(sales()).toHaveLength(1));
+    expect(sales()[0]).toMatchObject({
+      payment_method: "card",
+      payment_reference: "A-1",
+      customer_info: "Rosa",
+      amount_received: null,
+      customer_id: null,
+    });
+  });
+});

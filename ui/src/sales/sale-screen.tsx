@@ -1,0 +1,472 @@
+// "Punto de Venta": the search box over the cart, the figures and the
+// buttons at the right. A barcode scanner types wherever the focus is: any
+// printable key that does not go to a field is sent to the search box.
+import * as React from "react";
+import { Minus, Plus, ShoppingCart, Trash2, X, Zap, PackagePlus } from "lucide-react";
+import { Button } from "../shared/kit/button";
+import { Badge } from "../shared/kit/badge";
+import { Separator } from "../shared/kit/separator";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "../shared/kit/dialog";
+import { Input, Label } from "../shared/kit/input";
+import { formatMoney } from "../shared/format";
+import { requestAuthorization } from "../users/access";
+import { useCurrentUser } from "../users/session";
+import { ProductThumb } from "../catalog/product-thumb";
+import { QuickProductDialog } from "../catalog/quick-product-dialog";
+import { cartStore, cartTotals, useCart, type CartItem } from "./cart-store";
+import { ProductSearchBox, type ProductSearchHandle } from "./product-search-box";
+import { PaymentDialog } from "./payment-dialog";
+import { SaleCompleteDialog } from "./sale-complete-dialog";
+import type { CreateSaleResult } from "./sales-api";
+import { focusOnOpen, focusUnlessTyping } from "./focus-later";
+
+function goesToField(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  const tag = target.tagName;
+  return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || target.isContentEditable;
+}
+
+function anyDialogOpen(): boolean {
+  return document.querySelector("[role=dialog], [role=alertdialog]") !== null;
+}
+
+function formatQuantity(q: number): string {
+  return String(Math.round(q * 1000) / 1000);
+}
+
+export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
+  const items = useCart();
+  const totals = cartTotals(items);
+  const [quickSaleOpen, setQuickSaleOpen] = React.useState(false);
+  const [productOpen, setProductOpen] = React.useState(false);
+  const [productBarcode, setProductBarcode] = React.useState("");
+  const [paymentOpen, setPaymentOpen] = React.useState(false);
+  // The signed-in cashier is recorded with the sale (none while user control is off).
+  const currentUser = useCurrentUser();
+  const [finished, setFinished] = React.useState<CreateSaleResult | null>(null);
+  const search = React.useRef<ProductSearchHandle>(null);
+  const dialogOpen = quickSaleOpen || productOpen || paymentOpen || finished !== null;
+
+  const openPayment = React.useCallback(() => {
+    if (cartStore.items.length > 0) setPaymentOpen(true);
+  }, []);
+
+  const keyState = React.useRef({ dialogOpen });
+  keyState.current = { dialogOpen };
+
+  React.useEffect(() => {
+    function onKey(e: KeyboardEvent) {
+      // Dialogs of the frame (the cash dialogs, an authorisation) count too:
+      // a key meant for them must not open a sale dialog over them.
+      if (keyState.current.dialogOpen || anyDialogOpen()) return;
+      if (e.key === "F2") {
+        e.preventDefault();
+        setQuickSaleOpen(true);
+      } else if (e.key === "F3") {
+        e.preventDefault();
+        setProductBarcode("");
+        setProductOpen(true);
+      } else if (e.key === "F4") {
+        e.preventDefault();
+        openPayment();
+      } else if (e.key === "Escape") {
+        search.current?.focus();
+      } else if (e.key === "Delete" && e.ctrlKey) {
+        e.preventDefault();
+        cartStore.clear();
+      } else if (
+        e.key.length === 1 &&
+        e.key !== " " &&
+        !e.ctrlKey &&
+        !e.altKey &&
+        !e.metaKey &&
+        !goesToField(e.target)
+      ) {
+        e.preventDefault();
+        search.current?.focus();
+        search.current?.append(e.key);
+      }
+    }
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [openPayment]);
+
+  React.useEffect(() => {
+    if (dialogOpen || !sessionLoaded) return;
+    const t = window.setTimeout(() => search.current?.focus(), 50);
+    return () => window.clearTimeout(t);
+  }, [dialogOpen, sessionLoaded]);
+
+  return (
+    <div className="flex h-full min-h-0" data-testid="sale-screen">
+      <h1 className="sr-only">Punto de Venta</h1>
+      <div className="flex min-w-0 flex-1 flex-col gap-3 p-4">
+        <ProductSearchBox
+          ref={search}
+          onSelect={(p) => cartStore.add(p)}
+          onNotFound={(text) => {
+            setProductBarcode(text);
+            setProductOpen(true);
+          }}
+          onEmptyEnter={openPayment}
+        />
+        <CartList items={items} />
+      </div>
+      <aside className="flex w-72 shrink-0 flex-col gap-2 border-l bg-white p-4">
+        <Button
+          variant="outline"
+          className="justify-between"
+          onClick={() => setQuickSaleOpen(true)}
+        >
+          <span className="flex items-center gap-2">
+            <Zap /> Venta rapida
+          </span>
+          <kbd className="text-xs text-muted-foreground">F2</kbd>
+        </Button>
+        <Button
+          variant="outline"
+          className="justify-between"
+          onClick={() => {
+            setProductBarcode("");
+            setProductOpen(true);
+          }}
+        >
+          <span className="flex items-center gap-2">
+            <PackagePlus /> Nuevo producto
+          </span>
+          <kbd className="text-xs text-muted-foreground">F3</kbd>
+        </Button>
+        <div className="mt-auto grid gap-2" data-testid="cart-figures">
+          <div className="flex justify-between text-sm">
+            <span className="text-muted-foreground">Articulos</span>
+            <span className="tabular-nums" data-testid="cart-count">
+              {formatQuantity(totals.count)}
+            </span>
+          </div>
+          {totals.discounts > 0 && (
+            <div className="flex justify-between text-sm text-emerald-700">
+              <span>Descuento</span>
+              <span className="tabular-nums" data-testid="cart-discount">
+                -{formatMoney(totals.discounts)}
+              </span>
+            </div>
+          )}
+          <Separator />
+          <div className="flex items-baseline justify-between">
+            <span className="text-lg font-semibold">Total</span>
+            <span className="text-3xl font-bold tabular-nums" data-testid="cart-total">
+              {formatMoney(totals.total)}
+            </span>
+          </div>
+          <Button
+            size="lg"
+            className="h-14 justify-between text-lg"
+            disabled={items.length === 0}
+            onClick={openPayment}
+            data-testid="charge"
+          >
+            Cobrar <kbd className="text-xs opacity-70">F4</kbd>
+          </Button>
+          {items.length > 0 && (
+            <Button variant="ghost" size="sm" onClick={() => cartStore.clear()}>
+              <Trash2 /> Limpiar carrito
+            </Button>
+          )}
+        </div>
+      </aside>
+      <QuickSaleDialog open={quickSaleOpen} onClose={() => setQuickSaleOpen(false)} />
+      <QuickProductDialog
+        open={productOpen}
+        initialBarcode={productBarcode}
+        onClose={() => setProductOpen(false)}
+        onCreated={(p) => cartStore.add(p)}
+      />
+      <PaymentDialog
+        open={paymentOpen}
+        userId={currentUser?.id ?? null}
+        onClose={() => setPaymentOpen(false)}
+        items={items}
+        total={totals.total}
+        onComplete={(result) => {
+          setPaymentOpen(false);
+          setFinished(result);
+          cartStore.clear();
+        }}
+      />
+      <SaleCompleteDialog
+        open={finished !== null}
+        result={finished}
+        onClose={() => {
+          setFinished(null);
+          search.current?.focus();
+        }}
+      />
+    </div>
+  );
+}
+
+export function CartList({ items }: { items: ReadonlyArray<CartItem> }) {
+  if (items.length === 0) {
+    return (
+      <div className="flex flex-1 flex-col items-center justify-center gap-2 rounded-lg border border-dashed bg-white text-muted-foreground">
+        <ShoppingCart className="size-12 opacity-40" />
+        <p className="font-medium">Escanea o busca un producto</p>
+        <p className="text-xs">F2: Venta rapida · F4: Cobrar</p>
+      </div>
+    );
+  }
+  return (
+    <div className="min-h-0 flex-1 overflow-y-auto rounded-lg border bg-white" data-testid="cart">
+      {items.map((it, index) => (
+        <div
+          key={it.id}
+          data-line={it.id}
+          className="flex items-center gap-3 border-b px-3 py-2 last:border-b-0"
+        >
+          <span className="w-5 text-right text-xs text-muted-foreground">{index + 1}</span>
+          <ProductThumb productId={it.product_id} name={it.item_name} />
+          <div className="min-w-0 flex-1">
+            <div className="flex items-center gap-1.5 truncate font-medium" data-slot="line-name">
+              {it.is_generic && (
+                <Badge variant="secondary" className="px-1 py-0 text-[10px]">
+                  GEN
+                </Badge>
+              )}
+              {it.item_name}
+            </div>
+            <div className="text-xs text-muted-foreground">
+              {formatMoney(it.unit_price)} x {formatQuantity(it.quantity)} {it.item_unit}
+              {it.discount > 0 && <> · descuento {`-${formatMoney(it.discount)}`}</>}
+            </div>
+          </div>
+          {it.is_bulk ? (
+            <div className="flex items-center gap-1">
+              <Button
+                variant="ghost"
+                size="icon-sm"
+                title="Quitar del carrito"
+                onClick={() => cartStore.remove(it.id)}
+              >
+                <X />
+              </Button>
+              <CartQuantityInput item={it} />
+            </div>
+          ) : (
+            <div className="flex items-center gap-1">
+              <Button
+                variant="outline"
+                size="icon-sm"
+                data-action="minus"
+                onClick={() =>
+                  it.quantity <= 1
+                    ? cartStore.remove(it.id)
+                    : cartStore.setQuantity(it.id, it.quantity - 1)
+                }
+              >
+                {it.quantity <= 1 ? <Trash2 className="text-red-600" /> : <Minus />}
+              </Button>
+              <span className="w-8 text-center tabular-nums" data-slot="line-quantity">
+                {formatQuantity(it.quantity)}
+              </span>
+              <Button
+                variant="outline"
+                size="icon-sm"
+                data-action="plus"
+                onClick={() => cartStore.setQuantity(it.id, it.quantity + 1)}
+              >
+                <Plus />
+              </Button>
+            </div>
+          )}
+          <CartDiscountInput item={it} />
+          <span className="w-24 text-right font-semibold tabular-nums" data-slot="line-total">
+            {formatMoney(it.line_total)}
+          </span>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+export function CartQuantityInput({ item }: { item: CartItem }) {
+  const [text, setText] = React.useState(String(item.quantity));
+  React.useEffect(() => setText(String(item.quantity)), [item.quantity]);
+  function accept() {
+    const q = Number.parseFloat(text);
+    if (Number.isFinite(q) && q > 0) {
+      if (q !== item.quantity) cartStore.setQuantity(item.id, q);
+      else setText(String(item.quantity));
+    } else setText(String(item.quantity));
+  }
+  return (
+    <Input
+      type="number"
+      step="0.01"
+      min="0.01"
+      data-slot="quantity-input"
+      className="h-8 w-20 text-right"
+      value={text}
+      onChange={(e) => setText(e.target.value)}
+      onBlur={accept}
+      onKeyDown={(e) => {
+        if (e.key === "Enter") {
+          e.preventDefault();
+          accept();
+        }
+      }}
+    />
+  );
+}
+
+export function CartDiscountInput({ item }: { item: CartItem }) {
+  const shown = item.discount > 0 ? String(item.discount) : "";
+  const [text, setText] = React.useState(shown);
+  const busy = React.useRef(false);
+  React.useEffect(() => setText(shown), [shown]);
+  const max = item.quantity * item.unit_price;
+
+  async function accept() {
+    if (busy.current) return;
+    const value = text.trim() === "" ? 0 : Number.parseFloat(text);
+    if (!Number.isFinite(value) || value < 0 || value > max) {
+      setText(shown);
+      return;
+    }
+    if (value === item.discount) {
+      setText(shown);
+      return;
+    }
+    busy.current = true;
+    try {
+      await requestAuthorization("can_discount");
+      cartStore.setDiscount(item.id, value);
+    } catch {
+      setText(shown);
+    } finally {
+      busy.current = false;
+    }
+  }
+
+  return (
+    <div className="relative">
+      <span className="pointer-events-none absolute left-2 top-1/2 -translate-y-1/2 text-xs text-muted-foreground">
+        -$
+      </span>
+      <Input
+        type="number"
+        step="0.01"
+        min="0"
+        max={max}
+        placeholder="0"
+        title="Descuento de este renglon, en pesos"
+        data-slot="discount-input"
+        className="h-8 w-20 pl-6 text-right"
+        value={text}
+        onChange={(e) => setText(e.target.value)}
+        onBlur={() => void accept()}
+        onKeyDown={(e) => {
+          if (e.key === "Enter") {
+            e.preventDefault();
+            void accept();
+          } else if (e.key === "Escape") {
+            e.preventDefault();
+            setText(shown);
+            (e.target as HTMLInputElement).blur();
+          }
+        }}
+      />
+    </div>
+  );
+}
+
+export function QuickSaleDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
+  const [amount, setAmount] = React.useState("");
+  const [description, setDescription] = React.useState("");
+  const [error, setError] = React.useState("");
+  const amountRef = React.useRef<HTMLInputElement>(null);
+
+  React.useEffect(() => {
+    if (!open) return;
+    setAmount("");
+    setDescription("");
+    setError("");
+    const t = window.setTimeout(() => focusUnlessTyping(amountRef.current), 100);
+    return () => window.clearTimeout(t);
+  }, [open]);
+
+  function add(e: React.FormEvent) {
+    e.preventDefault();
+    const value = Number.parseFloat(amount);
+    if (!Number.isFinite(value) || value <= 0) {
+      setError("Ingresa un monto valido");
+      return;
+    }
+    cartStore.addItem({
+      id: `generic-${Date.now()}`,
+      product_id: null,
+      item_name: description.trim() || "Venta general",
+      item_barcode: null,
+      item_unit: "pz",
+      quantity: 1,
+      unit_price: value,
+      line_total: value,
+      unit_cost: null,
+      discount: 0,
+      is_generic: true,
+      is_bulk: false,
+    });
+    onClose();
+  }
+
+  return (
+    <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
+      <DialogContent className="sm:max-w-sm" onOpenAutoFocus={focusOnOpen(amountRef)}>
+        <DialogHeader>
+          <DialogTitle>Venta rapida</DialogTitle>
+          <DialogDescription>Cobra un monto sin ligarlo a un producto</DialogDescription>
+        </DialogHeader>
+        <form onSubmit={add} noValidate className="grid gap-4">
+          <div className="grid gap-2">
+            <Label htmlFor="qs-amount">Monto *</Label>
+            <Input
+              id="qs-amount"
+              ref={amountRef}
+              type="number"
+              step="0.01"
+              placeholder="0.00"
+              value={amount}
+              onChange={(e) => setAmount(e.target.value)}
+            />
+          </div>
+          <div className="grid gap-2">
+            <Label htmlFor="qs-description">Descripcion</Label>
+            <Input
+              id="qs-description"
+              placeholder="Opcional - Ej: Bolsa de dulces"
+              value={description}
+              onChange={(e) => setDescription(e.target.value)}
+            />
+          </div>
+          {error && (
+            <p role="alert" className="text-sm text-destructive">
+              {error}
+            </p>
+          )}
+          <DialogFooter>
+            <Button type="button" variant="outline" onClick={onClose}>
+              Cancelar
+            </Button>
+            <Button type="submit">Agregar</Button>
+          </DialogFooter>
+        </form>
+      </DialogContent>
+    </Dialog>
+  );
+}
