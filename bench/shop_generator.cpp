@@ -80,6 +80,9 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
   db.exec("PRAGMA synchronous = OFF; PRAGMA cache_size = -262144;");
   GeneratedShop out;
 
+  db.exec("INSERT INTO store (name, address, phone, owner_name) VALUES ('Abarrotes La Esperanza', "
+          "'Av. Juárez 120, Centro', '555 123 4567', 'Esperanza Ruiz')");
+
   // --- categories and products ---
   {
     Transaction tx(db);
