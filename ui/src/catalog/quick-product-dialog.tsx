@@ -9,17 +9,10 @@ import {
   DialogTitle,
 } from "../shared/kit/dialog";
 import { Input, Label } from "../shared/kit/input";
-import { invoke } from "../shared/invoke";
+import { failureText, invoke } from "../shared/invoke";
 import { requestAuthorization } from "../users/access";
 import type { ProductSearchItem } from "../sales/sales-api";
 import { focusOnOpen, focusUnlessTyping } from "../sales/focus-later";
-
-// An error object reads "Error: " and its message, as the script would
-// print it; a command's rejection is already its text.
-function failureText(error: unknown): string {
-  if (error instanceof Error) return `Error: ${error.message}`;
-  return typeof error === "string" ? error : String(error);
-}
 
 // Registers a product in a few seconds from the point of sale: barcode,
 // name and price. Suggestions for the code arrive with the server exchange.

@@ -13,7 +13,7 @@ import {
 import { Input, Label, Textarea } from "../shared/kit/input";
 import { Skeleton } from "../shared/kit/skeleton";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
-import { errorText } from "../shared/invoke";
+import { failureText } from "../shared/invoke";
 import { formatMoney, parseLocalDateTime } from "../shared/format";
 import { cn } from "../shared/utils";
 import { requestAuthorization } from "../users/access";
@@ -52,13 +52,6 @@ function entryDate(text: string): string {
     minute: "2-digit",
     hour12: false,
   });
-}
-
-// A failure reads as the back end worded it; an error object as the script
-// would print it.
-function failureText(error: unknown): string {
-  if (error instanceof Error) return `Error: ${error.message}`;
-  return errorText(error);
 }
 
 export function CustomerAccountDialog({

@@ -27,6 +27,13 @@ export function errorText(error: unknown): string {
   return String(error);
 }
 
+// How a screen words a failure: a command's rejection is already its text;
+// an error object reads as the script would print it ("Error: ...").
+export function failureText(error: unknown): string {
+  if (error instanceof Error) return `Error: ${error.message}`;
+  return errorText(error);
+}
+
 export async function invoke<T = unknown>(
   cmd: string,
   args: Record<string, unknown> = {},
