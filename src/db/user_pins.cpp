@@ -14,7 +14,6 @@ constexpr const char* kPinLength = "El PIN debe tener entre 4 y 8 dígitos";
 constexpr const char* kPinInUse = "Otro usuario ya usa ese PIN";
 constexpr const char* kPinStartsWithOther = "El PIN no puede empezar con el PIN de otro usuario";
 constexpr const char* kPinStartsOther = "El PIN no puede ser el principio del PIN de otro usuario";
-constexpr const char* kLastOwner = "Debe quedar al menos un dueño activo";
 constexpr const char* kTooManyWrongPins =
     "Demasiados PIN incorrectos seguidos. Espera un minuto y vuelve a intentarlo.";
 

@@ -14,7 +14,6 @@ constexpr const char* kBadRole = "El rol debe ser dueño o cajero";
 constexpr const char* kOwnerNeedsPin = "El dueño necesita un PIN";
 constexpr const char* kMissingId = "Falta el id del usuario";
 constexpr const char* kNoSuchUser = "El usuario no existe";
-constexpr const char* kLastOwner = "Debe quedar al menos un dueño activo";
 constexpr const char* kLastOwnerWithPin =
     "Con el control de usuarios encendido debe quedar al menos un dueño activo con PIN";
 

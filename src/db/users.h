@@ -57,6 +57,8 @@ struct AppUserInput {
 
 inline constexpr const char* kRoleOwner = "owner";
 inline constexpr const char* kRoleCashier = "cashier";
+// Refusal when a change would leave no active owner (role, activity or PIN).
+inline constexpr const char* kLastOwner = "Debe quedar al menos un dueño activo";
 
 // The user with that id; throws "El usuario no existe" when there is none.
 AppUser load_user(Db& db, std::int64_t id);
