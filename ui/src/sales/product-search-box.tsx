@@ -34,6 +34,9 @@ export const ProductSearchBox = React.forwardRef<ProductSearchHandle, Props>(
     // no longer current is dropped.
     const generation = React.useRef(0);
     const timer = React.useRef<number | undefined>(undefined);
+    // Closing the list a moment after the box loses focus lets a click on a
+    // row land first; the timer must not outlive the box.
+    const blurTimer = React.useRef<number | undefined>(undefined);
     const committing = React.useRef(false);
     const inputRef = React.useRef<HTMLInputElement>(null);
     const rowsRef = React.useRef<{ rows: ProductSearchItem[]; open: boolean; highlight: number }>({
@@ -106,7 +109,13 @@ export const ProductSearchBox = React.forwardRef<ProductSearchHandle, Props>(
       [change],
     );
 
-    React.useEffect(() => () => window.clearTimeout(timer.current), []);
+    React.useEffect(
+      () => () => {
+        window.clearTimeout(timer.current);
+        window.clearTimeout(blurTimer.current);
+      },
+      [],
+    );
 
     async function commit() {
       window.clearTimeout(timer.current);
@@ -171,7 +180,10 @@ export const ProductSearchBox = React.forwardRef<ProductSearchHandle, Props>(
           onChange={(e) => change(e.target.value)}
           onKeyDown={onKeyDown}
           onFocus={() => rows.length > 0 && setOpen(true)}
-          onBlur={() => window.setTimeout(() => setOpen(false), 200)}
+          onBlur={() => {
+            window.clearTimeout(blurTimer.current);
+            blurTimer.current = window.setTimeout(() => setOpen(false), 200);
+          }}
         />
         {open && rows.length > 0 && (
           <div
