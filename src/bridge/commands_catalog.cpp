@@ -77,7 +77,9 @@ Json product_json(const Product& p) {
               {"initial_stock", opt_json(p.initial_stock)}};
 }
 
-Json search_item_json(const ProductSearchItem& p) {
+// The short product row; a list row carries the same fields first, then more.
+template <class Row>
+Json short_product_json(const Row& p) {
   return Json{{"id", p.id},
               {"barcode", opt_json(p.barcode)},
               {"name", p.name},
@@ -88,23 +90,19 @@ Json search_item_json(const ProductSearchItem& p) {
               {"stock_quantity", opt_json(p.stock_quantity)}};
 }
 
+Json search_item_json(const ProductSearchItem& p) { return short_product_json(p); }
+
 Json list_item_json(const ProductListItem& p) {
-  return Json{{"id", p.id},
-              {"barcode", opt_json(p.barcode)},
-              {"name", p.name},
-              {"sale_price", p.sale_price},
-              {"cost_price", opt_json(p.cost_price)},
-              {"unit", p.unit},
-              {"is_bulk", p.is_bulk},
-              {"stock_quantity", opt_json(p.stock_quantity)},
-              {"brand", opt_json(p.brand)},
-              {"category_name", opt_json(p.category_name)},
-              {"category_id", opt_json(p.category_id)},
-              {"supplier_id", opt_json(p.supplier_id)},
-              {"supplier_name", opt_json(p.supplier_name)},
-              {"is_active", p.is_active},
-              {"min_stock", opt_json(p.min_stock)},
-              {"created_at", p.created_at}};
+  Json j = short_product_json(p);
+  j["brand"] = opt_json(p.brand);
+  j["category_name"] = opt_json(p.category_name);
+  j["category_id"] = opt_json(p.category_id);
+  j["supplier_id"] = opt_json(p.supplier_id);
+  j["supplier_name"] = opt_json(p.supplier_name);
+  j["is_active"] = p.is_active;
+  j["min_stock"] = opt_json(p.min_stock);
+  j["created_at"] = p.created_at;
+  return j;
 }
 
 Json category_json(const Category& c) {

@@ -13,6 +13,7 @@ import { failureText, invoke } from "../shared/invoke";
 import { requestAuthorization } from "../users/access";
 import type { ProductSearchItem } from "../sales/sales-api";
 import { focusOnOpen, focusUnlessTyping } from "../sales/focus-later";
+import { FormError } from "../shared/kit/form-error";
 
 // Registers a product in a few seconds from the point of sale: barcode,
 // name and price. Suggestions for the code arrive with the server exchange.
@@ -119,11 +120,7 @@ export function QuickProductDialog({
               onChange={(e) => setPrice(e.target.value)}
             />
           </div>
-          {error && (
-            <p role="alert" className="text-sm text-destructive">
-              {error}
-            </p>
-          )}
+          <FormError>{error}</FormError>
           <DialogFooter>
             <Button type="button" variant="outline" onClick={onClose}>
               Cancelar

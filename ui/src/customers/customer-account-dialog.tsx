@@ -24,6 +24,7 @@ import {
   type CustomerWithBalance,
 } from "./customers-api";
 import { focusOnOpen, focusUnlessTyping } from "../sales/focus-later";
+import { FormError } from "../shared/kit/form-error";
 
 export const CUSTOMER_PAYMENT_METHODS = [
   { code: "cash", label: "Efectivo" },
@@ -371,11 +372,7 @@ export function CustomerPaymentDialog({
               onChange={(e) => setNotes(e.target.value)}
             />
           </div>
-          {error && (
-            <p role="alert" className="text-sm text-red-600">
-              {error}
-            </p>
-          )}
+          <FormError>{error}</FormError>
           <DialogFooter>
             <Button type="button" variant="outline" onClick={onClose}>
               Cancelar

@@ -19,6 +19,7 @@ import {
   type CustomerWithBalance,
 } from "./customers-api";
 import { focusOnOpen, focusUnlessTyping } from "../sales/focus-later";
+import { FormError } from "../shared/kit/form-error";
 
 function nullIfEmpty(text: string | null): string | null {
   const t = (text ?? "").trim();
@@ -169,11 +170,7 @@ export function CustomerFormDialog({
               onChange={(e) => setForm({ ...form, notes: e.target.value })}
             />
           </div>
-          {error && (
-            <p role="alert" className="text-sm text-destructive">
-              {error}
-            </p>
-          )}
+          <FormError>{error}</FormError>
           <DialogFooter>
             <Button type="button" variant="outline" onClick={onClose}>
               Cancelar

@@ -20,6 +20,7 @@ import { useSettings } from "../shared/settings/settings-store";
 import { cn } from "../shared/utils";
 import type { CashRegisterSession } from "./cash-api";
 import { focusOnOpen, focusUnlessTyping } from "./focus-later";
+import { FormError } from "../shared/kit/form-error";
 
 export type FullCashSession = CashRegisterSession & {
   closed_at: string | null;
@@ -167,11 +168,7 @@ export function OpenCashDialog({
               Cuenta el dinero fisico que hay en la caja al iniciar
             </p>
           </div>
-          {error && (
-            <p role="alert" className="text-sm text-red-600">
-              {error}
-            </p>
-          )}
+          <FormError>{error}</FormError>
           <DialogFooter>
             <Button type="button" variant="outline" onClick={onClose}>
               Despues
@@ -294,11 +291,7 @@ export function CashMovementDialog({
               onChange={(e) => setReason(e.target.value)}
             />
           </div>
-          {error && (
-            <p role="alert" className="text-sm text-red-600">
-              {error}
-            </p>
-          )}
+          <FormError>{error}</FormError>
           <DialogFooter>
             <Button type="button" variant="outline" onClick={onClose}>
               Cancelar
@@ -434,11 +427,7 @@ export function CloseCashDialog({
           <>
             <DialogTitle className="sr-only">Corte de caja</DialogTitle>
             <p className="py-6 text-center text-sm text-muted-foreground">Cargando...</p>
-            {error && (
-              <p role="alert" className="text-sm text-red-600">
-                {error}
-              </p>
-            )}
+            <FormError>{error}</FormError>
           </>
         ) : (
           <>
@@ -555,11 +544,7 @@ export function CloseCashDialog({
                 onChange={(e) => setNotes(e.target.value)}
               />
             </div>
-            {error && (
-              <p role="alert" className="text-sm text-red-600">
-                {error}
-              </p>
-            )}
+            <FormError>{error}</FormError>
             <DialogFooter>
               <Button variant="outline" onClick={onClose}>
                 Cancelar

@@ -26,6 +26,7 @@ import { PaymentDialog } from "./payment-dialog";
 import { SaleCompleteDialog } from "./sale-complete-dialog";
 import type { CreateSaleResult } from "./sales-api";
 import { focusOnOpen, focusUnlessTyping } from "./focus-later";
+import { FormError } from "../shared/kit/form-error";
 
 function goesToField(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
@@ -454,11 +455,7 @@ export function QuickSaleDialog({ open, onClose }: { open: boolean; onClose: () 
               onChange={(e) => setDescription(e.target.value)}
             />
           </div>
-          {error && (
-            <p role="alert" className="text-sm text-destructive">
-              {error}
-            </p>
-          )}
+          <FormError>{error}</FormError>
           <DialogFooter>
             <Button type="button" variant="outline" onClick={onClose}>
               Cancelar

@@ -11,6 +11,7 @@ import {
 import { errorText } from "../shared/invoke";
 import { StoreFields } from "./store-fields";
 import { getStore, NAME_REQUIRED, updateStore, type Store } from "./shop-api";
+import { FormError } from "../shared/kit/form-error";
 
 type Props = { open: boolean; onClose: () => void; onSaved: () => void };
 
@@ -69,11 +70,7 @@ export function StoreInfoDialog({ open, onClose, onSaved }: Props) {
               onChange={(next) => setStore({ ...store, ...next })}
               labels={{ address: "Direccion", phone: "Telefono" }}
             />
-            {error && (
-              <p role="alert" className="text-sm text-destructive">
-                {error}
-              </p>
-            )}
+            <FormError>{error}</FormError>
             <div className="flex justify-end gap-2">
               <Button type="button" variant="outline" onClick={onClose}>
                 Cancelar

@@ -5,6 +5,7 @@ import { Skeleton } from "../shared/kit/skeleton";
 import { errorText } from "../shared/invoke";
 import { StoreFields } from "./store-fields";
 import { getStore, NAME_REQUIRED, updateStore, type Store } from "./shop-api";
+import { FormError } from "../shared/kit/form-error";
 
 // The "Tienda" tab of the settings view: reads the profile each time the tab
 // is shown and writes it back whole.
@@ -57,11 +58,7 @@ export function StoreSettingsForm({ onSaved }: { onSaved: () => void }) {
             onChange={(next) => setStore({ ...store, ...next })}
             labels={{ address: "Dirección", phone: "Teléfono" }}
           />
-          {error && (
-            <p role="alert" className="text-sm text-destructive">
-              {error}
-            </p>
-          )}
+          <FormError>{error}</FormError>
           <div>
             <Button type="submit" disabled={saving}>
               {saving ? "Guardando..." : "Guardar cambios"}

@@ -13,6 +13,7 @@ import {
   type RestoreResult,
   type StoreForm,
 } from "./shop-api";
+import { FormError } from "../shared/kit/form-error";
 
 type Outcome = { ok: true; result: RestoreResult } | { ok: false; error: string };
 
@@ -138,11 +139,7 @@ export function StoreSetupScreen({ onComplete }: { onComplete: () => void }) {
               </span>
             </span>
           </label>
-          {error && (
-            <p role="alert" className="text-sm text-destructive">
-              {error}
-            </p>
-          )}
+          <FormError>{error}</FormError>
           <Button type="submit" size="lg" className="w-full" disabled={saving}>
             {saving
               ? restore
