@@ -36,6 +36,7 @@
 #include "db/customers.h"
 #include "db/date_range.h"
 #include "db/products.h"
+#include "db/report_days.h"
 #include "db/sales.h"
 #include "db/sales_reports.h"
 #include "shop_generator.h"
@@ -121,7 +122,8 @@ void bare_list_sales(Bare& b, const std::vector<std::string>& dates) {
              kesto::date_to_condition("s.created_at", "?2");
   }
   const int n = static_cast<int>(dates.size());
-  kesto::Statement& count = b.st("SELECT COUNT(*) FROM sale s " + count_filter);
+  kesto::Statement& count = b.st(dates.empty() ? std::string("SELECT sales FROM sale_tally WHERE id = 1")
+                                               : "SELECT COUNT(*) FROM sale s " + count_filter);
   for (int i = 0; i < n; ++i) count.bind(i + 1, dates[static_cast<std::size_t>(i)]);
   drain(count);
   kesto::Statement& page =
@@ -297,6 +299,19 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   };
   const int rounds = iterations + 1;  // the warm-up round included
 
+  // The period reports read the day rows; their bare side is that same
+  // reading on the open connection. The plain statement each report stands
+  // for is timed too, on the open connection, and printed beside it.
+  auto summary_days = [](std::string from, std::string to) {
+    return [from, to](Bare& b, int) {
+      if (!kesto::summary_from_days(b.db(), from, to)) throw std::runtime_error("inexact period");
+    };
+  };
+  auto top_days = [](std::string from, std::string to) {
+    return [from, to](Bare& b, int) {
+      if (!kesto::top_products_from_days(b.db(), from, to, 10)) throw std::runtime_error("inexact period");
+    };
+  };
   auto report = [&](const char* sql, std::vector<std::string> texts, std::optional<std::int64_t> limit) {
     return [sql, texts, limit](Bare& b, int) {
       kesto::Statement& st = b.st(sql);
@@ -340,16 +355,16 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
        [&](Bare& b, int) { bare_list_sales(b, {month_from, last_day}); }, {10.0, 0}},
       {"get_sales_summary (month)", "get_sales_summary",
        [&](int) { return Json{{"dateFrom", month_from}, {"dateTo", last_day}}; },
-       report(kesto::kSalesSummarySql, {month_from, last_day}, std::nullopt), {50.0, 0}},
+       summary_days(month_from, last_day), {50.0, 0}},
       {"get_sales_summary (year)", "get_sales_summary",
        [&](int) { return Json{{"dateFrom", year_from}, {"dateTo", last_day}}; },
-       report(kesto::kSalesSummarySql, {year_from, last_day}, std::nullopt), {150.0, 0}},
+       summary_days(year_from, last_day), {150.0, 0}},
       {"get_top_products (month)", "get_top_products",
        [&](int) { return Json{{"dateFrom", month_from}, {"dateTo", last_day}, {"limit", 10}}; },
-       report(kesto::kTopProductsSql, {month_from, last_day}, 10), {50.0, 0}},
+       top_days(month_from, last_day), {50.0, 0}},
       {"get_top_products (year)", "get_top_products",
        [&](int) { return Json{{"dateFrom", year_from}, {"dateTo", last_day}, {"limit", 10}}; },
-       report(kesto::kTopProductsSql, {year_from, last_day}, 10), {150.0, 0}},
+       top_days(year_from, last_day), {150.0, 0}},
       {"get_hourly_sales (day)", "get_hourly_sales", [&](int) { return Json{{"date", last_day}}; },
        report(kesto::kHourlySalesSql, {last_day}, std::nullopt), {}},
       {"list_customers (debtors)", "list_customers",
@@ -390,6 +405,24 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
        [&](int) { return Json{{"sessionId", std::stoll(session)}}; }, nullptr, {}},
   };
 
+  const std::map<std::string, std::function<void(Bare&, int)>> plain_statement = {
+      {"get_sales_summary (month)", report(kesto::kSalesSummarySql, {month_from, last_day}, std::nullopt)},
+      {"get_sales_summary (year)", report(kesto::kSalesSummarySql, {year_from, last_day}, std::nullopt)},
+      {"get_top_products (month)", report(kesto::kTopProductsSql, {month_from, last_day}, 10)},
+      {"get_top_products (year)", report(kesto::kTopProductsSql, {year_from, last_day}, 10)},
+  };
+
+  // The first report of a year after an upgrade works every day of it out
+  // from the sales and stores it; later reports read the stored days.
+  double first_year_report_ms = 0;
+  {
+    const auto t0 = Clock::now();
+    const auto a = dispatcher.call(
+        "get_top_products", Json{{"dateFrom", year_from}, {"dateTo", last_day}, {"limit", 10}}.dump());
+    first_year_report_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    if (!a.ok) throw std::runtime_error(a.payload);
+  }
+
   const auto line = [](const std::string& a, const std::string& b, const std::string& c,
                        const std::string& d, const std::string& e, const std::string& f,
                        const std::string& g, const std::string& h) {
@@ -401,6 +434,9 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   line("case", "median ms", "p95 ms", "bare med", "bare p95", "ratio", "target", "result");
   line("init_db (existing file)", ms(startup.median_ms), ms(startup.p95_ms), "-", "-", "-", "-", "-");
   results.push_back({{"case", "init_db"}, {"median_ms", startup.median_ms}, {"p95_ms", startup.p95_ms}});
+  fmt::print("  first year report, every day worked out from the sales and stored: {:.0f} ms\n",
+             first_year_report_ms);
+  results.push_back({{"case", "first year report (days stored)"}, {"ms", first_year_report_ms}});
 
   for (const Case& c : cases) {
     if (kesto::find_command(c.command) == nullptr) {
@@ -444,6 +480,12 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     if (reopened)
       fmt::print("  the same bare work with a connection opened per round: median {:.3f} ms, "
                  "p95 {:.3f} ms\n", reopened->median_ms, reopened->p95_ms);
+    std::optional<Figures> plain;
+    if (auto it = plain_statement.find(c.name); it != plain_statement.end()) {
+      plain = measure(iterations, [&](int i) { it->second(bare, i); });
+      fmt::print("  the plain statement on the open connection: median {:.3f} ms, p95 {:.3f} ms\n",
+                 plain->median_ms, plain->p95_ms);
+    }
     if (!error.empty()) fmt::print("  error: {}\n", error);
     Json row = {{"case", c.name}, {"median_ms", f.median_ms}, {"p95_ms", f.p95_ms},
                 {"target", target_text(c.target)}, {"result", result}};
@@ -454,6 +496,7 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     if (c.target.ms > 0) row["target_ms"] = c.target.ms;
     if (c.target.ratio > 0) row["target_ratio"] = c.target.ratio;
     if (reopened) row["bare_connection_per_round"] = {{"median_ms", reopened->median_ms}, {"p95_ms", reopened->p95_ms}};
+    if (plain) row["plain_statement"] = {{"median_ms", plain->median_ms}, {"p95_ms", plain->p95_ms}};
     if (!error.empty()) row["error"] = error;
     any_error = any_error || !error.empty();
     results.push_back(row);

@@ -48,6 +48,13 @@ Statement& Statement::bind(int index, std::string_view value) {
   return *this;
 }
 
+Statement& Statement::bind_blob(int index, std::string_view bytes) {
+  const char* data = bytes.data() != nullptr ? bytes.data() : "";
+  const int rc = sqlite3_bind_blob64(stmt_, index, data, bytes.size(), SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) db_->fail(rc);
+  return *this;
+}
+
 Statement& Statement::bind(int index, std::nullptr_t) {
   if (const int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK) db_->fail(rc);
   return *this;
@@ -96,6 +103,14 @@ std::string Statement::get_text(int col) const {
   if (sqlite3_column_type(stmt_, col) != SQLITE_TEXT) column_type_error(col);
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
   return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+}
+
+int Statement::column_type(int col) const { return sqlite3_column_type(stmt_, col); }
+
+std::string_view Statement::get_blob(int col) const {
+  if (sqlite3_column_type(stmt_, col) != SQLITE_BLOB) column_type_error(col);
+  const void* p = sqlite3_column_blob(stmt_, col);
+  return {static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))};
 }
 
 std::optional<std::int64_t> Statement::get_opt_i64(int col) const {

@@ -52,6 +52,7 @@ class Statement {
   Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
   Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
   Statement& bind(int index, std::nullptr_t);
+  Statement& bind_blob(int index, std::string_view bytes);
   template <class T>
   Statement& bind(int index, const std::optional<T>& value) {
     return value ? bind(index, *value) : bind(index, nullptr);
@@ -74,6 +75,11 @@ class Statement {
   double get_f64(int col) const;  // integers are read as numbers too
   bool get_bool(int col) const { return get_i64(col) != 0; }
   std::string get_text(int col) const;
+  // The stored type of a column in the current row (SQLITE_INTEGER, ...),
+  // for readers that must tell a stored number from anything else.
+  int column_type(int col) const;
+  // The bytes of a blob column, valid until the next step or reset.
+  std::string_view get_blob(int col) const;
   std::optional<std::int64_t> get_opt_i64(int col) const;
   std::optional<double> get_opt_f64(int col) const;
   std::optional<std::string> get_opt_text(int col) const;

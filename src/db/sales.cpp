@@ -158,10 +158,21 @@ Page<Sale> list_sales(const AppContext& app, const SaleListQuery& q) {
   page.page = q.page;
   page.per_page = q.per_page;
   {
-    Statement st = db.prepare("SELECT COUNT(*) FROM sale s " + count_filter);
-    bind_values(st);
-    if (!st.step()) throw DbError(kNoRows);
-    page.total = st.get_i64(0);
+    // With no filter the count is the tally the triggers keep: counting a
+    // million sales walks a whole index on every page.
+    std::optional<std::int64_t> tally;
+    if (count_filter.empty()) {
+      Statement st = db.prepare("SELECT sales FROM sale_tally WHERE id = 1");
+      if (st.step()) tally = st.get_i64(0);
+    }
+    if (tally) {
+      page.total = *tally;
+    } else {
+      Statement st = db.prepare("SELECT COUNT(*) FROM sale s " + count_filter);
+      bind_values(st);
+      if (!st.step()) throw DbError(kNoRows);
+      page.total = st.get_i64(0);
+    }
   }
   const int n = static_cast<int>(values.size());
   Statement st = db.prepare(fmt::format("{} {} ORDER BY s.created_at DESC LIMIT ?{} OFFSET ?{}",

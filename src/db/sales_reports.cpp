@@ -1,6 +1,7 @@
 #include "db/sales_reports.h"
 
 #include "db/connection.h"
+#include "db/report_days.h"
 
 // The period filters are written exactly as date(created_at) compared with
 // the given texts: idx_day_sale holds that value, so the planner seeks the
@@ -50,6 +51,7 @@ const char* const kHourlySalesSql =
 SalesSummary get_sales_summary(const AppContext& app, const std::string& date_from,
                                const std::string& date_to) {
   Db db = open_db(app);
+  if (auto from_days = summary_from_days(db, date_from, date_to)) return *from_days;
   Statement st = db.prepare(kSalesSummarySql);
   st.bind_all(date_from, date_to);
   if (!st.step()) throw DbError(kNoRows);
@@ -68,6 +70,7 @@ SalesSummary get_sales_summary(const AppContext& app, const std::string& date_fr
 std::vector<TopProduct> get_top_products(const AppContext& app, const std::string& date_from,
                                          const std::string& date_to, std::int64_t limit) {
   Db db = open_db(app);
+  if (auto from_days = top_products_from_days(db, date_from, date_to, limit)) return *from_days;
   Statement st = db.prepare(kTopProductsSql);
   st.bind_all(date_from, date_to, limit);
   std::vector<TopProduct> rows;

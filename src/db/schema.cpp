@@ -70,6 +70,89 @@ CREATE INDEX IF NOT EXISTS idx_credit_sale
 CREATE INDEX IF NOT EXISTS idx_payment_of_customer ON customer_payment(customer_id, id, amount);
 )";
 
+// Data kept beside the sales so that the sale history and the period
+// reports need not walk every sale: the number of sales (the unfiltered
+// history's count) and the report figures of each past day (report_days.h).
+// Triggers keep both right for every writer of the file, whatever program or
+// connection it is: the count moves with each sale stored or removed, and any
+// change to a sale or a line drops the cached figures of its day, which the
+// next report works out again from the sales.
+constexpr std::string_view kDerivedTables = R"(
+CREATE TABLE IF NOT EXISTS sale_tally (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    sales INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS report_item_name (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE
+);
+CREATE TABLE IF NOT EXISTS report_day (
+    day TEXT PRIMARY KEY,
+    exact INTEGER NOT NULL,
+    completed INTEGER NOT NULL,
+    cancelled INTEGER NOT NULL,
+    sums BLOB NOT NULL,
+    items BLOB NOT NULL
+);
+)";
+
+constexpr const char* kDerivedTriggerNames[] = {
+    "sale_after_insert",      "sale_after_delete",      "sale_after_update",
+    "sale_item_after_insert", "sale_item_after_update", "sale_item_after_delete"};
+
+constexpr std::string_view kDerivedTriggers = R"(
+CREATE TRIGGER sale_after_insert AFTER INSERT ON sale BEGIN
+    UPDATE sale_tally SET sales = sales + 1 WHERE id = 1;
+    DELETE FROM report_day WHERE day = date(NEW.created_at);
+END;
+CREATE TRIGGER sale_after_delete AFTER DELETE ON sale BEGIN
+    UPDATE sale_tally SET sales = sales - 1 WHERE id = 1;
+    DELETE FROM report_day WHERE day = date(OLD.created_at);
+END;
+CREATE TRIGGER sale_after_update
+AFTER UPDATE OF created_at, status, payment_method, total, discount_total ON sale BEGIN
+    DELETE FROM report_day WHERE day IN (date(OLD.created_at), date(NEW.created_at));
+END;
+CREATE TRIGGER sale_item_after_insert AFTER INSERT ON sale_item BEGIN
+    DELETE FROM report_day WHERE day = (SELECT date(created_at) FROM sale WHERE id = NEW.sale_id);
+END;
+CREATE TRIGGER sale_item_after_update
+AFTER UPDATE OF sale_id, item_name, quantity, line_total ON sale_item BEGIN
+    DELETE FROM report_day
+    WHERE day IN (SELECT date(created_at) FROM sale WHERE id IN (OLD.sale_id, NEW.sale_id));
+END;
+CREATE TRIGGER sale_item_after_delete AFTER DELETE ON sale_item BEGIN
+    DELETE FROM report_day WHERE day = (SELECT date(created_at) FROM sale WHERE id = OLD.sale_id);
+END;
+)";
+
+// Whenever the triggers are not all there (a new file, an older one, or a
+// sale table rebuilt, which drops its triggers), sales may have been written
+// without them: the count is taken again and every cached day dropped, in the
+// same transaction that puts the triggers back.
+void ensure_derived_data(Db& db) {
+  Transaction tx(db, Transaction::Kind::immediate);
+  db.exec(kDerivedTables);
+  std::size_t present = 0;
+  {
+    Statement st = db.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?1");
+    for (const char* name : kDerivedTriggerNames) {
+      st.bind(1, name);
+      if (st.step() && st.get_i64(0) > 0) ++present;
+      st.reset();
+    }
+  }
+  if (present != std::size(kDerivedTriggerNames)) {
+    for (const char* name : kDerivedTriggerNames)
+      db.exec(fmt::format("DROP TRIGGER IF EXISTS {};", name));
+    db.exec(kDerivedTriggers);
+    db.exec(
+        "DELETE FROM report_day;"
+        "INSERT OR REPLACE INTO sale_tally (id, sales) SELECT 1, COUNT(*) FROM sale;");
+  }
+  tx.commit();
+}
+
 std::string build_schema_script() {
   std::string sql = R"(
 CREATE TABLE IF NOT EXISTS store (
@@ -385,6 +468,7 @@ void run_schema(Db& db) {
   migrate_sale_credit(db);
   db.exec(kSaleCustomerIndex);
   db.exec(kReadIndexes);
+  ensure_derived_data(db);
 }
 
 }  // namespace kesto

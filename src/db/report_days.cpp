@@ -1,0 +1,525 @@
+#include "db/report_days.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+// How a period is answered: its days with sales are found by seeking the
+// index of date(created_at) from one day to the next; a day with a stored
+// row is read from it, today (and any later day) is worked out from its
+// sales and lines, the same rows the plain statements read. Past days
+// without a row are first worked out and stored, in short write
+// transactions, and the period is read again; all the figures of an answer
+// come from one read transaction, so they are of one moment.
+//
+// A stored day's sums are one blob (revenue, discount, then the six payment
+// methods) and its best-sellers another: for each item name, by the id of the
+// name in `report_item_name`, (id delta, sales, quantity, revenue), all as
+// variable-length integers, the signed sums zigzag-encoded. A year is about a
+// million and a half such entries, read in milliseconds.
+
+namespace kesto {
+
+namespace {
+
+// An exact sum: amounts as whole numbers of 2^-64ths.
+using Fixed = __int128;
+using UFixed = unsigned __int128;
+constexpr int kFixedBits = 64;
+
+constexpr std::array<std::string_view, 6> kMethods = {"cash",     "card",  "transfer",
+                                                      "terminal", "mixed", "credit"};
+
+// The amount of a column as a whole number of 2^-64ths, when it is a number
+// that has one: any double below 2^40 whose lowest bit is not below 2^-64
+// (every amount of 2^-12 or more, and 0).
+std::optional<Fixed> fixed_amount(const Statement& st, int col) {
+  const int type = st.column_type(col);
+  if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return std::nullopt;
+  const double value = st.get_f64(col);
+  if (!(std::fabs(value) < 0x1p40)) return std::nullopt;
+  const double scaled = std::ldexp(value, kFixedBits);
+  if (scaled != std::trunc(scaled)) return std::nullopt;
+  return static_cast<Fixed>(scaled);
+}
+
+// The nearest double to an exact sum (the conversion rounds once, to
+// nearest; scaling by a power of two is exact).
+double fixed_value(Fixed f) { return std::ldexp(static_cast<double>(f), -kFixedBits); }
+
+void add_to(Fixed& sum, std::optional<Fixed> amount, bool& exact) {
+  if (!amount || __builtin_add_overflow(sum, *amount, &sum)) exact = false;
+}
+
+struct ItemTotals {
+  std::int64_t times = 0;
+  Fixed quantity = 0, revenue = 0;
+  std::int64_t last_sale = 0;  // the sale last counted in `times`
+};
+
+// One day's figures as worked out from its sales.
+struct DayFigures {
+  std::string day;
+  bool exact = true;
+  std::int64_t completed = 0, cancelled = 0;
+  // revenue, discount, then one per payment method
+  std::array<Fixed, 8> sums{};
+  std::unordered_map<std::string, ItemTotals> items;
+};
+
+// The statements that work out a day, prepared once per report.
+class DayReader {
+ public:
+  explicit DayReader(Db& db)
+      : sales_(db.prepare("SELECT status, payment_method, total, discount_total FROM sale "
+                          "WHERE date(created_at) = ?1")),
+        // CROSS JOIN keeps the sale as the outer loop, so each sale's lines
+        // come together and a name is counted once per sale.
+        lines_(db.prepare("SELECT si.sale_id, si.item_name, si.quantity, si.line_total "
+                          "FROM sale s CROSS JOIN sale_item si ON si.sale_id = s.id "
+                          "WHERE date(s.created_at) = ?1 AND +s.status = 'completed'")) {}
+
+  // The lines are read only when asked for: a summary of today needs none.
+  DayFigures read(const std::string& day, bool with_lines) {
+    DayFigures d;
+    d.day = day;
+    sales_.bind(1, day);
+    while (sales_.step()) {
+      const std::string status = text_of(sales_, 0);
+      if (status == "cancelled") {
+        ++d.cancelled;
+        continue;
+      }
+      if (status != "completed") continue;
+      ++d.completed;
+      const auto total = fixed_amount(sales_, 2);
+      add_to(d.sums[0], total, d.exact);
+      add_to(d.sums[1], fixed_amount(sales_, 3), d.exact);
+      const std::string method = text_of(sales_, 1);
+      for (std::size_t m = 0; m < kMethods.size(); ++m)
+        if (method == kMethods[m]) add_to(d.sums[2 + m], total, d.exact);
+    }
+    sales_.reset();
+    if (!with_lines) return d;
+
+    lines_.bind(1, day);
+    while (lines_.step()) {
+      if (lines_.column_type(1) != SQLITE_TEXT) {
+        d.exact = false;
+        continue;
+      }
+      const std::int64_t sale_id = lines_.get_i64(0);
+      ItemTotals& t = d.items[lines_.get_text(1)];
+      if (t.times == 0 || t.last_sale != sale_id) {
+        ++t.times;
+        t.last_sale = sale_id;
+      }
+      add_to(t.quantity, fixed_amount(lines_, 2), d.exact);
+      add_to(t.revenue, fixed_amount(lines_, 3), d.exact);
+    }
+    lines_.reset();
+    return d;
+  }
+
+ private:
+  static std::string text_of(const Statement& st, int col) {
+    return st.column_type(col) == SQLITE_TEXT ? st.get_text(col) : std::string();
+  }
+  Statement sales_, lines_;
+};
+
+// --- the blob of a stored day's best-sellers ---
+
+void put_varint(std::string& out, UFixed v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<char>((v & 0x7f) | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<char>(v));
+}
+
+UFixed zigzag(Fixed v) { return (static_cast<UFixed>(v) << 1) ^ static_cast<UFixed>(v >> 127); }
+
+Fixed unzigzag(UFixed v) { return static_cast<Fixed>(v >> 1) ^ -static_cast<Fixed>(v & 1); }
+
+int trailing_zeros(UFixed v) {
+  const auto low = static_cast<std::uint64_t>(v);
+  if (low != 0) return __builtin_ctzll(low);
+  const auto high = static_cast<std::uint64_t>(v >> 64);
+  return high != 0 ? 64 + __builtin_ctzll(high) : 0;
+}
+
+// A sum in 2^-64ths has many low zero bits (a sum of prices has some
+// twenty, a count of whole units sixty-four): it is written as that number
+// of zeros and what is left above them, which takes about half the bytes.
+void put_sum(std::string& out, Fixed v) {
+  const int zeros = trailing_zeros(static_cast<UFixed>(v));
+  put_varint(out, static_cast<UFixed>(zeros));
+  put_varint(out, zigzag(v >> zeros));
+}
+
+class BlobReader {
+ public:
+  explicit BlobReader(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  bool done() const { return p_ >= end_; }
+
+  // False when the blob ends in the middle of a number (a damaged row).
+  bool next(std::uint64_t& v) {
+    v = 0;
+    for (int shift = 0; p_ < end_ && shift < 64; shift += 7) {
+      const auto byte = static_cast<unsigned char>(*p_++);
+      v |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+      if ((byte & 0x80) == 0) return true;
+    }
+    return false;
+  }
+
+  bool next_wide(UFixed& v) {
+    v = 0;
+    for (int shift = 0; p_ < end_ && shift < 128; shift += 7) {
+      const auto byte = static_cast<unsigned char>(*p_++);
+      v |= static_cast<UFixed>(byte & 0x7f) << shift;
+      if ((byte & 0x80) == 0) return true;
+    }
+    return false;
+  }
+
+  bool next_sum(Fixed& v) {
+    std::uint64_t zeros = 0;
+    UFixed rest = 0;
+    if (!next(zeros) || zeros > 127 || !next_wide(rest)) return false;
+    const Fixed value = unzigzag(rest);
+    // The value must come back from its shift unchanged, or the row is damaged.
+    const auto shifted = static_cast<Fixed>(static_cast<UFixed>(value) << zeros);
+    if ((shifted >> zeros) != value) return false;
+    v = shifted;
+    return true;
+  }
+
+ private:
+  const char* p_;
+  const char* end_;
+};
+
+// --- a period ---
+
+struct Totals {
+  Fixed times = 0, quantity = 0, revenue = 0;
+};
+
+struct Period {
+  bool exact = true;
+  std::int64_t completed = 0, cancelled = 0;
+  std::array<Fixed, 8> sums{};
+  std::vector<Totals> by_name_id;                  // stored days, by name id
+  std::unordered_map<std::string, Totals> by_name;  // days worked out now
+};
+
+void add_sum(Period& p, Fixed& sum, Fixed amount) {
+  if (__builtin_add_overflow(sum, amount, &sum)) p.exact = false;
+}
+
+void add_totals(Period& p, Totals& sum, Fixed times, Fixed quantity, Fixed revenue) {
+  add_sum(p, sum.times, times);
+  add_sum(p, sum.quantity, quantity);
+  add_sum(p, sum.revenue, revenue);
+}
+
+// Ids of item names, taken from the dictionary or added to it; remembered
+// for the rest of the write, since one name is met again on most days.
+class NameIds {
+ public:
+  explicit NameIds(Db& db)
+      : db_(db),
+        find_(db.prepare("SELECT id FROM report_item_name WHERE name = ?1")),
+        add_(db.prepare("INSERT INTO report_item_name (name) VALUES (?1)")) {}
+
+  std::int64_t of(const std::string& name) {
+    if (auto it = known_.find(name); it != known_.end()) return it->second;
+    find_.bind(1, name);
+    std::int64_t id = find_.step() ? find_.get_i64(0) : 0;
+    find_.reset();
+    if (id == 0) {
+      add_.bind(1, name).run();
+      add_.reset();
+      id = db_.last_insert_rowid();
+    }
+    known_.emplace(name, id);
+    return id;
+  }
+
+ private:
+  Db& db_;
+  Statement find_, add_;
+  std::unordered_map<std::string, std::int64_t> known_;
+};
+
+class DayWriter {
+ public:
+  explicit DayWriter(Db& db)
+      : ids_(db),
+        put_(db.prepare("INSERT OR REPLACE INTO report_day (day, exact, completed, cancelled, sums, "
+                        "items) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")) {}
+
+  void store(const DayFigures& d) {
+    std::string sums;
+    for (Fixed v : d.sums) put_sum(sums, v);
+    std::vector<std::pair<std::int64_t, const ItemTotals*>> entries;
+    entries.reserve(d.items.size());
+    for (const auto& [name, totals] : d.items) entries.emplace_back(ids_.of(name), &totals);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string items;
+    items.reserve(entries.size() * 24);
+    std::int64_t previous = 0;
+    for (const auto& [id, t] : entries) {
+      put_varint(items, static_cast<UFixed>(id - previous));
+      previous = id;
+      put_varint(items, static_cast<UFixed>(t->times));
+      put_sum(items, t->quantity);
+      put_sum(items, t->revenue);
+    }
+    put_.bind_all(d.day, d.exact, d.completed, d.cancelled);
+    put_.bind_blob(5, sums).bind_blob(6, items);
+    put_.run();
+    put_.reset();
+  }
+
+ private:
+  NameIds ids_;
+  Statement put_;
+};
+
+// Works the given past days out and stores them, a month of days per write
+// transaction, so that a sale waits at most for one such step (a few hundred
+// milliseconds) and memory holds one day at a time. Working a day out inside
+// the write transaction means no other connection can change it in between.
+// A step that cannot be written (a read-only file, a full disk, the write
+// lock held beyond the busy timeout) ends the storing and nothing more.
+void store_days(Db& db, const std::vector<std::string>& days) {
+  constexpr std::size_t kDaysPerStep = 31;
+  try {
+    for (std::size_t i = 0; i < days.size(); i += kDaysPerStep) {
+      Transaction tx(db, Transaction::Kind::immediate);
+      // Names taken in a step are kept only if the step commits.
+      DayWriter writer(db);
+      DayReader reader(db);
+      for (std::size_t k = i; k < std::min(days.size(), i + kDaysPerStep); ++k)
+        writer.store(reader.read(days[k], true));
+      tx.commit();
+    }
+  } catch (const DbError&) {
+    // The answer does not depend on it: the days are worked out unstored.
+  }
+}
+
+std::string today(Db& db) {
+  Statement st = db.prepare("SELECT date('now', 'localtime')");
+  if (!st.step()) throw DbError(kNoRows);
+  return st.get_text(0);
+}
+
+// Reads the period in one read transaction. The past days with sales but no
+// stored row are listed in `missing` and, when `work_out_missing` is false,
+// left out of the figures (the caller stores them and reads again).
+Period read_once(Db& db, const std::string& from, const std::string& to, bool with_items,
+                 const std::string& first_unstored_day, bool work_out_missing,
+                 std::vector<std::string>& missing) {
+  Period p;
+  Transaction read(db);
+  // Days with sales in the period, from one to the next through the index.
+  std::vector<std::string> days;
+  {
+    Statement first = db.prepare(
+        "SELECT date(created_at) FROM sale WHERE date(created_at) >= ?1 "
+        "AND date(created_at) <= ?2 ORDER BY date(created_at) LIMIT 1");
+    Statement next = db.prepare(
+        "SELECT date(created_at) FROM sale WHERE date(created_at) > ?1 "
+        "AND date(created_at) <= ?2 ORDER BY date(created_at) LIMIT 1");
+    first.bind_all(from, to);
+    Statement* st = &first;
+    while (st->step()) {
+      days.push_back(st->get_text(0));
+      st->reset();
+      st = &next;
+      st->bind_all(days.back(), to);
+    }
+  }
+  if (with_items) {
+    Statement st = db.prepare("SELECT COALESCE(MAX(id), 0) FROM report_item_name");
+    if (st.step()) p.by_name_id.resize(static_cast<std::size_t>(st.get_i64(0)) + 1);
+  }
+
+  Statement stored = db.prepare(
+      with_items ? "SELECT day, exact, completed, cancelled, sums, items FROM report_day "
+                   "WHERE day >= ?1 AND day <= ?2 ORDER BY day"
+                 : "SELECT day, exact, completed, cancelled, sums FROM report_day "
+                   "WHERE day >= ?1 AND day <= ?2 ORDER BY day");
+  stored.bind_all(from, to);
+  bool has_row = stored.step();
+  std::optional<DayReader> reader;
+  for (const std::string& day : days) {
+    while (has_row && stored.get_text(0) < day) has_row = stored.step();
+    if (has_row && stored.get_text(0) == day) {
+      if (stored.get_i64(1) == 0) p.exact = false;
+      p.completed += stored.get_i64(2);
+      p.cancelled += stored.get_i64(3);
+      BlobReader sums(stored.get_blob(4));
+      for (Fixed& sum : p.sums) {
+        Fixed v = 0;
+        if (!sums.next_sum(v)) p.exact = false;
+        add_sum(p, sum, v);
+      }
+      if (with_items) {
+        BlobReader items(stored.get_blob(5));
+        std::uint64_t id = 0;
+        while (!items.done()) {
+          std::uint64_t delta = 0, times = 0;
+          Fixed quantity = 0, revenue = 0;
+          if (!items.next(delta) || !items.next(times) || !items.next_sum(quantity) ||
+              !items.next_sum(revenue) || delta > (1u << 30) || times > (1u << 30)) {
+            p.exact = false;
+            break;
+          }
+          id += delta;
+          if (id >= p.by_name_id.size()) p.by_name_id.resize(std::max(id + 1, 2 * p.by_name_id.size()));
+          add_totals(p, p.by_name_id[id], static_cast<Fixed>(times), quantity, revenue);
+        }
+      }
+      continue;
+    }
+    if (day < first_unstored_day) {
+      missing.push_back(day);
+      if (!work_out_missing) continue;
+    }
+    if (!reader) reader.emplace(db);
+    DayFigures d = reader->read(day, with_items);
+    if (!d.exact) p.exact = false;
+    p.completed += d.completed;
+    p.cancelled += d.cancelled;
+    for (std::size_t i = 0; i < d.sums.size(); ++i) add_sum(p, p.sums[i], d.sums[i]);
+    for (const auto& [name, t] : d.items)
+      add_totals(p, p.by_name[name], t.times, t.quantity, t.revenue);
+  }
+  read.commit();
+  return p;
+}
+
+// A period's figures: the stored days read, today's worked out, and the
+// past days not stored yet stored first.
+Period read_period(Db& db, const std::string& from, const std::string& to, bool with_items) {
+  const std::string first_unstored_day = today(db);
+  std::vector<std::string> missing;
+  Period p = read_once(db, from, to, with_items, first_unstored_day, false, missing);
+  if (missing.empty()) return p;
+  // Whether or not they could be stored, the second reading works out any
+  // day still without a row (another connection may have changed one since).
+  store_days(db, missing);
+  missing.clear();
+  return read_once(db, from, to, with_items, first_unstored_day, true, missing);
+}
+
+}  // namespace
+
+std::optional<SalesSummary> summary_from_days(Db& db, const std::string& date_from,
+                                              const std::string& date_to) {
+  const Period p = read_period(db, date_from, date_to, false);
+  if (!p.exact) return std::nullopt;
+  SalesSummary s;
+  s.total_sales = p.completed;
+  s.total_revenue = fixed_value(p.sums[0]);
+  s.total_cancelled = p.cancelled;
+  s.total_discount = fixed_value(p.sums[1]);
+  s.payment_breakdown = {fixed_value(p.sums[2]), fixed_value(p.sums[3]), fixed_value(p.sums[4]),
+                         fixed_value(p.sums[5]), fixed_value(p.sums[6]), fixed_value(p.sums[7])};
+  s.average_ticket =
+      s.total_sales >= 1 ? s.total_revenue / static_cast<double>(s.total_sales) : 0.0;
+  return s;
+}
+
+std::optional<std::vector<TopProduct>> top_products_from_days(Db& db, const std::string& date_from,
+                                                              const std::string& date_to,
+                                                              std::int64_t limit) {
+  Period p = read_period(db, date_from, date_to, true);
+  if (!p.exact) return std::nullopt;
+
+  // The names worked out now join the stored ones under their ids; a name
+  // never stored yet stays apart, as a candidate of its own.
+  struct Candidate {
+    std::string name;
+    Totals totals;
+  };
+  std::vector<Candidate> candidates;
+  // One read transaction for all the name lookups: outside one, each lookup
+  // would take and drop the file's locks on its own.
+  Transaction names(db);
+  {
+    Statement find = db.prepare("SELECT id FROM report_item_name WHERE name = ?1");
+    for (auto& [name, t] : p.by_name) {
+      find.bind(1, name);
+      const std::int64_t id = find.step() ? find.get_i64(0) : 0;
+      find.reset();
+      if (id > 0) {
+        if (static_cast<std::size_t>(id) >= p.by_name_id.size())
+          p.by_name_id.resize(static_cast<std::size_t>(id) + 1);
+        add_totals(p, p.by_name_id[static_cast<std::size_t>(id)], t.times, t.quantity, t.revenue);
+      } else if (t.times > 0) {
+        candidates.push_back({name, t});
+      }
+    }
+  }
+  if (!p.exact) return std::nullopt;
+  std::vector<std::uint32_t> ids;
+  for (std::size_t id = 1; id < p.by_name_id.size(); ++id)
+    if (p.by_name_id[id].times > 0) ids.push_back(static_cast<std::uint32_t>(id));
+
+  // LIMIT as SQL reads it: a negative limit is no limit.
+  const std::size_t n = ids.size() + candidates.size();
+  const std::size_t take =
+      limit < 0 || static_cast<std::uint64_t>(limit) >= n ? n : static_cast<std::size_t>(limit);
+  if (take == 0) return std::vector<TopProduct>{};
+  if (take < n) {
+    // Only the best `take` by revenue go on, with every one tied with the
+    // last of them, so ties are settled by name below and not by where they
+    // happened to be.
+    std::vector<Fixed> revenues;
+    revenues.reserve(n);
+    for (std::uint32_t id : ids) revenues.push_back(p.by_name_id[id].revenue);
+    for (const Candidate& c : candidates) revenues.push_back(c.totals.revenue);
+    std::nth_element(revenues.begin(), revenues.begin() + static_cast<std::ptrdiff_t>(take - 1),
+                     revenues.end(), std::greater<>());
+    const Fixed threshold = revenues[take - 1];
+    std::erase_if(ids, [&](std::uint32_t id) { return p.by_name_id[id].revenue < threshold; });
+    std::erase_if(candidates, [&](const Candidate& c) { return c.totals.revenue < threshold; });
+  }
+  {
+    Statement name_of = db.prepare("SELECT name FROM report_item_name WHERE id = ?1");
+    for (std::uint32_t id : ids) {
+      name_of.bind(1, static_cast<std::int64_t>(id));
+      if (!name_of.step()) return std::nullopt;  // a damaged dictionary: ask the sales
+      candidates.push_back({name_of.get_text(0), p.by_name_id[id]});
+      name_of.reset();
+    }
+  }
+  names.commit();
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.totals.revenue != b.totals.revenue) return a.totals.revenue > b.totals.revenue;
+    return a.name < b.name;
+  });
+  candidates.resize(take);
+
+  std::vector<TopProduct> rows;
+  rows.reserve(take);
+  for (const Candidate& c : candidates)
+    rows.push_back(TopProduct{c.name, fixed_value(c.totals.quantity), fixed_value(c.totals.revenue),
+                              static_cast<std::int64_t>(c.totals.times)});
+  return rows;
+}
+
+}  // namespace kesto

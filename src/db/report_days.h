@@ -1,0 +1,41 @@
+// The period reports' figures, kept per calendar day, so that a year's
+// summary or best-seller list reads one small row per day instead of half a
+// million sales and two million lines.
+//
+// The rules that are easy to break:
+//  - The rows in `report_day` are a cache of the sales, never a source.
+//    Triggers on `sale` and `sale_item` drop a day's row whenever anything of
+//    that day changes; a report works the missing days out from the sales and
+//    stores them. Days from today on are never stored: they still change
+//    with every sale, and storing them would make each report a write.
+//  - Sums are exact: each amount is carried as a whole number of 2^-64ths
+//    (every double from 2^-12 up to 2^40 is one exactly) in 128-bit
+//    integers, whose additions do not depend on the order they are made in.
+//    So a period added up from day rows is the exact sum of the stored
+//    amounts, rounded once to the nearest double at the end; a plain SQL SUM
+//    adds the same amounts but rounds after every addition, so the two can
+//    differ in the last bits, the exact one being the true sum. A day holding
+//    an amount outside that range (or not a number) is marked inexact, and a
+//    period that touches it is answered by the plain statement.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/connection.h"
+#include "db/sales_reports.h"
+
+namespace kesto {
+
+// Each answers from the day rows (storing the days it had to work out), or
+// nothing when the period holds an amount the rows cannot carry exactly; the
+// caller then runs the plain statement.
+std::optional<SalesSummary> summary_from_days(Db& db, const std::string& date_from,
+                                              const std::string& date_to);
+std::optional<std::vector<TopProduct>> top_products_from_days(Db& db, const std::string& date_from,
+                                                              const std::string& date_to,
+                                                              std::int64_t limit);
+
+}  // namespace kesto
