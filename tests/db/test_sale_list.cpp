@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/setup.h"
 #include "db/connection.h"
 #include "db/date_range.h"
 #include "support/sales_fixture.h"
@@ -205,6 +206,27 @@ TEST_F(SaleHistory, MatchesThePlainStatements) {
     EXPECT_EQ(r["total"], count.get_i64(0));
     EXPECT_EQ(ids(r), expected);
   }
+}
+
+// The unfiltered history's count is a tally the triggers keep; it must be
+// COUNT(*) whoever adds or removes sales, and be taken again when a start
+// finds the triggers missing (a file written without them).
+TEST_F(SaleHistory, UnfilteredCountIsTheCountOfAllSales) {
+  Db db = open_db(t.app());
+  auto count_all = [&] { return testing::scalar_i64(db, "SELECT COUNT(*) FROM sale"); };
+  EXPECT_EQ(list(Json::object())["total"], count_all());
+  db.exec("INSERT INTO sale (subtotal, total) VALUES (1, 1), (2, 2)");
+  EXPECT_EQ(list(Json::object())["total"], count_all());
+  db.exec("DELETE FROM sale WHERE id IN (1, 3, 8)");
+  EXPECT_EQ(list(Json::object())["total"], count_all());
+  EXPECT_EQ(list(Json::object())["total"], 6);
+
+  db.exec("DROP TRIGGER sale_after_insert; INSERT INTO sale (subtotal, total) VALUES (3, 3);");
+  EXPECT_NE(list(Json::object())["total"], count_all());  // what a file without them looks like
+  ASSERT_EQ(setup_app(t.app()), std::nullopt);
+  EXPECT_EQ(list(Json::object())["total"], count_all());
+  db.exec("INSERT INTO sale (subtotal, total) VALUES (4, 4)");
+  EXPECT_EQ(list(Json::object())["total"], count_all());
 }
 
 TEST(DateRange, ConditionsAreServedByTheIndex) {

@@ -21,7 +21,8 @@ TEST(Schema, FirstStartCreatesEveryTableAndTheDefaultCategories) {
                                       "cash_register_session", "cash_movement", "sale", "sale_item",
                                       "inventory_movement", "stock", "supplier", "supplier_product",
                                       "purchase_order", "purchase_order_item", "customer",
-                                      "customer_payment"}));
+                                      "customer_payment", "sale_tally", "report_item_name",
+                                      "report_day"}));
   EXPECT_EQ(column_texts(db, "SELECT name FROM category ORDER BY id"),
             (std::vector<std::string>{"Bebidas", "Botanas y dulces", "Lacteos", "Panaderia",
                                       "Abarrotes", "Limpieza", "Higiene personal",
