@@ -240,24 +240,23 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     if (!open.step()) throw std::runtime_error("no open session");
     const std::int64_t session_id = open.get_i64(0);
     const std::string cashier = open.get_text(1);
+    if (open.step()) throw std::runtime_error("two open sessions");
     open.reset();
     const double total = kesto::round_cents(5 * kesto::round_cents(1 * 10.5));
     const std::optional<std::string> none;
-    b.st("INSERT INTO sale (session_id, folio, subtotal, discount_total, total, payment_method, "
-         "amount_received, change_given, payment_reference, customer_info, customer_id, "
-         "cashier_name, user_id, notes) "
-         "VALUES (?1, NULL, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)")
-        .bind_all(session_id, total, 0.0, total, "cash", 100.0, kesto::round_cents(100 - total),
-                  none, none, std::optional<std::int64_t>(), cashier,
-                  std::optional<std::int64_t>(), none)
-        .run();
-    const auto id = b.db().last_insert_rowid();
-    kesto::Statement& when =
-        b.st("SELECT created_at, strftime('%Y%m%d', created_at) FROM sale WHERE id = ?1");
-    when.bind(1, id);
-    if (!when.step()) throw std::runtime_error("sale not stored");
-    const std::string folio = kesto::sale_folio(when.get_text(1), id);
-    when.reset();
+    kesto::Statement& insert = b.st(
+        "INSERT INTO sale (session_id, folio, subtotal, discount_total, total, payment_method, "
+        "amount_received, change_given, payment_reference, customer_info, customer_id, "
+        "cashier_name, user_id, notes) "
+        "VALUES (?1, NULL, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13) "
+        "RETURNING id, created_at, strftime('%Y%m%d', created_at)");
+    insert.bind_all(session_id, total, 0.0, total, "cash", 100.0, kesto::round_cents(100 - total),
+                    none, none, std::optional<std::int64_t>(), cashier,
+                    std::optional<std::int64_t>(), none);
+    if (!insert.step()) throw std::runtime_error("sale not stored");
+    const auto id = insert.get_i64(0);
+    const std::string folio = kesto::sale_folio(insert.get_text(2), id);
+    insert.run();
     b.st("UPDATE sale SET folio = ?1 WHERE id = ?2").bind_all(folio, id).run();
     for (int l = 0; l < 5; ++l) {
       const auto pid = product_of(i, l);
