@@ -12,7 +12,9 @@
 // --only runs just the cases whose name holds TEXT. It
 // works on a copy of the shop (DIR/scratch, removed afterwards), and exits 1
 // when any command answered an error.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -186,8 +188,17 @@ fs::path scratch_copy(const fs::path& data) {
   fs::create_directories(scratch);
   if (!fs::exists(data / "kesto.db"))
     throw std::runtime_error("no shop in " + data.string() + ": run generate first");
-  for (const char* f : {"kesto.db", "kesto.db-wal"})
-    if (fs::exists(data / f)) fs::copy_file(data / f, scratch / f);
+  for (const char* f : {"kesto.db", "kesto.db-wal"}) {
+    if (!fs::exists(data / f)) continue;
+    fs::copy_file(data / f, scratch / f);
+    // The copy is written out before any round: otherwise the kernel flushes
+    // its 1.5 GB while the first write cases run, and their fdatasync waits
+    // behind it.
+    const int fd = ::open((scratch / f).c_str(), O_RDONLY);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!synced) throw std::runtime_error("cannot write out the copy of " + std::string(f));
+  }
   return scratch;
 }
 
