@@ -1,17 +1,20 @@
 // kesto-bench: where the program stands on a shop at scale.
 //
 //   kesto-bench generate --size small|large --data DIR [--seed N]
-//   kesto-bench run --data DIR [--iterations N] [--json FILE]
+//   kesto-bench run --data DIR [--iterations N] [--json FILE] [--only TEXT]
 //
 // `run` times the main commands through the same dispatcher the window uses,
 // each beside the bare SQLite work it stands on: the same statements, on a
 // connection of the benchmark's own that stays open, prepared once and only
 // reset and bound again for each round. It prints median and 95th percentile
 // in milliseconds, the ratio of the two medians, the target and whether it is
-// met, and the process's peak memory; --json writes the same figures. It
+// met, and the process's peak memory; --json writes the same figures and
+// --only runs just the cases whose name holds TEXT. It
 // works on a copy of the shop (DIR/scratch, removed afterwards), and exits 1
 // when any command answered an error.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,6 +50,11 @@ using kesto::Json;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How many times each write case runs: the command, its bare work on an open
+// connection, the bare work with a connection per round, and the command
+// beside an open connection.
+constexpr int kWriteRuns = 4;
 
 struct Figures {
   double median_ms = 0, p95_ms = 0;
@@ -182,12 +190,22 @@ fs::path scratch_copy(const fs::path& data) {
   fs::create_directories(scratch);
   if (!fs::exists(data / "kesto.db"))
     throw std::runtime_error("no shop in " + data.string() + ": run generate first");
-  for (const char* f : {"kesto.db", "kesto.db-wal"})
-    if (fs::exists(data / f)) fs::copy_file(data / f, scratch / f);
+  for (const char* f : {"kesto.db", "kesto.db-wal"}) {
+    if (!fs::exists(data / f)) continue;
+    fs::copy_file(data / f, scratch / f);
+    // The copy is written out before any round: otherwise the kernel flushes
+    // its 1.5 GB while the first write cases run, and their fdatasync waits
+    // behind it.
+    const int fd = ::open((scratch / f).c_str(), O_RDONLY);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!synced) throw std::runtime_error("cannot write out the copy of " + std::string(f));
+  }
   return scratch;
 }
 
-int run_benchmarks(const fs::path& data, int iterations, const std::string& json_out) {
+int run_benchmarks(const fs::path& data, int iterations, const std::string& json_out,
+                   const std::string& only) {
   const kesto::AppContext app{data, data};
   Json results = Json::array();
   bool any_error = false;
@@ -198,8 +216,12 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   });
 
   kesto::Dispatcher dispatcher(app);
-  Bare bare(app);
-  kesto::Db probe = kesto::open_db(app);
+  // The shop's facts are read on a connection of their own, closed before
+  // any round: while a command runs no other connection is open, as in the
+  // program, so its close is the last one and does what a last close does
+  // (see the write cases below).
+  std::optional<kesto::Db> probe_db(kesto::open_db(app));
+  kesto::Db& probe = *probe_db;
   const auto barcodes = column(probe, "SELECT barcode FROM product WHERE is_active = 1 AND barcode "
                                       "IS NOT NULL ORDER BY random() LIMIT 200");
   const auto product_ids = column(probe, "SELECT CAST(id AS TEXT) FROM product WHERE is_active = 1 "
@@ -212,6 +234,7 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
                                            "payment_method = 'credit' GROUP BY customer_id ORDER BY "
                                            "count(*) DESC LIMIT 1").at(0);
   const std::string session = column(probe, "SELECT CAST(max(id) AS TEXT) FROM cash_register_session").at(0);
+  probe_db.reset();
   const std::vector<std::string> fragments = {"leche", "gall", "jabón", "refresco", "sol", "pap"};
   auto barcode = [&](int i) { return barcodes[static_cast<std::size_t>(i + 1) % barcodes.size()]; };
   auto fragment = [&](int i) { return fragments[static_cast<std::size_t>(i + 1) % fragments.size()]; };
@@ -242,24 +265,23 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     if (!open.step()) throw std::runtime_error("no open session");
     const std::int64_t session_id = open.get_i64(0);
     const std::string cashier = open.get_text(1);
+    if (open.step()) throw std::runtime_error("two open sessions");
     open.reset();
     const double total = kesto::round_cents(5 * kesto::round_cents(1 * 10.5));
     const std::optional<std::string> none;
-    b.st("INSERT INTO sale (session_id, folio, subtotal, discount_total, total, payment_method, "
-         "amount_received, change_given, payment_reference, customer_info, customer_id, "
-         "cashier_name, user_id, notes) "
-         "VALUES (?1, NULL, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)")
-        .bind_all(session_id, total, 0.0, total, "cash", 100.0, kesto::round_cents(100 - total),
-                  none, none, std::optional<std::int64_t>(), cashier,
-                  std::optional<std::int64_t>(), none)
-        .run();
-    const auto id = b.db().last_insert_rowid();
-    kesto::Statement& when =
-        b.st("SELECT created_at, strftime('%Y%m%d', created_at) FROM sale WHERE id = ?1");
-    when.bind(1, id);
-    if (!when.step()) throw std::runtime_error("sale not stored");
-    const std::string folio = kesto::sale_folio(when.get_text(1), id);
-    when.reset();
+    kesto::Statement& insert = b.st(
+        "INSERT INTO sale (session_id, folio, subtotal, discount_total, total, payment_method, "
+        "amount_received, change_given, payment_reference, customer_info, customer_id, "
+        "cashier_name, user_id, notes) "
+        "VALUES (?1, NULL, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13) "
+        "RETURNING id, created_at, strftime('%Y%m%d', created_at)");
+    insert.bind_all(session_id, total, 0.0, total, "cash", 100.0, kesto::round_cents(100 - total),
+                    none, none, std::optional<std::int64_t>(), cashier,
+                    std::optional<std::int64_t>(), none);
+    if (!insert.step()) throw std::runtime_error("sale not stored");
+    const auto id = insert.get_i64(0);
+    const std::string folio = kesto::sale_folio(insert.get_text(2), id);
+    insert.run();
     b.st("UPDATE sale SET folio = ?1 WHERE id = ?2").bind_all(folio, id).run();
     for (int l = 0; l < 5; ++l) {
       const auto pid = product_of(i, l);
@@ -298,6 +320,13 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     tx.commit();
   };
   const int rounds = iterations + 1;  // the warm-up round included
+  // A write case is run kWriteRuns times (see below), each run on sales of
+  // its own: create_sale leaves kWriteRuns * rounds sales, which cancel_sale
+  // then cancels, a slice of them per run.
+  int write_run = 0;
+  auto sale_to_cancel = [&](int i) {
+    return to_cancel.at(static_cast<std::size_t>(write_run * rounds + i + 1));
+  };
 
   // The period reports read the day rows; their bare side is that same
   // reading on the open connection. The plain statement each report stands
@@ -343,10 +372,8 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
        {20.0, 0}},
       {"create_sale (5 lines)", "create_sale", sale_input, bare_create_sale, {0, 1.5}},
       {"cancel_sale (5 lines)", "cancel_sale",
-       [&](int i) {
-         return Json{{"saleId", to_cancel.at(static_cast<std::size_t>(i + 1))}, {"reason", "benchmark"}};
-       },
-       [&](Bare& b, int i) { bare_cancel_sale(b, to_cancel.at(static_cast<std::size_t>(rounds + i + 1))); },
+       [&](int i) { return Json{{"saleId", sale_to_cancel(i)}, {"reason", "benchmark"}}; },
+       [&](Bare& b, int i) { bare_cancel_sale(b, sale_to_cancel(i)); },
        {0, 1.5}},
       {"list_sales page 1", "list_sales", [&](int) { return Json{{"page", 1}, {"perPage", 20}}; },
        [&](Bare& b, int) { bare_list_sales(b, {}); }, {10.0, 0}},
@@ -439,6 +466,7 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   results.push_back({{"case", "first year report (days stored)"}, {"ms", first_year_report_ms}});
 
   for (const Case& c : cases) {
+    if (!only.empty() && c.name.find(only) == std::string::npos) continue;
     if (kesto::find_command(c.command) == nullptr) {
       line(c.name, "(missing)", "", "", "", "", "", "");
       results.push_back({{"case", c.name}, {"missing", true}});
@@ -446,30 +474,48 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     }
     if (c.command == "cancel_sale") {
       to_cancel.clear();
-      for (const auto& id : column(probe, fmt::format("SELECT CAST(id AS TEXT) FROM sale WHERE "
-                                                      "status = 'completed' ORDER BY id DESC LIMIT {}",
-                                                      2 * rounds)))
+      kesto::Db db = kesto::open_db(app);
+      for (const auto& id : column(db, fmt::format("SELECT CAST(id AS TEXT) FROM sale WHERE "
+                                                   "status = 'completed' ORDER BY id DESC LIMIT {}",
+                                                   kWriteRuns * rounds)))
         to_cancel.push_back(std::stoll(id));
       std::reverse(to_cancel.begin(), to_cancel.end());
     }
     std::string error;
-    const Figures f = measure(iterations, [&](int i) {
-      const auto a = dispatcher.call(c.command, c.args(i).dump());
-      if (!a.ok && error.empty()) error = a.payload;
-    });
+    auto command_rounds = [&] {
+      return measure(iterations, [&](int i) {
+        const auto a = dispatcher.call(c.command, c.args(i).dump());
+        if (!a.ok && error.empty()) error = a.payload;
+      });
+    };
+    write_run = 0;
+    const Figures f = command_rounds();
     Figures bare_figures;
-    if (c.bare) bare_figures = measure(iterations, [&](int i) { c.bare(bare, i); });
-    // For the writes, the same bare work once more on a connection opened
-    // (and its statements prepared) for each round, as every command does:
-    // the difference to the line above is what one connection per operation
-    // costs. The write cases take a fresh sale per round from to_cancel or
-    // make one, so this runs after the cases' own rounds.
-    std::optional<Figures> reopened;
-    if (c.bare && c.command == "create_sale") {
+    if (c.bare) {
+      Bare bare(app);  // open for this case's bare rounds only
+      write_run = 1;
+      bare_figures = measure(iterations, [&](int i) { c.bare(bare, i); });
+    }
+    // The writes, twice more. First the same bare work on a connection
+    // opened (and its statements prepared) for each round and closed at its
+    // end, as every command does; with nothing else open that close is the
+    // last one, which copies the journal into the file, syncs it and deletes
+    // the journal. The gap to the bare line above is the price of a
+    // connection per operation; the gap to the command is the command's own
+    // work. Then the command again while another connection stays open, so
+    // that its close is not the last: what the command costs without that
+    // price.
+    std::optional<Figures> reopened, beside_open;
+    if (c.bare && c.target.ratio > 0) {
+      write_run = 2;
       reopened = measure(iterations, [&](int i) {
         Bare fresh(app);
         c.bare(fresh, i);
       });
+      kesto::Db other = kesto::open_db(app);
+      other.exec("SELECT count(*) FROM store");  // a read opens its journal
+      write_run = 3;
+      beside_open = command_rounds();
     }
     const bool has_bare = static_cast<bool>(c.bare);
     const double ratio = has_bare && bare_figures.median_ms > 0 ? f.median_ms / bare_figures.median_ms : 0;
@@ -478,12 +524,19 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
          has_bare ? ms(bare_figures.p95_ms) : "-", has_bare ? fmt::format("{:.2f}", ratio) : "-",
          target_text(c.target), result);
     if (reopened)
-      fmt::print("  the same bare work with a connection opened per round: median {:.3f} ms, "
-                 "p95 {:.3f} ms\n", reopened->median_ms, reopened->p95_ms);
+      fmt::print("  bare, a connection opened and closed per round: median {:.3f} ms, p95 {:.3f} "
+                 "ms; command / it {:.2f}\n",
+                 reopened->median_ms, reopened->p95_ms, f.median_ms / reopened->median_ms);
+    if (beside_open)
+      fmt::print("  the command while another connection stays open: median {:.3f} ms, p95 "
+                 "{:.3f} ms; / bare {:.2f}\n",
+                 beside_open->median_ms, beside_open->p95_ms,
+                 beside_open->median_ms / bare_figures.median_ms);
     std::optional<Figures> plain;
     if (auto it = plain_statement.find(c.name); it != plain_statement.end()) {
+      Bare bare(app);
       plain = measure(iterations, [&](int i) { it->second(bare, i); });
-      fmt::print("  the plain statement on the open connection: median {:.3f} ms, p95 {:.3f} ms\n",
+      fmt::print("  the plain statement on an open connection: median {:.3f} ms, p95 {:.3f} ms\n",
                  plain->median_ms, plain->p95_ms);
     }
     if (!error.empty()) fmt::print("  error: {}\n", error);
@@ -497,6 +550,7 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     if (c.target.ratio > 0) row["target_ratio"] = c.target.ratio;
     if (reopened) row["bare_connection_per_round"] = {{"median_ms", reopened->median_ms}, {"p95_ms", reopened->p95_ms}};
     if (plain) row["plain_statement"] = {{"median_ms", plain->median_ms}, {"p95_ms", plain->p95_ms}};
+    if (beside_open) row["command_beside_open_connection"] = {{"median_ms", beside_open->median_ms}, {"p95_ms", beside_open->p95_ms}};
     if (!error.empty()) row["error"] = error;
     any_error = any_error || !error.empty();
     results.push_back(row);
@@ -518,7 +572,7 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
 
 int usage() {
   std::cerr << "uso: kesto-bench generate --size small|large --data DIR [--seed N]\n"
-               "     kesto-bench run --data DIR [--iterations N] [--json FILE]\n";
+               "     kesto-bench run --data DIR [--iterations N] [--json FILE] [--only TEXT]\n";
   return 2;
 }
 
@@ -527,7 +581,7 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string verb = argv[1];
-  std::string size = "small", data, json_out;
+  std::string size = "small", data, json_out, only;
   std::uint64_t seed = 20261217;
   int iterations = 50;
   for (int i = 2; i + 1 < argc; i += 2) {
@@ -537,6 +591,7 @@ int main(int argc, char** argv) {
     else if (key == "--seed") seed = std::stoull(value);
     else if (key == "--iterations") iterations = std::max(1, std::stoi(value));
     else if (key == "--json") json_out = value;
+    else if (key == "--only") only = value;
     else return usage();
   }
   if (data.empty()) return usage();
@@ -553,7 +608,7 @@ int main(int argc, char** argv) {
     }
     if (verb == "run") {
       const fs::path scratch = scratch_copy(data);
-      const int rc = run_benchmarks(scratch, iterations, json_out);
+      const int rc = run_benchmarks(scratch, iterations, json_out, only);
       fs::remove_all(scratch);
       return rc;
     }

@@ -143,7 +143,14 @@ Db Db::open(const fs::path& file) {
   Db db(raw);
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, 5000);
-  db.exec("PRAGMA journal_mode = WAL;PRAGMA foreign_keys = ON;PRAGMA busy_timeout = 5000;");
+  // The busy timeout and the foreign keys are set through the C interface,
+  // with no statement to parse (every command pays for its connection). The
+  // journal mode is stored in the file and only a new file changes; its
+  // pragma reads the schema, which the first statement would do anyway.
+  if (const int rc = sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
+      rc != SQLITE_OK)
+    db.fail(rc);
+  db.exec("PRAGMA journal_mode = WAL");
   return db;
 }
 

@@ -92,7 +92,8 @@ class Statement {
 
 class Db {
  public:
-  // Opens (creating when missing) the file with the three connection pragmas.
+  // Opens (creating when missing) the file in WAL mode, with foreign keys on
+  // and a busy timeout of 5 s.
   static Db open(const std::filesystem::path& file);
   ~Db();
   Db(Db&& other) noexcept;

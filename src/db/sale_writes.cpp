@@ -138,25 +138,23 @@ CreateSaleResult create_sale(const AppContext& app, const CreateSaleInput& in) {
   if (in.payment_method == "credit")
     check_credit_limit(db, *in.customer_id, result.total, in.amount_received);
 
-  db.prepare(
+  {
+    // The stored time comes back with the insert, before the commit, so
+    // that nothing can fail once the sale is stored.
+    Statement st = db.prepare(
         "INSERT INTO sale (session_id, folio, subtotal, discount_total, total, payment_method, "
         "amount_received, change_given, payment_reference, customer_info, customer_id, "
         "cashier_name, user_id, notes) "
-        "VALUES (?1, NULL, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)")
-      .bind_all(session->id, result.subtotal, result.discount_total, result.total,
+        "VALUES (?1, NULL, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13) "
+        "RETURNING id, created_at, strftime('%Y%m%d', created_at)");
+    st.bind_all(session->id, result.subtotal, result.discount_total, result.total,
                 in.payment_method, in.amount_received, result.change_given, in.payment_reference,
-                in.customer_info, in.customer_id, session->cashier_name, in.user_id, in.notes)
-      .run();
-  result.id = db.last_insert_rowid();
-  {
-    // The stored time is read here, not after the commit, so that nothing
-    // can fail once the sale is stored.
-    Statement st =
-        db.prepare("SELECT created_at, strftime('%Y%m%d', created_at) FROM sale WHERE id = ?1");
-    st.bind(1, result.id);
+                in.customer_info, in.customer_id, session->cashier_name, in.user_id, in.notes);
     if (!st.step()) throw DbError(kNoRows);
-    result.created_at = st.get_text(0);
-    result.folio = sale_folio(st.get_text(1), result.id);
+    result.id = st.get_i64(0);
+    result.created_at = st.get_text(1);
+    result.folio = sale_folio(st.get_text(2), result.id);
+    st.run();
   }
   db.prepare("UPDATE sale SET folio = ?1 WHERE id = ?2").bind_all(result.folio, result.id).run();
 

@@ -25,6 +25,10 @@ TEST(OpenDb, CreatesFolderAndFileWithWalAndForeignKeys) {
   Statement busy = db.prepare("PRAGMA busy_timeout");
   ASSERT_TRUE(busy.step());
   EXPECT_EQ(busy.get_i64(0), 5000);
+  // A sale acknowledged to the cashier must survive a power cut: FULL (2).
+  Statement sync = db.prepare("PRAGMA synchronous");
+  ASSERT_TRUE(sync.step());
+  EXPECT_EQ(sync.get_i64(0), 2);
 }
 
 TEST(OpenDb, FailuresAnswerTheEngineTextAndDoNotStopTheProgram) {
