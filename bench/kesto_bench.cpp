@@ -216,10 +216,13 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   });
 
   kesto::Dispatcher dispatcher(app);
-  // The shop's facts are read on a connection of their own, closed before
-  // any round: while a command runs no other connection is open, as in the
-  // program, so its close is the last one and does what a last close does
-  // (see the write cases below).
+  // As the program does, one idle connection keeps the journal in place for
+  // the whole run, so no command's close is the file's last (see the write
+  // cases below, which also show what a command costs without it). The
+  // shop's facts are read on a connection of their own, closed before any
+  // round.
+  std::optional<kesto::Db> journal_keeper = kesto::open_journal_keeper(app);
+  if (!journal_keeper) throw std::runtime_error("cannot open the journal keeper");
   std::optional<kesto::Db> probe_db(kesto::open_db(app));
   kesto::Db& probe = *probe_db;
   const auto barcodes = column(probe, "SELECT barcode FROM product WHERE is_active = 1 AND barcode "
@@ -498,24 +501,23 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     }
     // The writes, twice more. First the same bare work on a connection
     // opened (and its statements prepared) for each round and closed at its
-    // end, as every command does; with nothing else open that close is the
-    // last one, which copies the journal into the file, syncs it and deletes
-    // the journal. The gap to the bare line above is the price of a
-    // connection per operation; the gap to the command is the command's own
-    // work. Then the command again while another connection stays open, so
-    // that its close is not the last: what the command costs without that
-    // price.
-    std::optional<Figures> reopened, beside_open;
+    // end, as every command does: the gap to the bare line above is the
+    // price of a connection per operation, the gap to the command is the
+    // command's own work. Then the command again with the journal keeper
+    // closed, so that every command's close is the file's last, which copies
+    // the journal into the file, syncs both and deletes them: what the
+    // keeper saves.
+    std::optional<Figures> reopened, without_keeper;
     if (c.bare && c.target.ratio > 0) {
       write_run = 2;
       reopened = measure(iterations, [&](int i) {
         Bare fresh(app);
         c.bare(fresh, i);
       });
-      kesto::Db other = kesto::open_db(app);
-      other.exec("SELECT count(*) FROM store");  // a read opens its journal
+      journal_keeper.reset();
       write_run = 3;
-      beside_open = command_rounds();
+      without_keeper = command_rounds();
+      if (auto keeper = kesto::open_journal_keeper(app)) journal_keeper.emplace(std::move(*keeper));
     }
     const bool has_bare = static_cast<bool>(c.bare);
     const double ratio = has_bare && bare_figures.median_ms > 0 ? f.median_ms / bare_figures.median_ms : 0;
@@ -527,11 +529,10 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
       fmt::print("  bare, a connection opened and closed per round: median {:.3f} ms, p95 {:.3f} "
                  "ms; command / it {:.2f}\n",
                  reopened->median_ms, reopened->p95_ms, f.median_ms / reopened->median_ms);
-    if (beside_open)
-      fmt::print("  the command while another connection stays open: median {:.3f} ms, p95 "
-                 "{:.3f} ms; / bare {:.2f}\n",
-                 beside_open->median_ms, beside_open->p95_ms,
-                 beside_open->median_ms / bare_figures.median_ms);
+    if (without_keeper)
+      fmt::print("  the command with no journal keeper (each close the last): median {:.3f} ms, "
+                 "p95 {:.3f} ms\n",
+                 without_keeper->median_ms, without_keeper->p95_ms);
     std::optional<Figures> plain;
     if (auto it = plain_statement.find(c.name); it != plain_statement.end()) {
       Bare bare(app);
@@ -550,7 +551,7 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     if (c.target.ratio > 0) row["target_ratio"] = c.target.ratio;
     if (reopened) row["bare_connection_per_round"] = {{"median_ms", reopened->median_ms}, {"p95_ms", reopened->p95_ms}};
     if (plain) row["plain_statement"] = {{"median_ms", plain->median_ms}, {"p95_ms", plain->p95_ms}};
-    if (beside_open) row["command_beside_open_connection"] = {{"median_ms", beside_open->median_ms}, {"p95_ms", beside_open->p95_ms}};
+    if (without_keeper) row["command_without_journal_keeper"] = {{"median_ms", without_keeper->median_ms}, {"p95_ms", without_keeper->p95_ms}};
     if (!error.empty()) row["error"] = error;
     any_error = any_error || !error.empty();
     results.push_back(row);

@@ -18,6 +18,7 @@
 #include "app/window.h"
 #include "bridge/dispatcher.h"
 #include "common/error.h"
+#include "db/connection.h"
 
 namespace kesto {
 
@@ -73,6 +74,8 @@ int run(int argc, char** argv) {
     return 1;
   }
 
+  std::optional<Db> journal_keeper = open_journal_keeper(app);
+
   std::unique_ptr<Window> window;
   try {
     window = make_window(WindowConfig{
@@ -98,8 +101,10 @@ int run(int argc, char** argv) {
 
   // Closing the window ends the program at once: an asynchronous command
   // still running (a slow download) is abandoned rather than waited for.
-  // Nothing needs flushing: every database connection lives for one
-  // operation.
+  // Every commit is already on disk; closing the journal keeper (the last
+  // connection, unless a command is still running) folds the journal back
+  // into the file, so a copy of kesto.db alone is whole.
+  journal_keeper.reset();
   std::fflush(nullptr);
   std::_Exit(0);
 }

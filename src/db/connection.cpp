@@ -215,4 +215,14 @@ fs::path db_path(const AppContext& app) {
 
 Db open_db(const AppContext& app) { return Db::open(db_path(app)); }
 
+std::optional<Db> open_journal_keeper(const AppContext& app) noexcept {
+  try {
+    Db db = open_db(app);
+    db.exec("SELECT 1 FROM sqlite_master LIMIT 1");
+    return db;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace kesto

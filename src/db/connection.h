@@ -136,6 +136,17 @@ class Transaction {
 std::filesystem::path db_path(const AppContext& app);
 Db open_db(const AppContext& app);
 
+// One idle connection the program holds from start to exit, so the journal
+// (the -wal file and its index) stays in place between operations. Without
+// it every operation's close is the file's last, and SQLite then copies the
+// journal into the file, syncs both and deletes them, for the next operation
+// to make anew: five syncs for a sale instead of two, and every read pays
+// for the making and removing too. It runs one read when opened (that opens
+// the journal) and nothing after: it holds no lock, shares nothing, and
+// every operation still opens its own connection. Nothing when the file
+// cannot be opened: the program works without it, only slower.
+std::optional<Db> open_journal_keeper(const AppContext& app) noexcept;
+
 // Error text for an engine result code on a connection (possibly null).
 std::string db_error_text(sqlite3* db, int code);
 

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -11,14 +14,15 @@
 #include <utility>
 
 // How a period is answered: its days with sales are found by seeking the
-// index of date(created_at) from one day to the next; a day with a stored
-// row is read from it, today (and any later day) is worked out from its
-// sales and lines, the same rows the plain statements read. Past days
-// without a row are first worked out and stored, in short write
-// transactions, and the period is read again; all the figures of an answer
-// come from one read transaction, so they are of one moment.
+// index of date(created_at) from one day to the next. A month the period
+// holds whole, before the current one, is read from its month row; any
+// other day from its day row; today (and any later day) is worked out from
+// its sales and lines, the same rows the plain statements read. Rows
+// missing are first worked out and stored, in short write transactions,
+// and the period is read again; all the figures of an answer come from one
+// read transaction, so they are of one moment.
 //
-// A stored day's sums are one blob (revenue, discount, then the six payment
+// A stored day's (or month's) sums are one blob (revenue, discount, then the six payment
 // methods) and its best-sellers another: for each item name, by the id of the
 // name in `report_item_name`, (id delta, sales, quantity, revenue), all as
 // variable-length integers, the signed sums zigzag-encoded. A year is about a
@@ -260,62 +264,178 @@ class NameIds {
   std::unordered_map<std::string, std::int64_t> known_;
 };
 
-class DayWriter {
- public:
-  explicit DayWriter(Db& db)
-      : ids_(db),
-        put_(db.prepare("INSERT OR REPLACE INTO report_day (day, exact, completed, cancelled, sums, "
-                        "items) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")) {}
-
-  void store(const DayFigures& d) {
-    std::string sums;
-    for (Fixed v : d.sums) put_sum(sums, v);
-    std::vector<std::pair<std::int64_t, const ItemTotals*>> entries;
-    entries.reserve(d.items.size());
-    for (const auto& [name, totals] : d.items) entries.emplace_back(ids_.of(name), &totals);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string items;
-    items.reserve(entries.size() * 24);
-    std::int64_t previous = 0;
-    for (const auto& [id, t] : entries) {
-      put_varint(items, static_cast<UFixed>(id - previous));
-      previous = id;
-      put_varint(items, static_cast<UFixed>(t->times));
-      put_sum(items, t->quantity);
-      put_sum(items, t->revenue);
-    }
-    put_.bind_all(d.day, d.exact, d.completed, d.cancelled);
-    put_.bind_blob(5, sums).bind_blob(6, items);
-    put_.run();
-    put_.reset();
+// Adds a stored row (exact, completed, cancelled, sums[, items], from column
+// `col` on) to a period.
+void add_stored_row(Period& p, const Statement& row, int col, bool with_items) {
+  if (row.get_i64(col) == 0) p.exact = false;
+  p.completed += row.get_i64(col + 1);
+  p.cancelled += row.get_i64(col + 2);
+  BlobReader sums(row.get_blob(col + 3));
+  for (Fixed& sum : p.sums) {
+    Fixed v = 0;
+    if (!sums.next_sum(v)) p.exact = false;
+    add_sum(p, sum, v);
   }
+  if (!with_items) return;
+  BlobReader items(row.get_blob(col + 4));
+  std::uint64_t id = 0;
+  while (!items.done()) {
+    std::uint64_t delta = 0, times = 0;
+    Fixed quantity = 0, revenue = 0;
+    if (!items.next(delta) || !items.next(times) || !items.next_sum(quantity) ||
+        !items.next_sum(revenue) || delta > (1u << 30) || times > (1u << 30)) {
+      p.exact = false;
+      return;
+    }
+    id += delta;
+    if (id >= p.by_name_id.size()) p.by_name_id.resize(std::max(id + 1, 2 * p.by_name_id.size()));
+    add_totals(p, p.by_name_id[id], static_cast<Fixed>(times), quantity, revenue);
+  }
+}
 
- private:
-  NameIds ids_;
-  Statement put_;
-};
+// The blobs of a row: the sums, and the best-sellers as (id, totals) in
+// ascending id order.
+std::string encode_sums(const std::array<Fixed, 8>& values) {
+  std::string out;
+  for (Fixed v : values) put_sum(out, v);
+  return out;
+}
 
-// Works the given past days out and stores them, a month of days per write
-// transaction, so that a sale waits at most for one such step (a few hundred
-// milliseconds) and memory holds one day at a time. Working a day out inside
-// the write transaction means no other connection can change it in between.
-// A step that cannot be written (a read-only file, a full disk, the write
-// lock held beyond the busy timeout) ends the storing and nothing more.
-void store_days(Db& db, const std::vector<std::string>& days) {
+std::string encode_items(const std::vector<std::pair<std::int64_t, Totals>>& entries) {
+  std::string out;
+  out.reserve(entries.size() * 16);
+  std::int64_t previous = 0;
+  for (const auto& [id, t] : entries) {
+    put_varint(out, static_cast<UFixed>(id - previous));
+    previous = id;
+    put_varint(out, static_cast<UFixed>(t.times));
+    put_sum(out, t.quantity);
+    put_sum(out, t.revenue);
+  }
+  return out;
+}
+
+const char* const kPutDay =
+    "INSERT OR REPLACE INTO report_day (day, exact, completed, cancelled, sums, items) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+const char* const kPutMonth =
+    "INSERT OR REPLACE INTO report_month (month, exact, completed, cancelled, sums, items) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+
+void put_row(Statement& put, const std::string& key, bool exact, std::int64_t completed,
+             std::int64_t cancelled, const std::string& sums, const std::string& items) {
+  put.bind_all(key, exact, completed, cancelled);
+  put.bind_blob(5, sums).bind_blob(6, items);
+  put.run();
+  put.reset();
+}
+
+// Sale days from `from` to `to` (compared as texts with date(created_at)),
+// from one to the next through the index.
+std::vector<std::string> sale_days(Db& db, const std::string& from, const std::string& to) {
+  std::vector<std::string> days;
+  Statement first = db.prepare(
+      "SELECT date(created_at) FROM sale WHERE date(created_at) >= ?1 "
+      "AND date(created_at) <= ?2 ORDER BY date(created_at) LIMIT 1");
+  Statement next = db.prepare(
+      "SELECT date(created_at) FROM sale WHERE date(created_at) > ?1 "
+      "AND date(created_at) <= ?2 ORDER BY date(created_at) LIMIT 1");
+  first.bind_all(from, to);
+  Statement* st = &first;
+  while (st->step()) {
+    days.push_back(st->get_text(0));
+    st->reset();
+    st = &next;
+    st->bind_all(days.back(), to);
+  }
+  return days;
+}
+
+// The first and last day of a month key ("2026-03"), as date() writes them.
+std::pair<std::string, std::string> month_bounds(const std::string& month) {
+  const int year = std::stoi(month.substr(0, 4));
+  const unsigned m = static_cast<unsigned>(std::stoi(month.substr(5, 2)));
+  const auto last = std::chrono::year_month_day_last(std::chrono::year(year) / std::chrono::month(m) /
+                                                     std::chrono::last);
+  return {month + "-01", fmt::format("{}-{:02}", month, static_cast<unsigned>(last.day()))};
+}
+
+// Works the given past days out and stores them, and then the given months
+// from their days, in steps of a month (or a month's worth of days) per
+// write transaction, so that a sale waits at most for one step (a few
+// hundred milliseconds) and memory holds one day or month at a time.
+// Working out inside the write transaction means no other connection can
+// change the figures in between. A step that cannot be written (a
+// read-only file, a full disk, the write lock held beyond the busy timeout)
+// ends the storing and nothing more: the answer does not depend on it.
+void store_rows(Db& db, const std::vector<std::string>& days, const std::vector<std::string>& months) {
   constexpr std::size_t kDaysPerStep = 31;
   try {
     for (std::size_t i = 0; i < days.size(); i += kDaysPerStep) {
       Transaction tx(db, Transaction::Kind::immediate);
-      // Names taken in a step are kept only if the step commits.
-      DayWriter writer(db);
+      // Names taken in a step are remembered only while it lasts, since a
+      // step that fails takes them back.
+      NameIds ids(db);
       DayReader reader(db);
-      for (std::size_t k = i; k < std::min(days.size(), i + kDaysPerStep); ++k)
-        writer.store(reader.read(days[k], true));
+      Statement put = db.prepare(kPutDay);
+      for (std::size_t k = i; k < std::min(days.size(), i + kDaysPerStep); ++k) {
+        const DayFigures d = reader.read(days[k], true);
+        std::vector<std::pair<std::int64_t, Totals>> entries;
+        entries.reserve(d.items.size());
+        for (const auto& [name, t] : d.items)
+          entries.push_back({ids.of(name), Totals{t.times, t.quantity, t.revenue}});
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        put_row(put, d.day, d.exact, d.completed, d.cancelled, encode_sums(d.sums),
+                encode_items(entries));
+      }
+      tx.commit();
+    }
+    for (const std::string& month : months) {
+      Transaction tx(db, Transaction::Kind::immediate);
+      const auto [first, last] = month_bounds(month);
+      // Its days first, the ones without a row worked out now.
+      std::vector<std::string> unstored;
+      {
+        Statement has = db.prepare("SELECT 1 FROM report_day WHERE day = ?1");
+        for (const std::string& day : sale_days(db, first, last)) {
+          has.bind(1, day);
+          if (!has.step()) unstored.push_back(day);
+          has.reset();
+        }
+      }
+      if (!unstored.empty()) {
+        NameIds ids(db);
+        DayReader reader(db);
+        Statement put = db.prepare(kPutDay);
+        for (const std::string& day : unstored) {
+          const DayFigures d = reader.read(day, true);
+          std::vector<std::pair<std::int64_t, Totals>> entries;
+          for (const auto& [name, t] : d.items)
+            entries.push_back({ids.of(name), Totals{t.times, t.quantity, t.revenue}});
+          std::sort(entries.begin(), entries.end(),
+                    [](const auto& a, const auto& b) { return a.first < b.first; });
+          put_row(put, d.day, d.exact, d.completed, d.cancelled, encode_sums(d.sums),
+                  encode_items(entries));
+        }
+      }
+      Period m;
+      Statement rows = db.prepare(
+          "SELECT exact, completed, cancelled, sums, items FROM report_day "
+          "WHERE day >= ?1 AND day <= ?2");
+      rows.bind_all(first, last);
+      while (rows.step()) add_stored_row(m, rows, 0, true);
+      std::vector<std::pair<std::int64_t, Totals>> entries;
+      for (std::size_t id = 1; id < m.by_name_id.size(); ++id)
+        if (m.by_name_id[id].times > 0)
+          entries.push_back({static_cast<std::int64_t>(id), m.by_name_id[id]});
+      Statement put = db.prepare(kPutMonth);
+      put_row(put, month, m.exact, m.completed, m.cancelled, encode_sums(m.sums),
+              encode_items(entries));
       tx.commit();
     }
   } catch (const DbError&) {
-    // The answer does not depend on it: the days are worked out unstored.
+    // The answer does not depend on it: the rows are worked out unstored.
   }
 }
 
@@ -325,104 +445,95 @@ std::string today(Db& db) {
   return st.get_text(0);
 }
 
-// Reads the period in one read transaction. The past days with sales but no
-// stored row are listed in `missing` and, when `work_out_missing` is false,
+// Reads the period in one read transaction. A month of the period whose
+// every day lies inside it, before the current month, is read from its
+// month row; any other day from its day row, or worked out when it is
+// today or later. Past days and months without a row are listed in
+// `missing_days` / `missing_months` and, when `work_out_missing` is false,
 // left out of the figures (the caller stores them and reads again).
 Period read_once(Db& db, const std::string& from, const std::string& to, bool with_items,
                  const std::string& first_unstored_day, bool work_out_missing,
-                 std::vector<std::string>& missing) {
+                 std::vector<std::string>& missing_days, std::vector<std::string>& missing_months) {
   Period p;
   Transaction read(db);
-  // Days with sales in the period, from one to the next through the index.
-  std::vector<std::string> days;
-  {
-    Statement first = db.prepare(
-        "SELECT date(created_at) FROM sale WHERE date(created_at) >= ?1 "
-        "AND date(created_at) <= ?2 ORDER BY date(created_at) LIMIT 1");
-    Statement next = db.prepare(
-        "SELECT date(created_at) FROM sale WHERE date(created_at) > ?1 "
-        "AND date(created_at) <= ?2 ORDER BY date(created_at) LIMIT 1");
-    first.bind_all(from, to);
-    Statement* st = &first;
-    while (st->step()) {
-      days.push_back(st->get_text(0));
-      st->reset();
-      st = &next;
-      st->bind_all(days.back(), to);
-    }
-  }
+  const std::vector<std::string> days = sale_days(db, from, to);
   if (with_items) {
     Statement st = db.prepare("SELECT COALESCE(MAX(id), 0) FROM report_item_name");
     if (st.step()) p.by_name_id.resize(static_cast<std::size_t>(st.get_i64(0)) + 1);
   }
+  const std::string current_month = first_unstored_day.substr(0, 7);
 
-  Statement stored = db.prepare(
-      with_items ? "SELECT day, exact, completed, cancelled, sums, items FROM report_day "
-                   "WHERE day >= ?1 AND day <= ?2 ORDER BY day"
-                 : "SELECT day, exact, completed, cancelled, sums FROM report_day "
-                   "WHERE day >= ?1 AND day <= ?2 ORDER BY day");
-  stored.bind_all(from, to);
-  bool has_row = stored.step();
+  Statement month_row = db.prepare(
+      with_items ? "SELECT exact, completed, cancelled, sums, items FROM report_month WHERE month = ?1"
+                 : "SELECT exact, completed, cancelled, sums FROM report_month WHERE month = ?1");
+  Statement day_row = db.prepare(
+      with_items ? "SELECT exact, completed, cancelled, sums, items FROM report_day WHERE day = ?1"
+                 : "SELECT exact, completed, cancelled, sums FROM report_day WHERE day = ?1");
   std::optional<DayReader> reader;
-  for (const std::string& day : days) {
-    while (has_row && stored.get_text(0) < day) has_row = stored.step();
-    if (has_row && stored.get_text(0) == day) {
-      if (stored.get_i64(1) == 0) p.exact = false;
-      p.completed += stored.get_i64(2);
-      p.cancelled += stored.get_i64(3);
-      BlobReader sums(stored.get_blob(4));
-      for (Fixed& sum : p.sums) {
-        Fixed v = 0;
-        if (!sums.next_sum(v)) p.exact = false;
-        add_sum(p, sum, v);
-      }
-      if (with_items) {
-        BlobReader items(stored.get_blob(5));
-        std::uint64_t id = 0;
-        while (!items.done()) {
-          std::uint64_t delta = 0, times = 0;
-          Fixed quantity = 0, revenue = 0;
-          if (!items.next(delta) || !items.next(times) || !items.next_sum(quantity) ||
-              !items.next_sum(revenue) || delta > (1u << 30) || times > (1u << 30)) {
-            p.exact = false;
-            break;
-          }
-          id += delta;
-          if (id >= p.by_name_id.size()) p.by_name_id.resize(std::max(id + 1, 2 * p.by_name_id.size()));
-          add_totals(p, p.by_name_id[id], static_cast<Fixed>(times), quantity, revenue);
+  for (std::size_t i = 0; i < days.size();) {
+    // The days of one month.
+    const std::string month = days[i].substr(0, 7);
+    std::size_t end = i;
+    while (end < days.size() && days[end].compare(0, 7, month) == 0) ++end;
+    if (month.size() == 7 && month < current_month) {
+      const auto [first, last] = month_bounds(month);
+      if (from <= first && last <= to) {
+        month_row.bind(1, month);
+        const bool stored = month_row.step();
+        if (stored) add_stored_row(p, month_row, 0, with_items);
+        month_row.reset();
+        if (stored) {
+          i = end;
+          continue;
+        }
+        missing_months.push_back(month);
+        if (!work_out_missing) {
+          i = end;
+          continue;
         }
       }
-      continue;
     }
-    if (day < first_unstored_day) {
-      missing.push_back(day);
-      if (!work_out_missing) continue;
+    for (; i < end; ++i) {
+      const std::string& day = days[i];
+      day_row.bind(1, day);
+      const bool stored = day_row.step();
+      if (stored) add_stored_row(p, day_row, 0, with_items);
+      day_row.reset();
+      if (stored) continue;
+      if (day < first_unstored_day) {
+        missing_days.push_back(day);
+        if (!work_out_missing) continue;
+      }
+      if (!reader) reader.emplace(db);
+      DayFigures d = reader->read(day, with_items);
+      if (!d.exact) p.exact = false;
+      p.completed += d.completed;
+      p.cancelled += d.cancelled;
+      for (std::size_t k = 0; k < d.sums.size(); ++k) add_sum(p, p.sums[k], d.sums[k]);
+      for (const auto& [name, t] : d.items)
+        add_totals(p, p.by_name[name], t.times, t.quantity, t.revenue);
     }
-    if (!reader) reader.emplace(db);
-    DayFigures d = reader->read(day, with_items);
-    if (!d.exact) p.exact = false;
-    p.completed += d.completed;
-    p.cancelled += d.cancelled;
-    for (std::size_t i = 0; i < d.sums.size(); ++i) add_sum(p, p.sums[i], d.sums[i]);
-    for (const auto& [name, t] : d.items)
-      add_totals(p, p.by_name[name], t.times, t.quantity, t.revenue);
   }
   read.commit();
   return p;
 }
 
-// A period's figures: the stored days read, today's worked out, and the
-// past days not stored yet stored first.
+// A period's figures: the stored rows read, today's worked out, and the
+// past days and months not stored yet stored first.
 Period read_period(Db& db, const std::string& from, const std::string& to, bool with_items) {
   const std::string first_unstored_day = today(db);
-  std::vector<std::string> missing;
-  Period p = read_once(db, from, to, with_items, first_unstored_day, false, missing);
-  if (missing.empty()) return p;
-  // Whether or not they could be stored, the second reading works out any
-  // day still without a row (another connection may have changed one since).
-  store_days(db, missing);
-  missing.clear();
-  return read_once(db, from, to, with_items, first_unstored_day, true, missing);
+  std::vector<std::string> missing_days, missing_months;
+  Period p = read_once(db, from, to, with_items, first_unstored_day, false, missing_days,
+                       missing_months);
+  if (missing_days.empty() && missing_months.empty()) return p;
+  store_rows(db, missing_days, missing_months);
+  // Whether or not they could be stored, the second reading works out
+  // whatever is still without a row (another connection may have changed
+  // something since).
+  missing_days.clear();
+  missing_months.clear();
+  return read_once(db, from, to, with_items, first_unstored_day, true, missing_days,
+                   missing_months);
 }
 
 }  // namespace

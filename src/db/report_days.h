@@ -1,12 +1,13 @@
-// The period reports' figures, kept per calendar day, so that a year's
-// summary or best-seller list reads one small row per day instead of half a
-// million sales and two million lines.
+// The period reports' figures, kept per calendar day and per month, so that
+// a year's summary or best-seller list reads a dozen month rows and a few
+// day rows instead of half a million sales and two million lines.
 //
 // The rules that are easy to break:
-//  - The rows in `report_day` are a cache of the sales, never a source.
-//    Triggers on `sale` and `sale_item` drop a day's row whenever anything of
-//    that day changes; a report works the missing days out from the sales and
-//    stores them. Days from today on are never stored: they still change
+//  - The rows in `report_day` and `report_month` are a cache of the sales,
+//    never a source. Triggers on `sale` and `sale_item` drop the rows of a
+//    day and its month whenever anything of that day changes; a report works
+//    the missing rows out (a month from its days, a day from its sales) and
+//    stores them. Today and its month are never stored: they still change
 //    with every sale, and storing them would make each report a write.
 //  - Sums are exact: each amount is carried as a whole number of 2^-64ths
 //    (every double from 2^-12 up to 2^40 is one exactly) in 128-bit

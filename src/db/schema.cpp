@@ -94,60 +94,89 @@ CREATE TABLE IF NOT EXISTS report_day (
     sums BLOB NOT NULL,
     items BLOB NOT NULL
 );
+CREATE TABLE IF NOT EXISTS report_month (
+    month TEXT PRIMARY KEY,
+    exact INTEGER NOT NULL,
+    completed INTEGER NOT NULL,
+    cancelled INTEGER NOT NULL,
+    sums BLOB NOT NULL,
+    items BLOB NOT NULL
+);
 )";
 
-constexpr const char* kDerivedTriggerNames[] = {
-    "sale_after_insert",      "sale_after_delete",      "sale_after_update",
-    "sale_item_after_insert", "sale_item_after_update", "sale_item_after_delete"};
+struct DerivedTrigger {
+  const char* name;
+  const char* sql;
+};
 
-constexpr std::string_view kDerivedTriggers = R"(
-CREATE TRIGGER sale_after_insert AFTER INSERT ON sale BEGIN
-    UPDATE sale_tally SET sales = sales + 1 WHERE id = 1;
-    DELETE FROM report_day WHERE day = date(NEW.created_at);
-END;
-CREATE TRIGGER sale_after_delete AFTER DELETE ON sale BEGIN
-    UPDATE sale_tally SET sales = sales - 1 WHERE id = 1;
-    DELETE FROM report_day WHERE day = date(OLD.created_at);
-END;
-CREATE TRIGGER sale_after_update
-AFTER UPDATE OF created_at, status, payment_method, total, discount_total ON sale BEGIN
-    DELETE FROM report_day WHERE day IN (date(OLD.created_at), date(NEW.created_at));
-END;
-CREATE TRIGGER sale_item_after_insert AFTER INSERT ON sale_item BEGIN
-    DELETE FROM report_day WHERE day = (SELECT date(created_at) FROM sale WHERE id = NEW.sale_id);
-END;
-CREATE TRIGGER sale_item_after_update
-AFTER UPDATE OF sale_id, item_name, quantity, line_total ON sale_item BEGIN
-    DELETE FROM report_day
-    WHERE day IN (SELECT date(created_at) FROM sale WHERE id IN (OLD.sale_id, NEW.sale_id));
-END;
-CREATE TRIGGER sale_item_after_delete AFTER DELETE ON sale_item BEGIN
-    DELETE FROM report_day WHERE day = (SELECT date(created_at) FROM sale WHERE id = OLD.sale_id);
-END;
-)";
+// A change drops the stored figures of the day it touches and of that day's
+// month (a month's key is the first seven characters of its days').
+constexpr DerivedTrigger kDerivedTriggers[] = {
+    {"sale_after_insert",
+     "CREATE TRIGGER sale_after_insert AFTER INSERT ON sale BEGIN "
+     "UPDATE sale_tally SET sales = sales + 1 WHERE id = 1; "
+     "DELETE FROM report_day WHERE day = date(NEW.created_at); "
+     "DELETE FROM report_month WHERE month = substr(date(NEW.created_at), 1, 7); "
+     "END"},
+    {"sale_after_delete",
+     "CREATE TRIGGER sale_after_delete AFTER DELETE ON sale BEGIN "
+     "UPDATE sale_tally SET sales = sales - 1 WHERE id = 1; "
+     "DELETE FROM report_day WHERE day = date(OLD.created_at); "
+     "DELETE FROM report_month WHERE month = substr(date(OLD.created_at), 1, 7); "
+     "END"},
+    {"sale_after_update",
+     "CREATE TRIGGER sale_after_update "
+     "AFTER UPDATE OF created_at, status, payment_method, total, discount_total ON sale BEGIN "
+     "DELETE FROM report_day WHERE day IN (date(OLD.created_at), date(NEW.created_at)); "
+     "DELETE FROM report_month WHERE month IN "
+     "(substr(date(OLD.created_at), 1, 7), substr(date(NEW.created_at), 1, 7)); "
+     "END"},
+    {"sale_item_after_insert",
+     "CREATE TRIGGER sale_item_after_insert AFTER INSERT ON sale_item BEGIN "
+     "DELETE FROM report_day WHERE day = (SELECT date(created_at) FROM sale WHERE id = NEW.sale_id); "
+     "DELETE FROM report_month "
+     "WHERE month = (SELECT substr(date(created_at), 1, 7) FROM sale WHERE id = NEW.sale_id); "
+     "END"},
+    {"sale_item_after_update",
+     "CREATE TRIGGER sale_item_after_update "
+     "AFTER UPDATE OF sale_id, item_name, quantity, line_total ON sale_item BEGIN "
+     "DELETE FROM report_day WHERE day IN "
+     "(SELECT date(created_at) FROM sale WHERE id IN (OLD.sale_id, NEW.sale_id)); "
+     "DELETE FROM report_month WHERE month IN "
+     "(SELECT substr(date(created_at), 1, 7) FROM sale WHERE id IN (OLD.sale_id, NEW.sale_id)); "
+     "END"},
+    {"sale_item_after_delete",
+     "CREATE TRIGGER sale_item_after_delete AFTER DELETE ON sale_item BEGIN "
+     "DELETE FROM report_day WHERE day = (SELECT date(created_at) FROM sale WHERE id = OLD.sale_id); "
+     "DELETE FROM report_month "
+     "WHERE month = (SELECT substr(date(created_at), 1, 7) FROM sale WHERE id = OLD.sale_id); "
+     "END"},
+};
 
-// Whenever the triggers are not all there (a new file, an older one, or a
-// sale table rebuilt, which drops its triggers), sales may have been written
-// without them: the count is taken again and every cached day dropped, in the
-// same transaction that puts the triggers back.
+// Whenever the triggers are not all there as written here (a new file, an
+// older one, a sale table rebuilt, which drops its triggers, or triggers of
+// another version), sales may have been written without them: the count is
+// taken again and every stored figure dropped, in the same transaction that
+// puts the triggers back.
 void ensure_derived_data(Db& db) {
   Transaction tx(db, Transaction::Kind::immediate);
   db.exec(kDerivedTables);
-  std::size_t present = 0;
+  bool current = true;
   {
-    Statement st = db.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = ?1");
-    for (const char* name : kDerivedTriggerNames) {
-      st.bind(1, name);
-      if (st.step() && st.get_i64(0) > 0) ++present;
+    Statement st = db.prepare("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?1");
+    for (const DerivedTrigger& t : kDerivedTriggers) {
+      st.bind(1, t.name);
+      if (!st.step() || st.is_null(0) || st.get_text(0) != t.sql) current = false;
       st.reset();
     }
   }
-  if (present != std::size(kDerivedTriggerNames)) {
-    for (const char* name : kDerivedTriggerNames)
-      db.exec(fmt::format("DROP TRIGGER IF EXISTS {};", name));
-    db.exec(kDerivedTriggers);
+  if (!current) {
+    for (const DerivedTrigger& t : kDerivedTriggers) {
+      db.exec(fmt::format("DROP TRIGGER IF EXISTS {};", t.name));
+      db.exec(t.sql);
+    }
     db.exec(
-        "DELETE FROM report_day;"
+        "DELETE FROM report_day; DELETE FROM report_month;"
         "INSERT OR REPLACE INTO sale_tally (id, sales) SELECT 1, COUNT(*) FROM sale;");
   }
   tx.commit();

@@ -16,6 +16,7 @@
 #include "bridge/dispatcher.h"
 #include "common/error.h"
 #include "common/json.h"
+#include "db/connection.h"
 
 namespace {
 
@@ -71,7 +72,11 @@ int run(int argc, char** argv) {
     return 1;
   }
   kesto::Dispatcher dispatcher(app);
-  if (command == "-") return run_stream(dispatcher);
+  if (command == "-") {
+    // As in the program: the journal stays between the stream's commands.
+    const auto journal_keeper = kesto::open_journal_keeper(app);
+    return run_stream(dispatcher);
+  }
 
   const kesto::Answer answer = dispatcher.call(command, args);
   if (!answer.ok) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <thread>
@@ -59,6 +60,37 @@ TEST(OpenDb, FailuresAnswerTheEngineTextAndDoNotStopTheProgram) {
   std::ofstream(t.app().data_dir) << "x";
   EXPECT_EQ(t.err("get_store").rfind("failed to create app data dir", 0), 0u);
   fs::remove(t.app().data_dir);
+}
+
+// Without a connection held open, each operation's close is the last and
+// removes the journal; the keeper keeps it between operations, holds no
+// lock while it does, and its own close folds the journal back into the
+// file. A folder it cannot open gives no keeper, not a failure.
+TEST(JournalKeeper, KeepsTheJournalBetweenOperationsWithoutALock) {
+  TempApp t;
+  const std::filesystem::path wal = t.db_file().string() + "-wal";
+  t.ok("create_category", {{"name", "Vinos"}});
+  EXPECT_FALSE(std::filesystem::exists(wal));
+
+  auto keeper = open_journal_keeper(t.app());
+  ASSERT_TRUE(keeper.has_value());
+  t.ok("create_category", {{"name", "Mascotas"}});
+  EXPECT_TRUE(std::filesystem::exists(wal));
+  {
+    Db writer = open_db(t.app());
+    sqlite3_busy_timeout(writer.handle(), 0);
+    Transaction tx(writer, Transaction::Kind::immediate);  // would fail at once if it held a lock
+    tx.commit();
+  }
+  keeper.reset();
+  EXPECT_FALSE(std::filesystem::exists(wal));
+  Db db = open_db(t.app());
+  Statement st = db.prepare("SELECT COUNT(*) FROM category WHERE name IN ('Vinos', 'Mascotas')");
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.get_i64(0), 2);
+
+  const AppContext nowhere{t.db_file() / "not-a-folder", t.db_file()};
+  EXPECT_FALSE(open_journal_keeper(nowhere).has_value());
 }
 
 TEST(Transaction, RollsBackOnAnyErrorAndCommitsWhole) {

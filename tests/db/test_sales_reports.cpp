@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -292,9 +294,9 @@ class ReportsAgainstTheSales : public Reports {
     return rows;
   }
 
-  std::int64_t stored_days() {
+  std::int64_t stored(const char* table) {
     Db db = open_db(t.app());
-    Statement st = db.prepare("SELECT COUNT(*) FROM report_day");
+    Statement st = db.prepare(fmt::format("SELECT COUNT(*) FROM {}", table));
     EXPECT_TRUE(st.step());
     return st.get_i64(0);
   }
@@ -322,8 +324,10 @@ TEST_F(ReportsAgainstTheSales, SummaryIsTheExactSumOfTheSales) {
       EXPECT_NEAR(s["payment_breakdown"]["mixed"].get<double>(), plain[8], 1e-9);
     }
   }
-  // Every past day with sales was stored; today never is.
-  EXPECT_EQ(stored_days(), 5);
+  // Every past day with sales was stored, and every past month some period
+  // held whole; today (and its month) never are.
+  EXPECT_EQ(stored("report_day"), 5);
+  EXPECT_EQ(stored("report_month"), 3);
   // The table of periods does reach sales of every kind.
   const Json month = summary("2026-03-01", "2026-03-31");
   EXPECT_GT(month["total_cancelled"].get<int>(), 0);

@@ -22,7 +22,7 @@ TEST(Schema, FirstStartCreatesEveryTableAndTheDefaultCategories) {
                                       "inventory_movement", "stock", "supplier", "supplier_product",
                                       "purchase_order", "purchase_order_item", "customer",
                                       "customer_payment", "sale_tally", "report_item_name",
-                                      "report_day"}));
+                                      "report_day", "report_month"}));
   EXPECT_EQ(column_texts(db, "SELECT name FROM category ORDER BY id"),
             (std::vector<std::string>{"Bebidas", "Botanas y dulces", "Lacteos", "Panaderia",
                                       "Abarrotes", "Limpieza", "Higiene personal",
