@@ -16,7 +16,12 @@
 // kept beside it.
 import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
-import { Session, startDriver, startXvfb } from "../ui/e2e/webdriver.mjs";
+import {
+  Session,
+  sleep,
+  startDriver,
+  startXvfb,
+} from "../ui/e2e/webdriver.mjs";
 
 const BIN = process.env.KESTO_POS_BIN;
 const [dataDir, runsText = "5", jsonOut = ""] = process.argv.slice(2);
@@ -137,6 +142,31 @@ function peakRss(pid) {
   return { total, parts };
 }
 
+// The moment the point of sale is on screen, ready for a scan: its search
+// box shown, no opening dialog over it. A WebDriver round trip takes tens of
+// milliseconds while the page is busy starting, so instead of sampling the
+// page from outside, the first probe leaves a watcher in the page that
+// notes the first painted frame (the task after the animation frame) in
+// which the point of sale shows; later probes read that note. A probe that
+// lands on the page before its navigation is done finds no watcher next
+// time and leaves another.
+const READY_PROBE = `
+  const showing = () =>
+    document.querySelector("[data-testid=pos-search]") &&
+    !document.querySelector("[data-testid=open-cash-dialog]");
+  if (!window.__ready) {
+    const state = (window.__ready = { seen: false, at: 0 });
+    const check = () => {
+      if (state.seen || !showing()) return;
+      state.seen = true;
+      requestAnimationFrame(() => setTimeout(() => (state.at = performance.now())));
+    };
+    new MutationObserver(check).observe(document, { subtree: true, childList: true });
+    check();
+  }
+  const at = window.__ready.at;
+  return at ? [performance.timeOrigin + at, at] : null;`;
+
 function press(s, keys) {
   const actions = [];
   for (const k of keys)
@@ -164,12 +194,31 @@ const driver = await startDriver({
   DISPLAY: xvfb.display,
   NO_AT_BRIDGE: "1",
 });
+// Every start is measured with an empty stored cart: lines left from an
+// earlier run (or an interrupted one) would be restored, each with its
+// picture. Web storage reaches the disk a moment after the change, so the
+// session that empties it waits before closing the program.
+async function emptyStoredCart(s) {
+  await s.execute("localStorage.removeItem('kesto.cart');");
+  await sleep(1500);
+}
+
 const starts = [];
 const walls = [];
 const inPage = [];
 const scans = [];
 let peak = { total: 0, parts: {} };
 try {
+  {
+    const s = await Session.start(driver.base, BIN, [
+      "--automation",
+      "--data",
+      dataDir,
+    ]);
+    await s.waitForSelector("[data-testid=pos-search]");
+    await emptyStoredCart(s);
+    await s.close();
+  }
   for (let run = 0; run < runs; run++) {
     const t0 = performance.now();
     const s = await Session.start(driver.base, BIN, [
@@ -179,12 +228,9 @@ try {
     ]);
     const pid = programPid(driver.pid);
     const started = startEpochMs(pid);
-    // Polled without pauses: the figure is an upper bound by one round trip.
     let ready = null;
     for (;;) {
-      ready = await s.execute(
-        "return document.querySelector('[data-testid=pos-search]') && !document.querySelector('[data-testid=open-cash-dialog]') ? [performance.timeOrigin + performance.now(), performance.now()] : null;",
-      );
+      ready = await s.execute(READY_PROBE);
       if (ready) break;
       if (performance.now() - t0 > 30_000)
         throw new Error("the point of sale did not appear");
@@ -227,7 +273,7 @@ try {
         );
       }
       scans.push(...(await s.execute("return window.__scan.times;")));
-      await s.execute("localStorage.removeItem('kesto.cart');");
+      await emptyStoredCart(s);
     }
     // Read last thing before the program ends: each high-water mark covers
     // the whole run.
