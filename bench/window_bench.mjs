@@ -16,6 +16,7 @@
 // kept beside it.
 import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { basename } from "node:path";
 import {
   Session,
   sleep,
@@ -82,12 +83,15 @@ function descendants(root) {
   return found;
 }
 
+// The kernel keeps a process's name to 15 characters.
+const PROGRAM_NAME = basename(BIN ?? "").slice(0, 15);
+
 // The one kesto-pos the driver started (others may be running on the
 // machine, under other drivers).
 function programPid(driverPid) {
   const pids = descendants(driverPid).filter((pid) => {
     try {
-      return commandName(pid) === "kesto-pos";
+      return commandName(pid) === PROGRAM_NAME;
     } catch {
       return false;
     }
