@@ -17,19 +17,12 @@
 import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { basename } from "node:path";
-import {
-  Session,
-  sleep,
-  startDriver,
-  startXvfb,
-} from "../ui/e2e/webdriver.mjs";
+import { Session, sleep, startDriver, startXvfb } from "../ui/e2e/webdriver.mjs";
 
 const BIN = process.env.KESTO_POS_BIN;
 const [dataDir, runsText = "5", jsonOut = ""] = process.argv.slice(2);
 if (!BIN || !dataDir) {
-  console.error(
-    "uso: KESTO_POS_BIN=... node bench/window_bench.mjs DATA_DIR [RUNS] [JSON]",
-  );
+  console.error("uso: KESTO_POS_BIN=... node bench/window_bench.mjs DATA_DIR [RUNS] [JSON]");
   process.exit(2);
 }
 const runs = Math.max(1, Number(runsText) || 5);
@@ -45,8 +38,7 @@ function stats(values) {
 
 // --- Processes, read from /proc -------------------------------------------
 
-const CLOCK_TICK_MS =
-  1000 / Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
+const CLOCK_TICK_MS = 1000 / Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
 
 // Fields of /proc/PID/stat after the command name (which may hold spaces):
 // [0] is the state, [1] the parent, [19] the start in clock ticks since boot.
@@ -97,9 +89,7 @@ function programPid(driverPid) {
     }
   });
   if (pids.length !== 1)
-    throw new Error(
-      `expected one kesto-pos under the driver, found ${pids.length}`,
-    );
+    throw new Error(`expected one kesto-pos under the driver, found ${pids.length}`);
   return pids[0];
 }
 
@@ -124,9 +114,7 @@ function startEpochMs(pid) {
 }
 
 function peakKb(pid) {
-  const match = /^VmHWM:\s+(\d+) kB/m.exec(
-    readFileSync(`/proc/${pid}/status`, "utf8"),
-  );
+  const match = /^VmHWM:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
   return match ? Number(match[1]) : 0;
 }
 
@@ -173,8 +161,7 @@ const READY_PROBE = `
 
 function press(s, keys) {
   const actions = [];
-  for (const k of keys)
-    actions.push({ type: "keyDown", value: k }, { type: "keyUp", value: k });
+  for (const k of keys) actions.push({ type: "keyDown", value: k }, { type: "keyUp", value: k });
   return fetch(`${s.url}/actions`, {
     method: "POST",
     headers: { "Content-Type": "application/json" },
@@ -214,38 +201,27 @@ const scans = [];
 let peak = { total: 0, parts: {} };
 try {
   {
-    const s = await Session.start(driver.base, BIN, [
-      "--automation",
-      "--data",
-      dataDir,
-    ]);
+    const s = await Session.start(driver.base, BIN, ["--automation", "--data", dataDir]);
     await s.waitForSelector("[data-testid=pos-search]");
     await emptyStoredCart(s);
     await s.close();
   }
   for (let run = 0; run < runs; run++) {
     const t0 = performance.now();
-    const s = await Session.start(driver.base, BIN, [
-      "--automation",
-      "--data",
-      dataDir,
-    ]);
+    const s = await Session.start(driver.base, BIN, ["--automation", "--data", dataDir]);
     const pid = programPid(driver.pid);
     const started = startEpochMs(pid);
     let ready = null;
     for (;;) {
       ready = await s.execute(READY_PROBE);
       if (ready) break;
-      if (performance.now() - t0 > 30_000)
-        throw new Error("the point of sale did not appear");
+      if (performance.now() - t0 > 30_000) throw new Error("the point of sale did not appear");
     }
     walls.push(performance.now() - t0);
     starts.push(ready[0] - started);
     inPage.push(ready[1]);
     if (run === runs - 1) {
-      await s.execute(
-        "localStorage.removeItem('kesto.cart'); location.reload();",
-      );
+      await s.execute("localStorage.removeItem('kesto.cart'); location.reload();");
       await s.waitForSelector("[data-testid=pos-search]");
       // Enter's keydown starts the clock; the first change of the cart's
       // count after it stops it.
@@ -266,14 +242,11 @@ try {
         }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
       for (const code of barcodes) {
         const before = await s.execute("return window.__scan.times.length;");
-        await s.execute(
-          "document.activeElement && document.activeElement.blur();",
-        );
+        await s.execute("document.activeElement && document.activeElement.blur();");
         await press(s, [...code, "\uE007"]);
         await s.waitFor(
           "the line in the cart",
-          async () =>
-            (await s.execute("return window.__scan.times.length;")) > before,
+          async () => (await s.execute("return window.__scan.times.length;")) > before,
         );
       }
       scans.push(...(await s.execute("return window.__scan.times;")));
