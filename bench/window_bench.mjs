@@ -135,13 +135,13 @@ function peakRss(pid) {
 }
 
 // The moment the point of sale is on screen, ready for a scan: its search
-// box shown, no opening dialog over it. A WebDriver round trip takes tens of
-// milliseconds while the page is busy starting, so instead of sampling the
-// page from outside, the first probe leaves a watcher in the page that
-// notes the first painted frame (the task after the animation frame) in
-// which the point of sale shows; later probes read that note. A probe that
-// lands on the page before its navigation is done finds no watcher next
-// time and leaves another.
+// box shown, no opening dialog over it (DATA_DIR has an open register, so
+// none comes later). A WebDriver round trip takes tens of milliseconds while
+// the page is busy starting, so instead of sampling the page from outside,
+// the first probe leaves a watcher in the page that notes the first painted
+// frame (the task after the animation frame) in which the point of sale
+// shows; later probes read that note. A probe that lands on the page before
+// its navigation is done finds no watcher next time and leaves another.
 const READY_PROBE = `
   const showing = () =>
     document.querySelector("[data-testid=pos-search]") &&
