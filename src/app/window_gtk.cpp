@@ -91,6 +91,13 @@ class GtkWebWindow final : public Window {
 };
 
 GtkWebWindow::GtkWebWindow(const WindowConfig& config) : config_(config) {
+  // The page is forms and lists, drawn fast enough on the CPU (see the
+  // acceleration policy below). Choosing the DMA-BUF renderer makes WebKit
+  // probe the graphics devices while the view is made, about a fifth of a
+  // second before the page's process can start, and that process then keeps
+  // GPU buffers, some 190 MB more. A value a person sets (to try the GPU path
+  // on some machine) is left as it is.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   g_set_prgname(config_.app_id.c_str());
   g_set_application_name(config_.title.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -126,6 +133,10 @@ GtkWebWindow::GtkWebWindow(const WindowConfig& config) : config_(config) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, config_.developer_tools);
   webkit_settings_set_enable_page_cache(settings, FALSE);
+  // The page needs no compositing layers; with them (the renderer above
+  // being off) the point of sale's first frame came some 80 ms later.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   // Under test the page's console goes to the output, so a failing run shows

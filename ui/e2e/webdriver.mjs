@@ -105,7 +105,7 @@ export async function startDriver(env) {
     }
     await sleep(100);
   }
-  return { base, stop: () => stopGroup(child) };
+  return { base, pid: child.pid, stop: () => stopGroup(child) };
 }
 
 export function sleep(ms) {

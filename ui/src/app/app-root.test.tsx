@@ -1,12 +1,15 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { createEvent, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, createEvent, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { AppErrorBoundary } from "../shared/frame/app-error-boundary";
 import { ConfirmProvider } from "../shared/confirm";
 import { AppRoot } from "./app-root";
+import { startFirstReads, type FirstReads } from "./first-reads";
+import { sessionStore } from "../users/session";
+import { OWNER } from "../users/test-users";
 
 // A plain stand-in for the back end: one answer (or failure) per command.
-type Reply = { value: unknown } | { error: string };
+type Reply = { value: unknown } | { error: string } | { later: Promise<unknown> };
 const back = vi.hoisted(() => ({ replies: new Map<string, Reply>(), calls: [] as string[] }));
 
 vi.mock("../shared/invoke", async (original) => ({
@@ -15,17 +18,18 @@ vi.mock("../shared/invoke", async (original) => ({
     back.calls.push(cmd);
     const reply = back.replies.get(cmd);
     if (!reply) return Promise.reject(`Command ${cmd} not found`);
+    if ("later" in reply) return reply.later;
     return "error" in reply ? Promise.reject(reply.error) : Promise.resolve(reply.value);
   },
 }));
 
 const SHOP = { id: 1, name: "Abarrotes Lupita", address: "", phone: "", owner_name: "" };
 
-function mount() {
+function mount(firstReads?: FirstReads) {
   return render(
     <AppErrorBoundary>
       <ConfirmProvider>
-        <AppRoot />
+        <AppRoot firstReads={firstReads} />
       </ConfirmProvider>
     </AppErrorBoundary>,
   );
@@ -81,6 +85,64 @@ describe("the start-up gate", () => {
     for (const label of ["Entrada", "Retiro", "Corte"]) {
       expect(screen.getByRole("button", { name: label })).toBeInTheDocument();
     }
+  });
+});
+
+describe("the reads begun by the entry script", () => {
+  const OPEN = { id: 4, cashier_name: "Rosa", status: "open", opened_at: "2025-01-01 08:00:00" };
+  const asked = (cmd: string) => back.calls.filter((c) => c === cmd).length;
+
+  it.each([
+    ["an open register", OPEN, "Caja abierta · Rosa", false],
+    ["no open register", null, "Sin caja", true],
+  ])(
+    "with every answer in, the first render is the layout with %s, asked once",
+    async (_case, session, shown, dialog) => {
+      back.replies.set("get_store", { value: SHOP });
+      back.replies.set("get_settings", { value: {} });
+      back.replies.set("get_open_session", { value: session });
+      const reads = startFirstReads();
+      await reads.settle(1000);
+      mount(reads);
+      // Synchronously after mounting: no splash, no read awaited.
+      expect(screen.getByTestId("store-name")).toHaveTextContent("Abarrotes Lupita");
+      expect(screen.getByText(shown)).toBeInTheDocument();
+      expect(!!screen.queryByTestId("open-cash-dialog")).toBe(dialog);
+      for (const cmd of ["get_store", "get_settings", "get_open_session"]) {
+        expect(asked(cmd)).toBe(1);
+      }
+    },
+  );
+
+  it("waits for reads still out instead of asking again", async () => {
+    let answer: (store: unknown) => void = () => undefined;
+    back.replies.set("get_store", { later: new Promise((resolve) => (answer = resolve)) });
+    back.replies.set("get_settings", { value: {} });
+    back.replies.set("get_open_session", { value: OPEN });
+    const reads = startFirstReads();
+    await reads.settle(10);
+    mount(reads);
+    expect(screen.getByText("Cargando...")).toBeInTheDocument();
+    answer(SHOP);
+    expect(await screen.findByTestId("store-name")).toHaveTextContent("Abarrotes Lupita");
+    expect(await screen.findByText("Caja abierta · Rosa")).toBeInTheDocument();
+    expect(asked("get_store")).toBe(1);
+    expect(asked("get_open_session")).toBe(1);
+  });
+
+  it("reads the register anew for a layout shown after the lock", async () => {
+    back.replies.set("get_store", { value: SHOP });
+    back.replies.set("get_settings", { value: { security_enabled: true } });
+    back.replies.set("get_open_session", { value: null });
+    const reads = startFirstReads();
+    await reads.settle(1000);
+    mount(reads);
+    // Meanwhile the register was opened (at another terminal, or before a restart).
+    back.replies.set("get_open_session", { value: OPEN });
+    act(() => sessionStore.setUser(OWNER));
+    expect(await screen.findByText("Caja abierta · Rosa")).toBeInTheDocument();
+    expect(asked("get_open_session")).toBe(2);
+    act(() => sessionStore.setUser(null));
   });
 });
 

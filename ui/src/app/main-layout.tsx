@@ -7,7 +7,7 @@ import { HeaderClock } from "../shared/frame/header-clock";
 import { getVersion } from "../shared/app-version";
 import { LOGO_URL, PRODUCT_NAME, PRODUCT_WEB } from "../shared/identity";
 import { cn } from "../shared/utils";
-import { getOpenSession, type CashRegisterSession } from "../sales/cash-api";
+import { getOpenSession, type CashRegisterSession, type OpenSessionRead } from "../sales/cash-api";
 import { CashMovementDialog, CloseCashDialog, OpenCashDialog } from "../sales/cash-dialogs";
 import { SaleScreen } from "../sales/sale-screen";
 import { CustomersScreen } from "../customers/customers-screen";
@@ -19,6 +19,7 @@ import { useAutoLock } from "../users/auto-lock";
 import { UserArea } from "../users/user-area";
 import { useCurrentUser } from "../users/session";
 import { cartStore } from "../sales/cart-store";
+import type { EarlyRead } from "./first-reads";
 import { NAV_ITEMS, type ViewKey } from "./nav";
 import { ViewPlaceholder } from "./view-placeholder";
 
@@ -46,17 +47,27 @@ function CurrentView({
 export function MainLayout({
   storeName,
   onStoreUpdated,
+  takeFirstSession,
 }: {
   storeName: string;
   onStoreUpdated: () => void;
+  // Hands over the register read begun at start-up, if it is still to take.
+  takeFirstSession?: () => EarlyRead<OpenSessionRead> | undefined;
 }) {
+  const [first] = React.useState(() => takeFirstSession?.());
+  // An answer already in is the first render's state; there is no read to wait for.
+  const known = first?.settled?.ok ? first.settled.value : undefined;
   const [view, setView] = React.useState<ViewKey>("pos");
   const [version, setVersion] = React.useState("");
-  const [session, setSession] = React.useState<CashRegisterSession | null>(null);
-  const [sessionRead, setSessionRead] = React.useState(false);
-  const [cashAvailable, setCashAvailable] = React.useState(true);
+  const [session, setSession] = React.useState<CashRegisterSession | null>(known?.session ?? null);
+  const [sessionRead, setSessionRead] = React.useState(!!known);
+  const [cashAvailable, setCashAvailable] = React.useState(known?.available ?? true);
   const [storeDialogOpen, setStoreDialogOpen] = React.useState(false);
-  const [openCashOpen, setOpenCashOpen] = React.useState(false);
+  // A shift starts by counting the cash: without an open register the
+  // opening dialog shows by itself.
+  const [openCashOpen, setOpenCashOpen] = React.useState(
+    !!known && !known.session && known.available,
+  );
   const [movement, setMovement] = React.useState<{ open: boolean; kind: MovementKind }>({
     open: false,
     kind: "entry",
@@ -72,15 +83,15 @@ export function MainLayout({
       (v) => live && setVersion(typeof v === "string" ? v : ""),
       () => undefined,
     );
-    getOpenSession().then((read) => {
-      if (!live) return;
-      setSession(read.session);
-      setCashAvailable(read.available);
-      setSessionRead(true);
-      // A shift starts by counting the cash: without an open register the
-      // opening dialog shows by itself.
-      if (!read.session && read.available) setOpenCashOpen(true);
-    });
+    if (!known) {
+      (first?.promise ?? getOpenSession()).then((read) => {
+        if (!live) return;
+        setSession(read.session);
+        setCashAvailable(read.available);
+        setSessionRead(true);
+        if (!read.session && read.available) setOpenCashOpen(true);
+      });
+    }
     return () => {
       live = false;
     };
