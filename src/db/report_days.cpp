@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string_view>
@@ -55,7 +55,9 @@ std::optional<Fixed> fixed_amount(const Statement& st, int col) {
 
 // The nearest double to an exact sum (the conversion rounds once, to
 // nearest; scaling by a power of two is exact).
-double fixed_value(Fixed f) { return std::ldexp(static_cast<double>(f), -kFixedBits); }
+double fixed_value(Fixed f) {
+  return std::ldexp(static_cast<double>(f), -kFixedBits);
+}
 
 void add_to(Fixed& sum, std::optional<Fixed> amount, bool& exact) {
   if (!amount || __builtin_add_overflow(sum, *amount, &sum)) exact = false;
@@ -148,9 +150,13 @@ void put_varint(std::string& out, UFixed v) {
   out.push_back(static_cast<char>(v));
 }
 
-UFixed zigzag(Fixed v) { return (static_cast<UFixed>(v) << 1) ^ static_cast<UFixed>(v >> 127); }
+UFixed zigzag(Fixed v) {
+  return (static_cast<UFixed>(v) << 1) ^ static_cast<UFixed>(v >> 127);
+}
 
-Fixed unzigzag(UFixed v) { return static_cast<Fixed>(v >> 1) ^ -static_cast<Fixed>(v & 1); }
+Fixed unzigzag(UFixed v) {
+  return static_cast<Fixed>(v >> 1) ^ -static_cast<Fixed>(v & 1);
+}
 
 int trailing_zeros(UFixed v) {
   const auto low = static_cast<std::uint64_t>(v);
@@ -170,7 +176,8 @@ void put_sum(std::string& out, Fixed v) {
 
 class BlobReader {
  public:
-  explicit BlobReader(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  explicit BlobReader(std::string_view bytes)
+      : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
   bool done() const { return p_ >= end_; }
 
   // False when the blob ends in the middle of a number (a damaged row).
@@ -221,7 +228,7 @@ struct Period {
   bool exact = true;
   std::int64_t completed = 0, cancelled = 0;
   std::array<Fixed, 8> sums{};
-  std::vector<Totals> by_name_id;                  // stored days, by name id
+  std::vector<Totals> by_name_id;                   // stored days, by name id
   std::unordered_map<std::string, Totals> by_name;  // days worked out now
 };
 
@@ -330,6 +337,31 @@ void put_row(Statement& put, const std::string& key, bool exact, std::int64_t co
   put.reset();
 }
 
+// Works days out from their sales and stores them, inside the caller's write
+// transaction. Names taken are remembered only while it lasts, since a
+// transaction that fails takes them back.
+class DayStore {
+ public:
+  explicit DayStore(Db& db) : ids_(db), reader_(db), put_(db.prepare(kPutDay)) {}
+
+  void put(const std::string& day) {
+    const DayFigures d = reader_.read(day, true);
+    std::vector<std::pair<std::int64_t, Totals>> entries;
+    entries.reserve(d.items.size());
+    for (const auto& [name, t] : d.items)
+      entries.push_back({ids_.of(name), Totals{t.times, t.quantity, t.revenue}});
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    put_row(put_, d.day, d.exact, d.completed, d.cancelled, encode_sums(d.sums),
+            encode_items(entries));
+  }
+
+ private:
+  NameIds ids_;
+  DayReader reader_;
+  Statement put_;
+};
+
 // Sale days from `from` to `to` (compared as texts with date(created_at)),
 // from one to the next through the index.
 std::vector<std::string> sale_days(Db& db, const std::string& from, const std::string& to) {
@@ -355,8 +387,8 @@ std::vector<std::string> sale_days(Db& db, const std::string& from, const std::s
 std::pair<std::string, std::string> month_bounds(const std::string& month) {
   const int year = std::stoi(month.substr(0, 4));
   const unsigned m = static_cast<unsigned>(std::stoi(month.substr(5, 2)));
-  const auto last = std::chrono::year_month_day_last(std::chrono::year(year) / std::chrono::month(m) /
-                                                     std::chrono::last);
+  const auto last = std::chrono::year_month_day_last(std::chrono::year(year) /
+                                                     std::chrono::month(m) / std::chrono::last);
   return {month + "-01", fmt::format("{}-{:02}", month, static_cast<unsigned>(last.day()))};
 }
 
@@ -368,27 +400,14 @@ std::pair<std::string, std::string> month_bounds(const std::string& month) {
 // change the figures in between. A step that cannot be written (a
 // read-only file, a full disk, the write lock held beyond the busy timeout)
 // ends the storing and nothing more: the answer does not depend on it.
-void store_rows(Db& db, const std::vector<std::string>& days, const std::vector<std::string>& months) {
+void store_rows(Db& db, const std::vector<std::string>& days,
+                const std::vector<std::string>& months) {
   constexpr std::size_t kDaysPerStep = 31;
   try {
     for (std::size_t i = 0; i < days.size(); i += kDaysPerStep) {
       Transaction tx(db, Transaction::Kind::immediate);
-      // Names taken in a step are remembered only while it lasts, since a
-      // step that fails takes them back.
-      NameIds ids(db);
-      DayReader reader(db);
-      Statement put = db.prepare(kPutDay);
-      for (std::size_t k = i; k < std::min(days.size(), i + kDaysPerStep); ++k) {
-        const DayFigures d = reader.read(days[k], true);
-        std::vector<std::pair<std::int64_t, Totals>> entries;
-        entries.reserve(d.items.size());
-        for (const auto& [name, t] : d.items)
-          entries.push_back({ids.of(name), Totals{t.times, t.quantity, t.revenue}});
-        std::sort(entries.begin(), entries.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        put_row(put, d.day, d.exact, d.completed, d.cancelled, encode_sums(d.sums),
-                encode_items(entries));
-      }
+      DayStore store(db);
+      for (std::size_t k = i; k < std::min(days.size(), i + kDaysPerStep); ++k) store.put(days[k]);
       tx.commit();
     }
     for (const std::string& month : months) {
@@ -405,19 +424,8 @@ void store_rows(Db& db, const std::vector<std::string>& days, const std::vector<
         }
       }
       if (!unstored.empty()) {
-        NameIds ids(db);
-        DayReader reader(db);
-        Statement put = db.prepare(kPutDay);
-        for (const std::string& day : unstored) {
-          const DayFigures d = reader.read(day, true);
-          std::vector<std::pair<std::int64_t, Totals>> entries;
-          for (const auto& [name, t] : d.items)
-            entries.push_back({ids.of(name), Totals{t.times, t.quantity, t.revenue}});
-          std::sort(entries.begin(), entries.end(),
-                    [](const auto& a, const auto& b) { return a.first < b.first; });
-          put_row(put, d.day, d.exact, d.completed, d.cancelled, encode_sums(d.sums),
-                  encode_items(entries));
-        }
+        DayStore store(db);
+        for (const std::string& day : unstored) store.put(day);
       }
       Period m;
       Statement rows = db.prepare(
@@ -464,8 +472,9 @@ Period read_once(Db& db, const std::string& from, const std::string& to, bool wi
   const std::string current_month = first_unstored_day.substr(0, 7);
 
   Statement month_row = db.prepare(
-      with_items ? "SELECT exact, completed, cancelled, sums, items FROM report_month WHERE month = ?1"
-                 : "SELECT exact, completed, cancelled, sums FROM report_month WHERE month = ?1");
+      with_items
+          ? "SELECT exact, completed, cancelled, sums, items FROM report_month WHERE month = ?1"
+          : "SELECT exact, completed, cancelled, sums FROM report_month WHERE month = ?1");
   Statement day_row = db.prepare(
       with_items ? "SELECT exact, completed, cancelled, sums, items FROM report_day WHERE day = ?1"
                  : "SELECT exact, completed, cancelled, sums FROM report_day WHERE day = ?1");
@@ -523,8 +532,8 @@ Period read_once(Db& db, const std::string& from, const std::string& to, bool wi
 Period read_period(Db& db, const std::string& from, const std::string& to, bool with_items) {
   const std::string first_unstored_day = today(db);
   std::vector<std::string> missing_days, missing_months;
-  Period p = read_once(db, from, to, with_items, first_unstored_day, false, missing_days,
-                       missing_months);
+  Period p =
+      read_once(db, from, to, with_items, first_unstored_day, false, missing_days, missing_months);
   if (missing_days.empty() && missing_months.empty()) return p;
   store_rows(db, missing_days, missing_months);
   // Whether or not they could be stored, the second reading works out
