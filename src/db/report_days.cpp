@@ -22,11 +22,12 @@
 // and the period is read again; all the figures of an answer come from one
 // read transaction, so they are of one moment.
 //
-// A stored day's (or month's) sums are one blob (revenue, discount, then the six payment
-// methods) and its best-sellers another: for each item name, by the id of the
-// name in `report_item_name`, (id delta, sales, quantity, revenue), all as
-// variable-length integers, the signed sums zigzag-encoded. A year is about a
-// million and a half such entries, read in milliseconds.
+// A stored day's (or month's) sums are one blob (revenue, discount, then the
+// six payment methods) and its best-sellers another: for each item name, by
+// the id of the name in `report_item_name`, (id delta, sales, quantity,
+// revenue), all as variable-length integers, each sum as its count of low
+// zero bits and what is left above them, zigzag-encoded. A year is about
+// six hundred thousand such entries, read in tens of milliseconds.
 
 namespace kesto {
 
