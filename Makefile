@@ -27,14 +27,16 @@ build: deps
 
 # The large shop is generated once (a few minutes) and reused; each run works
 # on a copy of it, so it stays at exactly a million sales. Delete
-# build/bench-large to make it anew. The table and bench/README.md say what
-# each figure is; build/bench-results.json keeps the run for comparison.
+# build/bench-large to make it anew. It ends with one table of every figure;
+# bench/README.md says what each is; build/bench.json keeps the run for
+# comparison.
 BENCH_DATA ?= build/bench-large
 BENCH_ITERATIONS ?= 20
 bench: build
 	@test -f $(BENCH_DATA)/kesto.db || ./build/release/kesto-bench generate --size large --data $(BENCH_DATA)
 	./build/release/kesto-bench run --data $(BENCH_DATA) --iterations $(BENCH_ITERATIONS) --json build/bench-results.json
 	KESTO_POS_BIN=build/release/kesto-pos node bench/window_bench.mjs $(BENCH_DATA) 5 build/bench-window.json
+	node bench/summary.mjs build/bench-results.json build/bench-window.json build/bench.json
 
 # Installs only the packages that are missing, so a prepared machine pays nothing.
 deps:

@@ -1,0 +1,113 @@
+// The end of `make bench`: the back end's figures and the window's, read from
+// the two result files, printed as one table and written as one JSON file, so
+// that a run reads in one place and two runs can be compared file to file.
+//
+//   node bench/summary.mjs BACKEND.json WINDOW.json OUT.json
+import { readFileSync, writeFileSync } from "node:fs";
+
+const [backendFile, windowFile, outFile] = process.argv.slice(2);
+if (!backendFile || !windowFile || !outFile) {
+  console.error(
+    "uso: node bench/summary.mjs BACKEND.json WINDOW.json OUT.json",
+  );
+  process.exit(2);
+}
+const backend = JSON.parse(readFileSync(backendFile, "utf8"));
+const windowRun = JSON.parse(readFileSync(windowFile, "utf8"));
+
+const ms = (v) => (v === undefined || v === null ? "-" : v.toFixed(3));
+const rows = [];
+for (const r of backend.results) {
+  if (r.missing) continue;
+  if (r.median_ms === undefined) {
+    rows.push([r.case, ms(r.ms), "-", "-", "-", "-", "-", "-"]);
+    continue;
+  }
+  rows.push([
+    r.case,
+    ms(r.median_ms),
+    ms(r.p95_ms),
+    r.bare ? ms(r.bare.median_ms) : "-",
+    r.bare ? ms(r.bare.p95_ms) : "-",
+    r.ratio !== undefined ? r.ratio.toFixed(2) : "-",
+    r.target ?? "-",
+    r.result ?? "-",
+  ]);
+}
+
+const verdict = (value, bound) => (value < bound ? "PASS" : "MISS");
+const windowRows = [
+  {
+    case: "window: cold start, process to point of sale",
+    median_ms: windowRun.cold_start_ms.median,
+    p95_ms: windowRun.cold_start_ms.p95,
+    target_ms: 1000,
+  },
+  {
+    case: "window: of which in the page",
+    median_ms: windowRun.in_page_ms.median,
+    p95_ms: windowRun.in_page_ms.p95,
+  },
+  {
+    case: "window: scan to line in cart",
+    median_ms: windowRun.scan_to_cart_ms.median,
+    p95_ms: windowRun.scan_to_cart_ms.p95,
+    target_ms: 50,
+  },
+];
+for (const r of windowRows) {
+  r.target = r.target_ms ? `< ${r.target_ms} ms` : "-";
+  r.result = r.target_ms ? verdict(r.median_ms, r.target_ms) : "-";
+  rows.push([
+    r.case,
+    ms(r.median_ms),
+    ms(r.p95_ms),
+    "-",
+    "-",
+    "-",
+    r.target,
+    r.result,
+  ]);
+}
+
+const widths = [46, 10, 10, 10, 10, 7, 14, 6];
+const line = (cells) =>
+  cells
+    .map((c, i) =>
+      i === 0 ? String(c).padEnd(widths[i]) : String(c).padStart(widths[i]),
+    )
+    .join(" ");
+console.log("");
+console.log(
+  `Kesto POS benchmark: ${backend.sales} sales, ${backend.iterations} rounds per case`,
+);
+console.log(
+  line([
+    "case",
+    "median ms",
+    "p95 ms",
+    "bare med",
+    "bare p95",
+    "ratio",
+    "target",
+    "result",
+  ]),
+);
+for (const r of rows) console.log(line(r));
+const mib = (kib) => (kib / 1024).toFixed(1);
+const parts = Object.entries(windowRun.peak_rss_kb_by_process ?? {})
+  .map(([name, kib]) => `${name} ${mib(kib)}`)
+  .join(", ");
+console.log(
+  `peak memory (RSS): benchmark process ${mib(backend.peak_rss_kib)} MiB; ` +
+    `window ${mib(windowRun.peak_rss_kb)} MiB (${parts})`,
+);
+
+writeFileSync(
+  outFile,
+  JSON.stringify(
+    { backend, window: { ...windowRun, rows: windowRows } },
+    null,
+    2,
+  ) + "\n",
+);
