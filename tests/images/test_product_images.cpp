@@ -2,6 +2,9 @@
 #include <openssl/evp.h>
 #include <vips/vips.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -399,6 +402,57 @@ TEST(ProductImages, NormalisingRefusesWhatIsNotAPicture) {
     } catch (const CommandError& e) {
       EXPECT_STREQ(e.what(), "Formato de imagen no soportado");
     }
+  }
+}
+
+// libcurl and libvips come with a module opened on first use; a program run
+// from its build folder, from an installed tree or without the module must
+// answer the picture commands in words, never crash. kesto-call is copied
+// into each layout so the module is looked for relative to the copy.
+TEST(ProductImages, FindsThePictureModuleBesideOrInstalledAndExplainsWhenMissing) {
+  struct Case {
+    const char* name;
+    const char* module_dir;  // relative to the tree's root; null: no module
+    const char* url;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"beside", "bin", "https://127.0.0.1:1/a.png", "No se pudo bajar la imagen\n"},
+      {"installed", "lib/kesto-pos", "https://127.0.0.1:1/a.png", "No se pudo bajar la imagen\n"},
+      {"missing", nullptr, "http://127.0.0.1:1/a.png", "Solo se bajan imágenes por https\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path root = testing::make_temp_dir("pictures-module");
+    fs::create_directories(root / "bin");
+    fs::copy_file(KESTO_CALL_BIN, root / "bin" / "kesto-call");
+    if (c.module_dir != nullptr) {
+      fs::create_directories(root / c.module_dir);
+      fs::copy_file(KESTO_PICTURES_MODULE_FILE,
+                    root / c.module_dir / fs::path(KESTO_PICTURES_MODULE_FILE).filename());
+    }
+    auto run = [&](const std::string& url) {
+      const std::string cmd =
+          (root / "bin" / "kesto-call").string() + " --data " + (root / "data").string() +
+          " save_product_image '{\"productId\":3,\"url\":\"" + url + "\"}' 2>&1";
+      std::string out;
+      FILE* p = popen(cmd.c_str(), "r");
+      char buf[4096];
+      std::size_t n;
+      while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+      const int status = pclose(p);
+      EXPECT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      return out;
+    };
+    EXPECT_EQ(run(c.url), c.error);
+    if (c.module_dir == nullptr) {
+      const std::string out = run("https://127.0.0.1:1/a.png");
+      EXPECT_EQ(out.rfind("No se pudo cargar el módulo de imágenes: ", 0), 0u) << out;
+      EXPECT_NE(out.find("kesto_pictures"), std::string::npos) << out;
+    }
+    EXPECT_FALSE(fs::exists(root / "data" / "product_images" / "3.jpg"));
+    fs::remove_all(root);
   }
 }
 
