@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <cstdio>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include "app/page_calls.h"
+#include "support/process.h"
 #include "support/temp_app.h"
 
 namespace kesto {
@@ -124,13 +123,8 @@ struct ProgramRun {
 ProgramRun run_program(const std::string& args) {
   const std::string cmd =
       "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(KESTO_POS_BIN) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[512];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = pclose(p);
-  return {WEXITSTATUS(status), out};
+  const testing::CommandRun run = testing::run_command(cmd);
+  return {run.status, run.output};
 }
 
 TEST(Program, RefusesAnUnknownOption) {

@@ -7,6 +7,7 @@
 
 #include "bridge/command_table.h"
 #include "bridge/worker_pool.h"
+#include "support/process.h"
 #include "support/temp_app.h"
 
 namespace kesto {
@@ -114,13 +115,8 @@ TEST(KestoCall, RunsOneCommandOrAStream) {
   const std::string bin = KESTO_CALL_BIN;
   const std::string data = (dir / "data").string();
   auto run = [](const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = pclose(p);
-    return std::make_pair(WEXITSTATUS(status), out);
+    const testing::CommandRun r = testing::run_command(cmd);
+    return std::make_pair(r.status, r.output);
   };
   auto [code, out] = run(bin + " --data " + data + " get_store");
   EXPECT_EQ(code, 0);

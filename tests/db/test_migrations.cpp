@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "db/migrations.h"
 #include "db/settings.h"
+#include "support/process.h"
 #include "support/sql.h"
 #include "support/temp_app.h"
 
@@ -241,12 +242,9 @@ TEST_F(Upgrade, FailingSchemaStepEndsStartWithItsTextAndKeepsOldStamp) {
   const std::string cmd = "XDG_DATA_HOME=" + root_.string() + "/xdg " + KESTO_POS_BIN + " 2>&1";
   fs::create_directories(root_ / "xdg");
   fs::copy(app_.data_dir, root_ / "xdg" / "com.bexo.kesto.desktop", fs::copy_options::recursive);
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[512] = {0};
-  const std::size_t n = fread(buf, 1, sizeof buf - 1, p);
-  const int status = pclose(p);
-  EXPECT_NE(WEXITSTATUS(status), 0);
-  EXPECT_EQ(std::string(buf, n).rfind("Failed to setup app: ", 0), 0u) << buf;
+  const testing::CommandRun run = testing::run_command(cmd);
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.output.rfind("Failed to setup app: ", 0), 0u) << run.output;
 }
 
 }  // namespace kesto

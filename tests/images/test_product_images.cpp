@@ -2,9 +2,7 @@
 #include <openssl/evp.h>
 #include <vips/vips.h>
 
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -13,6 +11,7 @@
 #include "common/error.h"
 #include "images/product_images.h"
 #include "support/https_test_server.h"
+#include "support/process.h"
 #include "support/temp_app.h"
 
 namespace kesto {
@@ -435,15 +434,10 @@ TEST(ProductImages, FindsThePictureModuleBesideOrInstalledAndExplainsWhenMissing
       const std::string cmd =
           (root / "bin" / "kesto-call").string() + " --data " + (root / "data").string() +
           " save_product_image '{\"productId\":3,\"url\":\"" + url + "\"}' 2>&1";
-      std::string out;
-      FILE* p = popen(cmd.c_str(), "r");
-      char buf[4096];
-      std::size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-      const int status = pclose(p);
-      EXPECT_TRUE(WIFEXITED(status));
-      EXPECT_EQ(WEXITSTATUS(status), 1);
-      return out;
+      const testing::CommandRun run = testing::run_command(cmd);
+      EXPECT_TRUE(run.exited);
+      EXPECT_EQ(run.status, 1);
+      return run.output;
     };
     EXPECT_EQ(run(c.url), c.error);
     if (c.module_dir == nullptr) {
