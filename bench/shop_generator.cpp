@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 #include "db/connection.h"
 #include "db/migrations.h"
 

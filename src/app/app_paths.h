@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 
 namespace kesto {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 #include "common/json.h"
 
 namespace kesto {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 
 namespace kesto {
 

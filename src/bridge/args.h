@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "bridge/json_parse.h"
@@ -21,6 +22,11 @@
 #include "common/json.h"
 
 namespace kesto {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
 
 // A value that does not fit what the reader expects; becomes the reason of
 // an argument error.
@@ -87,14 +93,8 @@ struct ValueReader<std::vector<T>> {
   }
 };
 
-// Reads one record's fields in declaration order, from an object or an
-// array. Each record type gets a RecordTraits specialisation beside the
-// commands that take it:
-//   template <> struct RecordTraits<Store> {
-//     static constexpr std::string_view name = "Store";
-//     static constexpr std::size_t fields = 5;
-//     static Store read(RecordReader& r);
-//   };
+// Reads one record's fields in order, from an object or an array; the
+// record's fields are declared once in wire.h, which drives this reader.
 class RecordReader {
  public:
   RecordReader(const Json& v, const ReadContext& ctx, std::string_view name, std::size_t fields);
@@ -123,18 +123,6 @@ class RecordReader {
   std::size_t index_ = 0;
 };
 
-template <class T>
-struct RecordTraits;
-
-template <class T>
-  requires requires { RecordTraits<T>::fields; }
-struct ValueReader<T> {
-  static T read(const Json& v, const ReadContext& ctx) {
-    RecordReader r(v, ctx, RecordTraits<T>::name, RecordTraits<T>::fields);
-    return RecordTraits<T>::read(r);
-  }
-};
-
 class Args {
  public:
   Args(std::string_view command, const ParsedArgs& parsed) : command_(command), parsed_(parsed) {}
@@ -154,6 +142,17 @@ class Args {
   template <class T>
   T record(std::string_view key) const {
     return required<T>(key);
+  }
+
+  // A declared parameter: an std::optional type is optional (absent or
+  // null gives none), anything else is required.
+  template <class T>
+  T read(std::string_view key) const {
+    if constexpr (IsOptional<T>::value) {
+      return optional<typename T::value_type>(key);
+    } else {
+      return required<T>(key);
+    }
   }
 
   template <class T>

@@ -1,38 +1,134 @@
 // The fixed table of named commands. Each subsystem contributes its rows
-// from its own file; the table is put together once and never changes while
-// the program runs. A row reads its arguments (in order, with defaults),
-// calls the body and turns the result into JSON: argument readers and reply
-// writers live here, bodies know nothing of JSON.
+// from its own commands_<subsystem>.cpp; the table is put together once and
+// never changes while the program runs.
+//
+// A row is declared once, with its parameters and a body:
+//
+//   command("cancel_sale", CommandMode::ordinary,
+//           [](const AppContext& app, std::int64_t id, std::string reason) { ... },
+//           param<std::int64_t>("saleId"), param<std::string>("reason"))
+//
+// The row reads the parameters in that order (the first that fails answers
+// the call), calls the body and writes its result with wire.h. The same
+// declaration describes the command to the page's TypeScript, so the page
+// cannot call a command the table lacks, nor send a key it does not read.
+// Bodies know nothing of JSON.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
-#include "app/app_context.h"
 #include "bridge/args.h"
+#include "bridge/wire.h"
+#include "common/app_context.h"
 #include "common/json.h"
 
 namespace kesto {
 
 enum class CommandMode { ordinary, async };
 
+// At most this many parameters per command; the table's widest has four.
+inline constexpr std::size_t kMaxParams = 8;
+
+template <class T>
+struct Param {
+  std::string_view key;
+};
+
+// A parameter of type T under `key`; std::optional<T> makes it optional.
+template <class T>
+constexpr Param<T> param(std::string_view key) {
+  return {key};
+}
+
 struct Command {
   std::string_view name;
   CommandMode mode;
-  Json (*run)(const AppContext& app, const Args& args);
+  std::array<std::string_view, kMaxParams> keys;
+  Json (*run)(const Command& self, const AppContext& app, const Args& args);
+  // The command's TypeScript entry: `{ args: {...}; result: ... }`.
+  std::string (*describe)(const Command& self, WireSchema& schema);
 };
+
+namespace command_detail {
+
+template <class F, class... A>
+using Result = std::invoke_result_t<F, const AppContext&, A...>;
+
+template <class F, class... A, std::size_t... I>
+Json run(const Command& self, const AppContext& app, const Args& args,
+         std::index_sequence<I...>) {
+  // Braced initialisation evaluates left to right: keys are read in order.
+  std::tuple<A...> values{args.read<A>(self.keys[I])...};
+  const F body{};
+  if constexpr (std::is_void_v<Result<F, A...>>) {
+    body(app, std::move(std::get<I>(values))...);
+    return Json(nullptr);
+  } else {
+    return to_wire(body(app, std::move(std::get<I>(values))...));
+  }
+}
+
+template <class F, class... A, std::size_t... I>
+std::string describe(const Command& self, WireSchema& schema, std::index_sequence<I...>) {
+  std::string args = "{";
+  const auto one = [&](std::string_view key, std::string type, bool optional) {
+    args += std::string(args.size() > 1 ? "; " : " ") + std::string(key) + (optional ? "?: " : ": ") +
+            type;
+  };
+  (one(self.keys[I], schema.input_type<A>(), IsOptional<A>::value), ...);
+  args += args.size() > 1 ? " }" : "}";
+  std::string result;
+  if constexpr (std::is_void_v<Result<F, A...>>) {
+    result = "null";
+  } else {
+    result = schema.type<std::decay_t<Result<F, A...>>>();
+  }
+  return "{ args: " + args + "; result: " + result + " }";
+}
+
+}  // namespace command_detail
+
+// One row of the table. F is a lambda without captures taking the context
+// and the parameters' values in order.
+template <class F, class... A>
+consteval Command command(std::string_view name, CommandMode mode, F, Param<A>... params) {
+  static_assert(std::is_empty_v<F> && std::is_default_constructible_v<F>,
+                "a command body captures nothing");
+  static_assert(std::is_invocable_v<F, const AppContext&, A...>,
+                "the body takes the context and the parameters in order");
+  static_assert(sizeof...(A) <= kMaxParams);
+  return Command{
+      name,
+      mode,
+      {params.key...},
+      [](const Command& self, const AppContext& app, const Args& args) {
+        return command_detail::run<F, A...>(self, app, args, std::index_sequence_for<A...>{});
+      },
+      [](const Command& self, WireSchema& schema) {
+        return command_detail::describe<F, A...>(self, schema, std::index_sequence_for<A...>{});
+      },
+  };
+}
 
 // One list of rows per subsystem, each from its own commands_*.cpp.
 std::span<const Command> core_commands();
 std::span<const Command> catalog_commands();
 std::span<const Command> sales_commands();
+std::span<const Command> cash_commands();
+std::span<const Command> customers_commands();
 std::span<const Command> users_commands();
 
 // Whole, case-sensitive match; null for a name not in the table.
 const Command* find_command(std::string_view name);
+// Every row, sorted by name.
 std::span<const Command> all_commands();
-
-// The JSON of an empty result.
-inline Json unit() { return Json(nullptr); }
 
 }  // namespace kesto

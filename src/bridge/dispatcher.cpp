@@ -12,17 +12,12 @@ namespace kesto {
 
 namespace {
 
-Answer run_command(const Command& command, const AppContext& app, const std::string& args_json,
-                   bool bytes_payload) {
+Answer run_command(const Command& command, const AppContext& app, const std::string& args_json) {
   try {
     ParsedArgs parsed;
-    if (bytes_payload) {
-      parsed.bytes_payload = true;
-    } else if (!args_json.empty()) {
-      parsed = parse_args(args_json);
-    }
+    if (!args_json.empty()) parsed = parse_args(args_json);
     const Args args(command.name, parsed);
-    const Json result = command.run(app, args);
+    const Json result = command.run(command, app, args);
     try {
       return {true, result.dump()};
     } catch (const Json::exception& e) {
@@ -41,32 +36,22 @@ Answer run_command(const Command& command, const AppContext& app, const std::str
 
 Dispatcher::Dispatcher(AppContext app) : app_(std::move(app)) {}
 
-bool Dispatcher::start(std::string_view name, std::string args_json, bool bytes_payload,
-                       ReplyFn reply) {
+bool Dispatcher::dispatch_command(std::string_view name, std::string args_json, ReplyFn reply) {
   const Command* command = find_command(name);
   if (command == nullptr) return false;
   if (command->mode == CommandMode::ordinary) {
     Answer answer;
     {
       std::lock_guard lock(ordinary_);
-      answer = run_command(*command, app_, args_json, bytes_payload);
+      answer = run_command(*command, app_, args_json);
     }
     reply(std::move(answer));
   } else {
-    pool_.submit([this, command, args = std::move(args_json), bytes_payload,
-                  reply = std::move(reply)]() mutable {
-      reply(run_command(*command, app_, args, bytes_payload));
+    pool_.submit([this, command, args = std::move(args_json), reply = std::move(reply)]() mutable {
+      reply(run_command(*command, app_, args));
     });
   }
   return true;
-}
-
-bool Dispatcher::dispatch_command(std::string_view name, std::string args_json, ReplyFn reply) {
-  return start(name, std::move(args_json), false, std::move(reply));
-}
-
-bool Dispatcher::dispatch_bytes_command(std::string_view name, ReplyFn reply) {
-  return start(name, {}, true, std::move(reply));
 }
 
 void Dispatcher::dispatch(std::string_view name, std::string args_json, ReplyFn reply) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 #include "bridge/worker_pool.h"
 
 namespace kesto {
@@ -32,8 +32,6 @@ class Dispatcher {
   // Handles a name of the table and answers through `reply` (false for any
   // other name, which is then not answered here).
   bool dispatch_command(std::string_view name, std::string args_json, ReplyFn reply);
-  // Same, for a call whose payload is raw bytes rather than a JSON object.
-  bool dispatch_bytes_command(std::string_view name, ReplyFn reply);
 
   // dispatch_command, answering an unknown name with "Command {} not found".
   void dispatch(std::string_view name, std::string args_json, ReplyFn reply);
@@ -44,8 +42,6 @@ class Dispatcher {
   const AppContext& app() const { return app_; }
 
  private:
-  bool start(std::string_view name, std::string args_json, bool bytes_payload, ReplyFn reply);
-
   AppContext app_;
   std::mutex ordinary_;  // ordinary commands never overlap, whoever calls
   WorkerPool pool_;      // declared last: joined first, while app_ is alive

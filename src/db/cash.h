@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 #include "db/connection.h"
 #include "db/paging.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 
 namespace kesto {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 #include "common/error.h"
 
 struct sqlite3;

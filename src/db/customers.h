@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 #include "db/connection.h"
 
 namespace kesto {

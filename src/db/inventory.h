@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 #include "db/connection.h"
 
 namespace kesto {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 #include "db/connection.h"
 #include "db/paging.h"
 

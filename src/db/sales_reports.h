@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 
 namespace kesto {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 #include "db/connection.h"
 
 namespace kesto {

@@ -2,20 +2,13 @@
 
 #include "common/error.h"
 #include "common/text.h"
-#include "db/owner_guard.h"
-#include "db/user_pins.h"
+#include "common/pin_hash.h"
 
 namespace kesto {
 
 namespace {
 
-constexpr const char* kNameEmpty = "El nombre del usuario no puede ir vacío";
-constexpr const char* kBadRole = "El rol debe ser dueño o cajero";
-constexpr const char* kOwnerNeedsPin = "El dueño necesita un PIN";
-constexpr const char* kMissingId = "Falta el id del usuario";
 constexpr const char* kNoSuchUser = "El usuario no existe";
-constexpr const char* kLastOwnerWithPin =
-    "Con el control de usuarios encendido debe quedar al menos un dueño activo con PIN";
 
 // The one query every AppUser is read from; the hash and salt are never
 // selected, only whether there is one.
@@ -47,31 +40,6 @@ std::vector<AppUser> query_users(Db& db, std::string_view ending) {
   std::vector<AppUser> out;
   while (st.step()) out.push_back(read_user_row(st));
   return out;
-}
-
-void validate_user_input(const AppUserInput& input) {
-  if (trim_view(input.name).empty()) throw CommandError(kNameEmpty);
-  if (input.role != kRoleOwner && input.role != kRoleCashier) throw CommandError(kBadRole);
-}
-
-// The trimmed PIN of an input, none when absent or blank; throws the PIN
-// rules' texts.
-std::optional<std::string> input_pin(const AppUserInput& input) {
-  if (!input.pin) return std::nullopt;
-  std::string pin = trim(*input.pin);
-  if (pin.empty()) return std::nullopt;
-  validate_pin(pin);
-  return pin;
-}
-
-// Taking an active owner away (demoting or deactivating it) must leave
-// another active owner; while user control is on, taking away an active
-// owner with a PIN must leave another one with a PIN.
-void check_owner_leaves(Db& db, const AppUser& stored) {
-  if (!(stored.is_active && stored.role == kRoleOwner)) return;
-  if (count_other_active_owners(db, stored.id, false) == 0) throw CommandError(kLastOwner);
-  if (stored.has_pin && user_control_on(db) && count_other_active_owners(db, stored.id, true) == 0)
-    throw CommandError(kLastOwnerWithPin);
 }
 
 void bind_flags(Statement& st, int first, const UserFlags& f) {
@@ -130,16 +98,7 @@ std::optional<AppUser> get_user(const AppContext& app, std::int64_t id) {
   return std::nullopt;
 }
 
-AppUser create_user(const AppContext& app, const AppUserInput& input) {
-  Db db = open_db(app);
-  require_owner_pin(app, db);
-  validate_user_input(input);
-  const auto pin = input_pin(input);
-  if (!pin && input.role == kRoleOwner) throw CommandError(kOwnerNeedsPin);
-
-  Transaction tx(db, Transaction::Kind::immediate);
-  std::vector<std::int64_t> clear_ids;
-  if (pin) clear_ids = check_pin_collisions(db, std::nullopt, *pin);
+std::int64_t insert_user(Db& db, const AppUserInput& input) {
   Statement insert = db.prepare(
       "INSERT INTO app_user (name, role, can_cancel_sale, can_cash_movement, "
       "can_close_register, can_edit_products, can_manage_purchases, can_view_reports, "
@@ -149,54 +108,57 @@ AppUser create_user(const AppContext& app, const AppUserInput& input) {
   bind_flags(insert, 3, input.flags);
   insert.bind(11, input.is_active);
   insert.run();
-  const std::int64_t id = db.last_insert_rowid();
-  if (pin) store_user_pin(db, id, *pin, clear_ids);
-  AppUser created = load_user(db, id);
-  tx.commit();
-  return created;
+  return db.last_insert_rowid();
 }
 
-void update_user(const AppContext& app, const AppUserInput& input) {
-  Db db = open_db(app);
-  require_owner_pin(app, db);
-  validate_user_input(input);
-  if (!input.id) throw CommandError(kMissingId);
-
-  // Every check before the first write: a refused PIN leaves the rest as it was.
-  Transaction tx(db, Transaction::Kind::immediate);
-  const AppUser stored = load_user(db, *input.id);
-  if (input.role != kRoleOwner || !input.is_active) check_owner_leaves(db, stored);
-  const auto pin = input_pin(input);
-  std::vector<std::int64_t> clear_ids;
-  if (pin) clear_ids = check_pin_collisions(db, stored.id, *pin);
-
+void write_user(Db& db, std::int64_t id, const AppUserInput& input) {
   Statement update = db.prepare(
       "UPDATE app_user SET name = ?2, role = ?3, can_cancel_sale = ?4, can_cash_movement = ?5, "
       "can_close_register = ?6, can_edit_products = ?7, can_manage_purchases = ?8, "
       "can_view_reports = ?9, can_give_credit = ?10, can_discount = ?11, is_active = ?12, "
       "updated_at = datetime('now', 'localtime') WHERE id = ?1");
-  update.bind_all(stored.id, trim_view(input.name), input.role);
+  update.bind_all(id, trim_view(input.name), input.role);
   bind_flags(update, 4, input.flags);
   update.bind(12, input.is_active);
   update.run();
-  if (pin) store_user_pin(db, stored.id, *pin, clear_ids);
-  tx.commit();
 }
 
-void set_user_active(const AppContext& app, std::int64_t id, bool active) {
-  Db db = open_db(app);
-  require_owner_pin(app, db);
-  Transaction tx(db, Transaction::Kind::immediate);
-  const AppUser stored = load_user(db, id);
-  if (!active) check_owner_leaves(db, stored);
-  // Reactivation needs no PIN check: setting a PIN already cleared the PIN
-  // of every inactive user it collided with.
+void write_user_active(Db& db, std::int64_t id, bool active) {
   db.prepare(
         "UPDATE app_user SET is_active = ?2, updated_at = datetime('now', 'localtime') "
         "WHERE id = ?1")
       .bind_all(id, active)
       .run();
-  tx.commit();
+}
+
+std::vector<PinRow> read_pin_rows(Db& db, bool active_only) {
+  Statement st = db.prepare(active_only ? "SELECT id, pin_hash, pin_salt, is_active FROM app_user "
+                                          "WHERE is_active = 1 AND pin_hash IS NOT NULL ORDER BY id"
+                                        : "SELECT id, pin_hash, pin_salt, is_active FROM app_user "
+                                          "WHERE pin_hash IS NOT NULL ORDER BY id");
+  std::vector<PinRow> rows;
+  while (st.step()) {
+    rows.push_back(
+        {st.get_i64(0), st.get_text(1), st.get_opt_text(2).value_or(""), st.get_bool(3)});
+  }
+  return rows;
+}
+
+void store_user_pin(Db& db, std::int64_t id, std::optional<std::string_view> pin,
+                    const std::vector<std::int64_t>& clear_ids) {
+  std::optional<std::string> salt, hash;
+  if (pin) {
+    salt = new_pin_salt();
+    hash = hash_pin(*salt, *pin);
+  }
+  Statement write = db.prepare(
+      "UPDATE app_user SET pin_hash = ?2, pin_salt = ?3, updated_at = datetime('now', "
+      "'localtime') WHERE id = ?1");
+  write.bind_all(id, hash, salt).run();
+  for (std::int64_t other : clear_ids) {
+    write.reset();
+    write.bind_all(other, nullptr, nullptr).run();
+  }
 }
 
 bool users_configured(const AppContext& app) {

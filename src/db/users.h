@@ -1,25 +1,20 @@
-// The shop's users: owner and cashiers, each with eight permission flags, an
-// optional PIN and an active flag, in table `app_user`. Users are never
-// deleted, only deactivated.
+// The shop's users in table `app_user`: owner and cashiers, each with eight
+// permission flags, an optional PIN and an active flag. Users are never
+// deleted, only deactivated. The rules for changing them live in
+// auth/users.h; this file only reads and writes rows.
 //
-// Rules that are easy to break:
-// - Once an active owner exists one must remain: the last active owner can be
-//   neither demoted nor deactivated. While user control is on, the last
-//   active owner with a PIN cannot be either (nobody could open the till).
-// - A command checks everything before it writes anything, and writes in one
-//   transaction, so a refusal leaves the user as it was.
-// - PIN hashes and salts never leave this subsystem: AppUser has no place
-//   for them.
-// - While user control is on, every change to users needs an owner's recent
-//   PIN (owner_guard.h).
+// Easy to get wrong: PIN hashes and salts never leave the back end. AppUser
+// has no place for them, and every AppUser is read from one query that
+// selects only whether there is a PIN.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 #include "db/connection.h"
 
 namespace kesto {
@@ -69,10 +64,30 @@ std::int64_t count_other_active_owners(Db& db, std::int64_t id, bool with_pin);
 std::vector<AppUser> list_users(const AppContext& app, bool include_inactive);
 // None for an unknown id or a row that cannot be read.
 std::optional<AppUser> get_user(const AppContext& app, std::int64_t id);
-AppUser create_user(const AppContext& app, const AppUserInput& input);
-void update_user(const AppContext& app, const AppUserInput& input);
-void set_user_active(const AppContext& app, std::int64_t id, bool active);
 // True when at least one active user exists.
 bool users_configured(const AppContext& app);
+
+// Row writes for the rules in auth/users.h, which have checked everything
+// first. Names are stored trimmed.
+std::int64_t insert_user(Db& db, const AppUserInput& input);
+void write_user(Db& db, std::int64_t id, const AppUserInput& input);
+void write_user_active(Db& db, std::int64_t id, bool active);
+
+// One user's stored PIN, for the checks in auth/user_pins.h.
+struct PinRow {
+  std::int64_t id = 0;
+  std::string hash;
+  std::string salt;  // a missing salt reads as empty: the hash is then of the PIN alone
+  bool active = false;
+};
+
+// Every user with a PIN (only the active ones with `active_only`), read
+// whole before any hashing starts.
+std::vector<PinRow> read_pin_rows(Db& db, bool active_only);
+
+// Stores a fresh salt and hash of `pin` for the user, or clears its PIN, and
+// clears the PINs of `clear_ids`. The caller has checked everything.
+void store_user_pin(Db& db, std::int64_t id, std::optional<std::string_view> pin,
+                    const std::vector<std::int64_t>& clear_ids);
 
 }  // namespace kesto

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 
 namespace kesto {
 

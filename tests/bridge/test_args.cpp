@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "bridge/args.h"
+#include "bridge/wire.h"
 
 namespace kesto {
 
@@ -130,16 +131,10 @@ struct Sample {
 };
 
 template <>
-struct RecordTraits<Sample> {
+struct Wire<Sample> {
   static constexpr std::string_view name = "Sample";
-  static constexpr std::size_t fields = 3;
-  static Sample read(RecordReader& r) {
-    Sample s;
-    s.id = r.required<std::int64_t>("id");
-    s.note = r.optional<std::string>("note");
-    s.items = r.required<std::vector<std::int64_t>>("items");
-    return s;
-  }
+  static constexpr auto fields = std::tuple{field("id", &Sample::id), field("note", &Sample::note),
+                                            field("items", &Sample::items)};
 };
 
 TEST(RecordReader, ObjectAndArrayForms) {

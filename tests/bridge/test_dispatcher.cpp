@@ -42,12 +42,6 @@ TEST(Dispatcher, ArgumentErrorsStopBeforeTheBody) {
   EXPECT_EQ(t.err_raw("save_store", "[1, 2]"),
             "invalid args `store` for command `save_store`: command save_store missing required key "
             "store");
-  Answer bytes;
-  EXPECT_TRUE(t.dispatcher().dispatch_bytes_command("save_store", [&](Answer a) { bytes = a; }));
-  EXPECT_FALSE(bytes.ok);
-  EXPECT_EQ(bytes.payload,
-            "invalid args `store` for command `save_store`: command save_store expected a value for "
-            "key store but the IPC call used a bytes payload");
 }
 
 TEST(Dispatcher, UnknownNameIsNotHandledByTheTable) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 #include "bridge/dispatcher.h"
 #include "common/json.h"
 

@@ -1,10 +1,10 @@
-#include "db/permissions.h"
+#include "auth/permissions.h"
 
 #include <fmt/format.h>
 
 #include "common/error.h"
 #include "common/text.h"
-#include "db/user_pins.h"
+#include "auth/user_pins.h"
 
 namespace kesto {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 #include "db/users.h"
 
 namespace kesto {

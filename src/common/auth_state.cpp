@@ -1,4 +1,4 @@
-#include "app/auth_state.h"
+#include "common/auth_state.h"
 
 namespace kesto {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <memory>
 
-#include "app/auth_state.h"
+#include "common/auth_state.h"
 
 namespace kesto {
 

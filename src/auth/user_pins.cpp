@@ -1,9 +1,9 @@
-#include "db/user_pins.h"
+#include "auth/user_pins.h"
 
 #include "common/error.h"
 #include "common/pin_hash.h"
 #include "common/text.h"
-#include "db/owner_guard.h"
+#include "auth/owner_guard.h"
 
 namespace kesto {
 
@@ -16,27 +16,6 @@ constexpr const char* kPinStartsWithOther = "El PIN no puede empezar con el PIN 
 constexpr const char* kPinStartsOther = "El PIN no puede ser el principio del PIN de otro usuario";
 constexpr const char* kTooManyWrongPins =
     "Demasiados PIN incorrectos seguidos. Espera un minuto y vuelve a intentarlo.";
-
-struct PinRow {
-  std::int64_t id = 0;
-  std::string hash;
-  std::string salt;  // a missing salt reads as empty: the hash is then of the PIN alone
-  bool active = false;
-};
-
-// Every user with a PIN, read whole before any hashing starts.
-std::vector<PinRow> read_pin_rows(Db& db, bool active_only) {
-  Statement st = db.prepare(active_only ? "SELECT id, pin_hash, pin_salt, is_active FROM app_user "
-                                          "WHERE is_active = 1 AND pin_hash IS NOT NULL ORDER BY id"
-                                        : "SELECT id, pin_hash, pin_salt, is_active FROM app_user "
-                                          "WHERE pin_hash IS NOT NULL ORDER BY id");
-  std::vector<PinRow> rows;
-  while (st.step()) {
-    rows.push_back(
-        {st.get_i64(0), st.get_text(1), st.get_opt_text(2).value_or(""), st.get_bool(3)});
-  }
-  return rows;
-}
 
 bool same_pin(const PinRow& row, std::string_view pin) {
   return hash_pin(row.salt, pin) == row.hash;
@@ -82,23 +61,6 @@ std::vector<std::int64_t> check_pin_collisions(Db& db, std::optional<std::int64_
     inactive.push_back(r.id);
   }
   return inactive;
-}
-
-void store_user_pin(Db& db, std::int64_t id, std::optional<std::string_view> pin,
-                    const std::vector<std::int64_t>& clear_ids) {
-  std::optional<std::string> salt, hash;
-  if (pin) {
-    salt = new_pin_salt();
-    hash = hash_pin(*salt, *pin);
-  }
-  Statement write = db.prepare(
-      "UPDATE app_user SET pin_hash = ?2, pin_salt = ?3, updated_at = datetime('now', "
-      "'localtime') WHERE id = ?1");
-  write.bind_all(id, hash, salt).run();
-  for (std::int64_t other : clear_ids) {
-    write.reset();
-    write.bind_all(other, nullptr, nullptr).run();
-  }
 }
 
 void set_user_pin(const AppContext& app, std::int64_t id, const std::optional<std::string>& pin) {

@@ -6,7 +6,7 @@
 // nothing is asked, so the first owner can always be set up.
 #pragma once
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 #include "db/connection.h"
 #include "db/settings.h"
 

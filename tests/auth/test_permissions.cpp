@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "db/permissions.h"
+#include "auth/permissions.h"
 #include "support/temp_app.h"
 #include "support/users.h"
 

@@ -1,4 +1,4 @@
-#include "db/owner_guard.h"
+#include "auth/owner_guard.h"
 
 #include "common/error.h"
 

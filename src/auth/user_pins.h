@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_context.h"
+#include "common/app_context.h"
 #include "db/connection.h"
 #include "db/users.h"
 
@@ -35,11 +35,6 @@ void validate_pin(std::string_view pin);
 // `user_id`'s own) and answers the inactive users whose PIN it collides with.
 std::vector<std::int64_t> check_pin_collisions(Db& db, std::optional<std::int64_t> user_id,
                                                std::string_view pin);
-
-// Stores a fresh salt and hash of `pin` for the user, or clears its PIN, and
-// clears the PINs of `clear_ids`. The caller has checked everything.
-void store_user_pin(Db& db, std::int64_t id, std::optional<std::string_view> pin,
-                    const std::vector<std::int64_t>& clear_ids);
 
 // An absent or blank PIN clears the user's PIN.
 void set_user_pin(const AppContext& app, std::int64_t id, const std::optional<std::string>& pin);

@@ -1,0 +1,47 @@
+// Commands of the cash register: opening and closing a session, entries
+// and withdrawals, the session summary and the past sessions.
+#include "bridge/command_table.h"
+#include "bridge/wire_cash.h"
+
+namespace kesto {
+
+namespace {
+
+using std::int64_t;
+
+constexpr Command kCommands[] = {
+    command("get_open_session", CommandMode::ordinary,
+            [](const AppContext& app) { return get_open_session(app); }),
+    command(
+        "open_cash_session", CommandMode::ordinary,
+        [](const AppContext& app, OpenSessionInput input) { return open_cash_session(app, input); },
+        param<OpenSessionInput>("input")),
+    command(
+        "close_cash_session", CommandMode::ordinary,
+        [](const AppContext& app, int64_t id, CloseSessionInput input) {
+          return close_cash_session(app, id, input);
+        },
+        param<int64_t>("sessionId"), param<CloseSessionInput>("input")),
+    command(
+        "add_cash_movement", CommandMode::ordinary,
+        [](const AppContext& app, CashMovement movement) {
+          return add_cash_movement(app, movement);
+        },
+        param<CashMovement>("movement")),
+    command(
+        "get_session_summary", CommandMode::ordinary,
+        [](const AppContext& app, int64_t id) { return get_session_summary(app, id); },
+        param<int64_t>("sessionId")),
+    command(
+        "list_cash_sessions", CommandMode::ordinary,
+        [](const AppContext& app, int64_t page, int64_t per_page) {
+          return list_cash_sessions(app, page, per_page);
+        },
+        param<int64_t>("page"), param<int64_t>("perPage")),
+};
+
+}  // namespace
+
+std::span<const Command> cash_commands() { return kCommands; }
+
+}  // namespace kesto

@@ -1,0 +1,217 @@
+// Records as they cross the bridge. Each record is declared once, as a
+// `Wire<T>` specialisation naming its JSON keys in order:
+//
+//   template <> struct Wire<Store> {
+//     static constexpr std::string_view name = "Store";
+//     static constexpr auto fields = std::tuple{
+//         field("id", &Store::id), field("name", &Store::name), ...};
+//   };
+//
+// From that one list come the reader (object or array form, see args.h),
+// the JSON writer (keys in that order, absent optionals as null) and the
+// TypeScript interface the page is compiled against (tools/wire_typescript),
+// so the two sides cannot drift apart.
+//
+// Easy to get wrong: whether a field may be left out is its C++ type. An
+// std::optional member is optional on the wire (absent or null); anything
+// else is required. Key order is the record's order on the wire and in the
+// array form, so reordering fields changes what the page may send.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <vector>
+
+#include "bridge/args.h"
+#include "common/json.h"
+
+namespace kesto {
+
+// A field stored directly in the record.
+template <class R, class M>
+struct Field {
+  using Record = R;
+  using Type = M;
+  std::string_view key;
+  M R::*member;
+  M& get(R& r) const { return r.*member; }
+  const M& get(const R& r) const { return r.*member; }
+};
+
+// A field kept one level down in the C++ struct (AppUser::flags.can_discount)
+// but flat on the wire.
+template <class R, class S, class M>
+struct NestedField {
+  using Record = R;
+  using Type = M;
+  std::string_view key;
+  S R::*outer;
+  M S::*inner;
+  M& get(R& r) const { return (r.*outer).*inner; }
+  const M& get(const R& r) const { return (r.*outer).*inner; }
+};
+
+template <class R, class M>
+constexpr Field<R, M> field(std::string_view key, M R::*member) {
+  return {key, member};
+}
+
+template <class R, class S, class M>
+constexpr NestedField<R, S, M> field(std::string_view key, S R::*outer, M S::*inner) {
+  return {key, outer, inner};
+}
+
+template <class T>
+struct Wire;
+
+template <class T>
+concept WireRecord = requires {
+  Wire<T>::name;
+  Wire<T>::fields;
+};
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+// ---- Reading ----------------------------------------------------------
+
+template <WireRecord T>
+struct ValueReader<T> {
+  static T read(const Json& v, const ReadContext& ctx) {
+    constexpr std::size_t count = std::tuple_size_v<std::decay_t<decltype(Wire<T>::fields)>>;
+    RecordReader r(v, ctx, Wire<T>::name, count);
+    T out{};
+    // A fold over the comma operator runs left to right: fields are read in
+    // their declared order, which the array form and the first-error rule need.
+    std::apply([&](const auto&... f) { (read_field(r, f, out), ...); }, Wire<T>::fields);
+    return out;
+  }
+
+ private:
+  template <class F>
+  static void read_field(RecordReader& r, const F& f, T& out) {
+    using M = typename F::Type;
+    if constexpr (IsOptional<M>::value) {
+      f.get(out) = r.optional<typename M::value_type>(f.key);
+    } else {
+      f.get(out) = r.required<M>(f.key);
+    }
+  }
+};
+
+// ---- Writing ----------------------------------------------------------
+
+template <class T>
+Json to_wire(const T& value);
+
+template <class T>
+Json to_wire(const std::optional<T>& value) {
+  return value ? to_wire(*value) : Json(nullptr);
+}
+
+template <class T>
+Json to_wire(const std::vector<T>& values) {
+  Json out = Json::array();
+  for (const T& v : values) out.push_back(to_wire(v));
+  return out;
+}
+
+template <class T>
+Json to_wire(const T& value) {
+  if constexpr (WireRecord<T>) {
+    Json out = Json::object();
+    std::apply([&](const auto&... f) { ((out[std::string(f.key)] = to_wire(f.get(value))), ...); },
+               Wire<T>::fields);
+    return out;
+  } else {
+    static_assert(std::is_same_v<T, bool> || std::is_arithmetic_v<T> ||
+                      std::is_same_v<T, std::string>,
+                  "a value with no wire form: declare a Wire<T> for it");
+    return Json(value);
+  }
+}
+
+// ---- Describing, for the page's TypeScript ----------------------------
+
+// Collects the TypeScript of every record a command touches, each once.
+class WireSchema {
+ public:
+  template <class T>
+  std::string type() {
+    if constexpr (std::is_same_v<T, bool>) {
+      return "boolean";
+    } else if constexpr (std::is_arithmetic_v<T>) {
+      return "number";
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      return "string";
+    } else if constexpr (IsOptional<T>::value) {
+      return type<typename T::value_type>() + " | null";
+    } else if constexpr (IsVector<T>::value) {
+      const std::string inner = type<typename T::value_type>();
+      return inner.find(' ') == std::string::npos ? inner + "[]" : "(" + inner + ")[]";
+    } else {
+      static_assert(WireRecord<T>, "a value with no wire form: declare a Wire<T> for it");
+      return record<T>();
+    }
+  }
+
+  // A parameter's type: records the page sends are `Input<R>`, in which
+  // nullable fields may be left out (the generated file defines Input).
+  template <class T>
+  std::string input_type() {
+    if constexpr (IsOptional<T>::value) {
+      return input_type<typename T::value_type>() + " | null";
+    } else if constexpr (IsVector<T>::value) {
+      const std::string inner = input_type<typename T::value_type>();
+      return inner.find(' ') == std::string::npos ? inner + "[]" : "(" + inner + ")[]";
+    } else if constexpr (WireRecord<T>) {
+      return "Input<" + record<T>() + ">";
+    } else {
+      return type<T>();
+    }
+  }
+
+  // Every record met so far, as TypeScript interfaces, by name.
+  std::vector<std::string> interfaces() const {
+    std::vector<std::string> out;
+    for (const auto& [name, text] : interfaces_) out.push_back(text);
+    return out;
+  }
+
+ private:
+  template <class T>
+  std::string record() {
+    const std::string name(Wire<T>::name);
+    const auto [it, added] = declared_.insert({name, std::type_index(typeid(T))});
+    if (!added) {
+      if (it->second != std::type_index(typeid(T)))
+        throw std::logic_error("two records are both named " + name);
+      return name;
+    }
+    std::string body = "export interface " + name + " {\n";
+    std::apply(
+        [&](const auto&... f) {
+          ((body += "  " + std::string(f.key) + ": " +
+                    type<typename std::decay_t<decltype(f)>::Type>() + ";\n"),
+           ...);
+        },
+        Wire<T>::fields);
+    interfaces_[name] = body + "}\n";
+    return name;
+  }
+
+  std::map<std::string, std::type_index> declared_;
+  std::map<std::string, std::string> interfaces_;
+};
+
+}  // namespace kesto

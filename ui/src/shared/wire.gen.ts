@@ -1,0 +1,505 @@
+// The back end's records and commands as the page sees them. Written by
+// kesto-wire-ts from the command table's declarations at every build: do
+// not edit; change the declaration in src/bridge instead.
+/* eslint-disable */
+
+// What the back end accepts for a record: a field that may be null may also
+// be left out.
+export type Input<T> = T extends readonly (infer U)[]
+  ? Input<U>[]
+  : T extends object
+    ? { [K in keyof T as null extends T[K] ? never : K]: Input<T[K]> } & {
+        [K in keyof T as null extends T[K] ? K : never]?: Input<T[K]>;
+      }
+    : T;
+
+export interface AccountEntry {
+  kind: string;
+  id: number;
+  date: string;
+  folio: string | null;
+  amount: number;
+  balance_after: number;
+  method: string | null;
+  note: string | null;
+}
+
+export interface AppSettings {
+  security_enabled: boolean;
+  auto_lock_minutes: number;
+  printer_enabled: boolean;
+  printer_name: string | null;
+  printer_width: number;
+  printer_header: string | null;
+  printer_footer: string | null;
+  printer_auto_print: boolean;
+  printer_open_drawer: boolean;
+  printer_copies: number;
+  sync_enabled: boolean;
+  sync_interval_minutes: number;
+  sync_share_catalog: boolean;
+  ean_community_enabled: boolean;
+}
+
+export interface AppUser {
+  id: number;
+  name: string;
+  role: string;
+  has_pin: boolean;
+  can_cancel_sale: boolean;
+  can_cash_movement: boolean;
+  can_close_register: boolean;
+  can_edit_products: boolean;
+  can_manage_purchases: boolean;
+  can_view_reports: boolean;
+  can_give_credit: boolean;
+  can_discount: boolean;
+  is_active: boolean;
+}
+
+export interface AppUserInput {
+  id: number | null;
+  name: string;
+  role: string;
+  can_cancel_sale: boolean;
+  can_cash_movement: boolean;
+  can_close_register: boolean;
+  can_edit_products: boolean;
+  can_manage_purchases: boolean;
+  can_view_reports: boolean;
+  can_give_credit: boolean;
+  can_discount: boolean;
+  is_active: boolean;
+  pin: string | null;
+}
+
+export interface CashMovement {
+  id: number | null;
+  session_id: number;
+  movement_type: string;
+  amount: number;
+  reason: string;
+  created_at: string | null;
+}
+
+export interface CashRegisterSession {
+  id: number;
+  opened_at: string;
+  closed_at: string | null;
+  opening_amount: number;
+  closing_amount: number | null;
+  expected_amount: number | null;
+  difference: number | null;
+  cashier_name: string;
+  notes: string | null;
+  status: string;
+}
+
+export interface CashSessionListItem {
+  id: number;
+  cashier_name: string;
+  opened_at: string;
+  closed_at: string | null;
+  opening_amount: number;
+  closing_amount: number | null;
+  expected_amount: number | null;
+  difference: number | null;
+  total_sales: number;
+  status: string;
+}
+
+export interface CashSessionPage {
+  items: CashSessionListItem[];
+  total: number;
+  page: number;
+  per_page: number;
+}
+
+export interface Category {
+  id: number;
+  name: string;
+}
+
+export interface CloseSessionInput {
+  closing_amount: number;
+  notes: string | null;
+}
+
+export interface ConciliationInput {
+  product_id: number;
+  new_quantity: number;
+  reason: string;
+}
+
+export interface CreateSaleInput {
+  payment_method: string;
+  amount_received: number | null;
+  payment_reference: string | null;
+  customer_info: string | null;
+  customer_id: number | null;
+  user_id: number | null;
+  items: SaleItemInput[];
+  notes: string | null;
+}
+
+export interface CreateSaleResult {
+  id: number;
+  folio: string;
+  subtotal: number;
+  discount_total: number;
+  total: number;
+  change_given: number | null;
+  created_at: string;
+}
+
+export interface Customer {
+  id: number;
+  name: string;
+  phone: string | null;
+  notes: string | null;
+  credit_limit: number | null;
+  is_active: boolean;
+}
+
+export interface CustomerAccount {
+  customer: CustomerWithBalance;
+  entries: AccountEntry[];
+}
+
+export interface CustomerInput {
+  id: number | null;
+  name: string;
+  phone: string | null;
+  notes: string | null;
+  credit_limit: number | null;
+  is_active: boolean;
+}
+
+export interface CustomerPage {
+  items: CustomerWithBalance[];
+  total: number;
+  page: number;
+  per_page: number;
+  total_debt: number;
+}
+
+export interface CustomerPaymentInput {
+  customer_id: number;
+  amount: number;
+  payment_method: string;
+  reference: string | null;
+  notes: string | null;
+}
+
+export interface CustomerWithBalance {
+  id: number;
+  name: string;
+  phone: string | null;
+  notes: string | null;
+  credit_limit: number | null;
+  is_active: boolean;
+  balance: number;
+}
+
+export interface HourlySales {
+  hour: number;
+  sale_count: number;
+  total: number;
+}
+
+export interface LowStockItem {
+  product_id: number;
+  product_name: string;
+  barcode: string | null;
+  quantity: number;
+  min_stock: number;
+}
+
+export interface NegativeStockItem {
+  product_id: number;
+  product_name: string;
+  barcode: string | null;
+  quantity: number;
+}
+
+export interface OpenSessionInput {
+  opening_amount: number;
+  cashier_name: string;
+}
+
+export interface PaymentBreakdown {
+  cash: number;
+  card: number;
+  transfer: number;
+  terminal: number;
+  mixed: number;
+  credit: number;
+}
+
+export interface Product {
+  id: number | null;
+  barcode: string | null;
+  name: string;
+  sale_price: number;
+  cost_price: number | null;
+  brand: string | null;
+  supplier_id: number | null;
+  category_id: number | null;
+  description: string | null;
+  unit: string;
+  min_stock: number | null;
+  is_active: boolean;
+  is_bulk: boolean;
+  initial_stock: number | null;
+}
+
+export interface ProductListItem {
+  id: number;
+  barcode: string | null;
+  name: string;
+  sale_price: number;
+  cost_price: number | null;
+  unit: string;
+  is_bulk: boolean;
+  stock_quantity: number | null;
+  brand: string | null;
+  category_name: string | null;
+  category_id: number | null;
+  supplier_id: number | null;
+  supplier_name: string | null;
+  is_active: boolean;
+  min_stock: number | null;
+  created_at: string;
+}
+
+export interface ProductPage {
+  items: ProductListItem[];
+  total: number;
+  page: number;
+  per_page: number;
+}
+
+export interface ProductSearchItem {
+  id: number;
+  barcode: string | null;
+  name: string;
+  sale_price: number;
+  cost_price: number | null;
+  unit: string;
+  is_bulk: boolean;
+  stock_quantity: number | null;
+}
+
+export interface QuickProduct {
+  name: string;
+  barcode: string | null;
+  sale_price: number;
+}
+
+export interface ReceivablesSummary {
+  total_debt: number;
+  debtor_count: number;
+  top: CustomerWithBalance[];
+}
+
+export interface Sale {
+  id: number;
+  folio: string | null;
+  subtotal: number;
+  discount_total: number;
+  total: number;
+  payment_method: string;
+  amount_received: number | null;
+  change_given: number | null;
+  payment_reference: string | null;
+  customer_info: string | null;
+  customer_id: number | null;
+  customer_name: string | null;
+  status: string;
+  cancelled_by: string | null;
+  cashier_name: string;
+  created_at: string;
+  items: SaleItem[];
+}
+
+export interface SaleItem {
+  id: number;
+  item_name: string;
+  item_barcode: string | null;
+  quantity: number;
+  unit_price: number;
+  discount: number;
+  line_total: number;
+  is_generic: boolean;
+}
+
+export interface SaleItemInput {
+  product_id: number | null;
+  item_name: string;
+  item_barcode: string | null;
+  item_unit: string;
+  quantity: number;
+  unit_price: number;
+  unit_cost: number | null;
+  discount: number;
+  is_generic: boolean;
+}
+
+export interface SalePage {
+  items: Sale[];
+  total: number;
+  page: number;
+  per_page: number;
+}
+
+export interface SalesSummary {
+  total_sales: number;
+  total_revenue: number;
+  total_cancelled: number;
+  total_discount: number;
+  average_ticket: number;
+  payment_breakdown: PaymentBreakdown;
+}
+
+export interface SessionSummary {
+  session: CashRegisterSession;
+  total_sales_cash: number;
+  total_entries: number;
+  total_withdrawals: number;
+  credit_down_payments: number;
+  customer_payments_cash: number;
+  movements: CashMovement[];
+}
+
+export interface Store {
+  id: number | null;
+  name: string;
+  address: string;
+  phone: string;
+  owner_name: string;
+}
+
+export interface TopProduct {
+  product_name: string;
+  total_quantity_sold: number;
+  total_revenue: number;
+  times_sold: number;
+}
+
+export interface Commands {
+  activate_product: { args: { id: number }; result: null };
+  add_cash_movement: { args: { movement: Input<CashMovement> }; result: CashMovement };
+  cancel_sale: { args: { saleId: number; reason: string; cancelledBy?: string | null }; result: null };
+  close_cash_session: { args: { sessionId: number; input: Input<CloseSessionInput> }; result: CashRegisterSession };
+  conciliate_stock: { args: { input: Input<ConciliationInput> }; result: null };
+  create_category: { args: { name: string }; result: Category };
+  create_customer: { args: { customer: Input<CustomerInput> }; result: CustomerWithBalance };
+  create_product: { args: { product: Input<Product> }; result: Product };
+  create_sale: { args: { input: Input<CreateSaleInput> }; result: CreateSaleResult };
+  create_user: { args: { user: Input<AppUserInput> }; result: AppUser };
+  deactivate_product: { args: { id: number }; result: null };
+  delete_category: { args: { id: number }; result: null };
+  find_product_by_barcode: { args: { barcode: string }; result: ProductSearchItem | null };
+  get_customer: { args: { id: number }; result: Customer | null };
+  get_customer_account: { args: { customerId: number }; result: CustomerAccount };
+  get_hourly_sales: { args: { date: string }; result: HourlySales[] };
+  get_low_stock: { args: {}; result: LowStockItem[] };
+  get_negative_stock: { args: {}; result: NegativeStockItem[] };
+  get_open_session: { args: {}; result: CashRegisterSession | null };
+  get_product: { args: { id: number }; result: Product | null };
+  get_product_image: { args: { productId: number }; result: string | null };
+  get_receivables_summary: { args: {}; result: ReceivablesSummary };
+  get_sale_detail: { args: { id: number }; result: Sale | null };
+  get_sales_summary: { args: { dateFrom: string; dateTo: string }; result: SalesSummary };
+  get_session_summary: { args: { sessionId: number }; result: SessionSummary };
+  get_settings: { args: {}; result: AppSettings };
+  get_store: { args: {}; result: Store | null };
+  get_today_sales: { args: {}; result: Sale[] };
+  get_top_products: { args: { dateFrom: string; dateTo: string; limit: number }; result: TopProduct[] };
+  get_user: { args: { id: number }; result: AppUser | null };
+  list_cash_sessions: { args: { page: number; perPage: number }; result: CashSessionPage };
+  list_categories: { args: {}; result: Category[] };
+  list_customers: { args: { page?: number | null; perPage?: number | null; search?: string | null; onlyDebtors?: boolean | null; includeInactive?: boolean | null }; result: CustomerPage };
+  list_products: { args: { page?: number | null; perPage?: number | null; search?: string | null; categoryId?: number | null; activeOnly?: boolean | null }; result: ProductPage };
+  list_sales: { args: { page: number; perPage: number; dateFrom?: string | null; dateTo?: string | null; statusFilter?: string | null; search?: string | null }; result: SalePage };
+  list_users: { args: { includeInactive?: boolean | null }; result: AppUser[] };
+  open_cash_session: { args: { input: Input<OpenSessionInput> }; result: CashRegisterSession };
+  quick_create_product: { args: { product: Input<QuickProduct> }; result: ProductSearchItem };
+  quick_update_price: { args: { id: number; salePrice: number }; result: null };
+  quick_update_stock: { args: { id: number; newQuantity: number; reason: string }; result: null };
+  record_customer_payment: { args: { input: Input<CustomerPaymentInput> }; result: null };
+  require_permission: { args: { pin: string; permission: string }; result: AppUser };
+  save_product_image: { args: { productId: number; url: string }; result: null };
+  save_store: { args: { store: Input<Store> }; result: Store };
+  search_products: { args: { query: string; limit?: number | null }; result: ProductSearchItem[] };
+  set_customer_active: { args: { id: number; active: boolean }; result: null };
+  set_user_active: { args: { id: number; active: boolean }; result: null };
+  set_user_pin: { args: { id: number; pin?: string | null }; result: null };
+  update_category: { args: { id: number; name: string }; result: null };
+  update_customer: { args: { customer: Input<CustomerInput> }; result: null };
+  update_product: { args: { product: Input<Product> }; result: null };
+  update_settings: { args: { settings: Input<AppSettings> }; result: null };
+  update_store: { args: { store: Input<Store> }; result: Store };
+  update_user: { args: { user: Input<AppUserInput> }; result: null };
+  users_configured: { args: {}; result: boolean };
+  verify_pin: { args: { pin: string }; result: AppUser | null };
+}
+
+export const COMMAND_NAMES = [
+  "activate_product",
+  "add_cash_movement",
+  "cancel_sale",
+  "close_cash_session",
+  "conciliate_stock",
+  "create_category",
+  "create_customer",
+  "create_product",
+  "create_sale",
+  "create_user",
+  "deactivate_product",
+  "delete_category",
+  "find_product_by_barcode",
+  "get_customer",
+  "get_customer_account",
+  "get_hourly_sales",
+  "get_low_stock",
+  "get_negative_stock",
+  "get_open_session",
+  "get_product",
+  "get_product_image",
+  "get_receivables_summary",
+  "get_sale_detail",
+  "get_sales_summary",
+  "get_session_summary",
+  "get_settings",
+  "get_store",
+  "get_today_sales",
+  "get_top_products",
+  "get_user",
+  "list_cash_sessions",
+  "list_categories",
+  "list_customers",
+  "list_products",
+  "list_sales",
+  "list_users",
+  "open_cash_session",
+  "quick_create_product",
+  "quick_update_price",
+  "quick_update_stock",
+  "record_customer_payment",
+  "require_permission",
+  "save_product_image",
+  "save_store",
+  "search_products",
+  "set_customer_active",
+  "set_user_active",
+  "set_user_pin",
+  "update_category",
+  "update_customer",
+  "update_product",
+  "update_settings",
+  "update_store",
+  "update_user",
+  "users_configured",
+  "verify_pin",
+] as const;
