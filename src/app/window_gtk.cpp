@@ -328,7 +328,8 @@ void GtkWebWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSess
                                          gpointer self) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "Kesto POS");
-  webkit_application_info_set_version(info, 1, 1, 0);
+  webkit_application_info_set_version(info, KESTO_VERSION_MAJOR, KESTO_VERSION_MINOR,
+                                       KESTO_VERSION_PATCH);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), self);

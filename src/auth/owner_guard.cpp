@@ -4,8 +4,21 @@
 
 namespace kesto {
 
+namespace {
+
+// The stored automatic lock, read the way get_settings reads it (an absent
+// or unreadable number is 0, negatives clamp to 0) but failing on a failed
+// read.
+std::int64_t stored_auto_lock_minutes(Db& db) {
+  const auto v = get_setting_strict(db, "security.auto_lock_minutes");
+  return clamp_auto_lock_minutes(v ? parse_setting_int(*v).value_or(0) : 0);
+}
+
+}  // namespace
+
 bool user_control_on(Db& db) {
-  return get_settings(db).security_enabled;
+  const auto v = get_setting_strict(db, "security.enabled");
+  return v && parse_setting_bool(*v);
 }
 
 void require_owner_pin(const AppContext& app, Db& db) {
@@ -13,10 +26,9 @@ void require_owner_pin(const AppContext& app, Db& db) {
 }
 
 void guard_settings_change(const AppContext& app, Db& db, const AppSettings& next) {
-  const AppSettings stored = get_settings(db);
-  if (!stored.security_enabled) return;
+  if (!user_control_on(db)) return;
   if (!next.security_enabled ||
-      clamp_auto_lock_minutes(next.auto_lock_minutes) != stored.auto_lock_minutes)
+      clamp_auto_lock_minutes(next.auto_lock_minutes) != stored_auto_lock_minutes(db))
     require_owner_pin(app, db);
 }
 

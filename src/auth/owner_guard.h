@@ -4,6 +4,11 @@
 // lock need an owner who typed a PIN (verify_pin or require_permission
 // answering an owner) within AuthState::kOwnerWindow. With user control off
 // nothing is asked, so the first owner can always be set up.
+//
+// Easy to get wrong: these reads are strict. The settings record reads
+// leniently (a failed read gives the defaults, user control off), which
+// here would wave a guarded change through; a failed read refuses it with
+// the engine's text instead.
 #pragma once
 
 #include "common/app_context.h"
@@ -15,6 +20,7 @@ namespace kesto {
 inline constexpr const char* kOwnerPinNeeded =
     "Para este cambio hace falta el PIN de un dueño (tecleado en los últimos 10 minutos)";
 
+// Throws the engine's text when the setting cannot be read.
 bool user_control_on(Db& db);
 
 // Throws kOwnerPinNeeded while user control is on and no owner's PIN was

@@ -79,7 +79,7 @@ Json run(const Command& self, const AppContext& app, const Args& args,
 template <class F, class... A, std::size_t... I>
 std::string describe(const Command& self, WireSchema& schema, std::index_sequence<I...>) {
   std::string args = "{";
-  const auto one = [&](std::string_view key, std::string type, bool optional) {
+  [[maybe_unused]] const auto one = [&](std::string_view key, std::string type, bool optional) {
     args += std::string(args.size() > 1 ? "; " : " ") + std::string(key) + (optional ? "?: " : ": ") +
             type;
   };

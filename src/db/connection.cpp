@@ -147,9 +147,9 @@ Db Db::open(const fs::path& file) {
   // with no statement to parse (every command pays for its connection). The
   // journal mode is stored in the file and only a new file changes; its
   // pragma reads the schema, which the first statement would do anyway.
-  if (const int rc = sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
-      rc != SQLITE_OK)
-    db.fail(rc);
+  if (const int fk = sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
+      fk != SQLITE_OK)
+    db.fail(fk);
   db.exec("PRAGMA journal_mode = WAL");
   return db;
 }

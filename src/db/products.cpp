@@ -14,10 +14,6 @@ namespace kesto {
 
 namespace {
 
-constexpr std::string_view kSearchColumns =
-    "SELECT p.id, p.barcode, p.name, p.sale_price, p.cost_price, p.unit, p.is_bulk, s.quantity "
-    "FROM product p LEFT JOIN stock s ON s.product_id = p.id ";
-
 ProductSearchItem read_search_item(const Statement& st) {
   return {st.get_i64(0),     st.get_opt_text(1), st.get_text(2), st.get_f64(3),
           st.get_opt_f64(4), st.get_text(5),     st.get_bool(6), st.get_opt_f64(7)};

@@ -6,12 +6,16 @@
 
 namespace kesto {
 
+std::optional<std::string> get_setting_strict(Db& db, std::string_view key) {
+  Statement st = db.prepare("SELECT value FROM app_setting WHERE key = ?1");
+  st.bind(1, key);
+  if (!st.step()) return std::nullopt;
+  return st.get_text(0);
+}
+
 std::optional<std::string> get_setting(Db& db, std::string_view key) {
   try {
-    Statement st = db.prepare("SELECT value FROM app_setting WHERE key = ?1");
-    st.bind(1, key);
-    if (!st.step()) return std::nullopt;
-    return st.get_text(0);
+    return get_setting_strict(db, key);
   } catch (const DbError&) {
     return std::nullopt;
   }

@@ -31,6 +31,9 @@ struct AppSettings {
 };
 
 std::optional<std::string> get_setting(Db& db, std::string_view key);
+// For the guards, which must refuse rather than guess: only an absent key
+// is none, and a failed read throws the engine's text.
+std::optional<std::string> get_setting_strict(Db& db, std::string_view key);
 void set_setting(Db& db, std::string_view key, std::string_view value);
 
 bool read_bool_setting(Db& db, std::string_view key, bool fallback);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "db/connection.h"
 #include "support/temp_app.h"
 #include "support/users.h"
 
@@ -89,6 +90,26 @@ TEST(OwnerGuard, WithoutAnOwnersPinEveryGuardedChangeIsRefusedAndNothingChanges)
     EXPECT_EQ(s.all_users(), users) << g.command;
     EXPECT_EQ(s.t.ok("get_settings"), settings) << g.command;
     EXPECT_EQ(s.t.ok("verify_pin", {{"pin", "5678"}})["name"], "Caja");
+  }
+}
+
+// The settings record reads leniently: an unreadable table gives the
+// defaults, user control off. The guards must not take that for "off".
+TEST(OwnerGuard, ASettingsReadThatFailsRefusesTheGuardedChange) {
+  for (const GuardedCall& g : kGuarded) {
+    Shop s;
+    const Json args = g.args(s);
+    {
+      // Every read of the settings now fails with the engine's own text.
+      Db db = open_db(s.t.app());
+      db.exec(
+          "ALTER TABLE app_setting RENAME TO app_setting_kept;"
+          "CREATE VIEW app_setting AS SELECT key, value FROM app_setting_kept "
+          "WHERE abs(-9223372036854775807 - 1) > 0;");
+    }
+    const Json users = s.all_users();
+    EXPECT_EQ(s.t.err(g.command, args), "integer overflow") << g.command;
+    EXPECT_EQ(s.all_users(), users) << g.command;
   }
 }
 

@@ -324,9 +324,9 @@ TEST_F(Pictures, RefusalsWriteNothing) {
 }
 
 TEST_F(Pictures, TheServerIsTrustedOnlyThroughItsCa) {
-  AppContext plain = app;
-  plain.extra_ca_file.clear();
-  Dispatcher untrusting(plain);
+  AppContext without_test_ca = app;
+  without_test_ca.extra_ca_file.clear();
+  Dispatcher untrusting(without_test_ca);
   const Answer a = untrusting.call("save_product_image",
                                    Json{{"productId", 1}, {"url", server.url("/red.png")}}.dump());
   EXPECT_FALSE(a.ok);
@@ -434,10 +434,10 @@ TEST(ProductImages, FindsThePictureModuleBesideOrInstalledAndExplainsWhenMissing
       const std::string cmd =
           (root / "bin" / "kesto-call").string() + " --data " + (root / "data").string() +
           " save_product_image '{\"productId\":3,\"url\":\"" + url + "\"}' 2>&1";
-      const testing::CommandRun run = testing::run_command(cmd);
-      EXPECT_TRUE(run.exited);
-      EXPECT_EQ(run.status, 1);
-      return run.output;
+      const testing::CommandRun result = testing::run_command(cmd);
+      EXPECT_TRUE(result.exited);
+      EXPECT_EQ(result.status, 1);
+      return result.output;
     };
     EXPECT_EQ(run(c.url), c.error);
     if (c.module_dir == nullptr) {
