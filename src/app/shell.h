@@ -1,3 +1,6 @@
+// app/: the program on top of everything: start-up, the window, the
+// embedded page and the per-user folders. Only this folder knows GTK.
+//
 // Start-up of the program: options, the data folder, the setup hook, the
 // window and the command bridge between them.
 #pragma once

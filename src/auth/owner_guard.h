@@ -1,3 +1,6 @@
+// auth/: the rules around users: guards, PINs, permission checks. It
+// depends on db/ and common/.
+//
 // While user control is on, the rules that keep the till safe must hold in
 // the back end too, not only in the screens: creating, changing, deactivating
 // or re-PINning users, switching user control off and changing the automatic

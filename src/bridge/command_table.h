@@ -1,3 +1,6 @@
+// bridge/: the command table, its argument readers and reply writers, and
+// the dispatcher. It depends on every service below it and on no window.
+//
 // The fixed table of named commands. Each subsystem contributes its rows
 // from its own commands_<subsystem>.cpp; the table is put together once and
 // never changes while the program runs.

@@ -1,3 +1,6 @@
+// common/: the context, errors, money, text and other small helpers that
+// everything uses. It depends on nothing of ours.
+//
 // What every command body is given instead of globals: where this
 // installation keeps its data and where exports go, and the little state that
 // must outlive a single command. Tests build one per case around a temporary

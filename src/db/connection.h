@@ -1,3 +1,6 @@
+// db/: SQL only: the connection, the schema and its upgrades, then one file
+// per table group. It depends on common/ and on nothing above it.
+//
 // The only road to kesto.db. Every operation opens its own connection with
 // open_db, uses it on one thread and drops it at its end: nothing is pooled,
 // cached or shared, and SQLite's WAL journal plus the busy timeout keep the

@@ -1,3 +1,6 @@
+// images/: product pictures. It depends on db/ and common/; libcurl and
+// libvips stay inside the picture module (picture_module.h).
+//
 // Product pictures: one JPEG per product, `product_images/{id}.jpg` in the
 // data folder, at most 192 x 192 on white at quality 80. The file is the only
 // record that a product has a picture; nothing is ever deleted.
