@@ -82,17 +82,11 @@ RecordReader::RecordReader(const Json& v, const ReadContext& ctx, std::string_vi
 
 const Json* RecordReader::next(std::string_view field) {
   if (value_.is_array()) return &value_[index_++];
-  const auto dup = ctx_.parsed->duplicate_keys.find(ctx_.path);
-  if (dup != ctx_.parsed->duplicate_keys.end() && dup->second.count(std::string(field)) > 0)
+  const auto* repeated = ctx_.parsed->repeated_in(value_);
+  if (repeated != nullptr && repeated->count(std::string(field)) > 0)
     throw ReadError(fmt::format("duplicate field `{}`", field));
   const auto it = value_.find(std::string(field));
   return it == value_.end() ? nullptr : &*it;
-}
-
-ReadContext RecordReader::child(std::string_view field) const {
-  // next() has already advanced past an array element.
-  return {ctx_.parsed, value_.is_array() ? json_pointer_child(ctx_.path, index_ - 1)
-                                         : json_pointer_child(ctx_.path, field)};
 }
 
 const Json* Args::find(std::string_view key) const {
@@ -102,8 +96,8 @@ const Json* Args::find(std::string_view key) const {
                                  command_, key));
   }
   if (!parsed_.value.is_object()) return nullptr;
-  const auto dup = parsed_.duplicate_keys.find("");
-  if (dup != parsed_.duplicate_keys.end() && dup->second.count(std::string(key)) > 0)
+  const auto* repeated = parsed_.repeated_in(parsed_.value);
+  if (repeated != nullptr && repeated->count(std::string(key)) > 0)
     throw error(key, fmt::format("duplicate field `{}`", key));
   const auto it = parsed_.value.find(std::string(key));
   return it == parsed_.value.end() ? nullptr : &*it;

@@ -37,7 +37,6 @@ class ReadError : public std::runtime_error {
 
 struct ReadContext {
   const ParsedArgs* parsed;
-  std::string path;  // JSON pointer of the value being read
 };
 
 // "string \"abc\"", "integer `5`", "floating point `1.5`", "map", ...
@@ -88,7 +87,7 @@ struct ValueReader<std::vector<T>> {
     std::vector<T> out;
     out.reserve(v.size());
     for (std::size_t i = 0; i < v.size(); ++i)
-      out.push_back(read_value<T>(v[i], {ctx.parsed, json_pointer_child(ctx.path, i)}));
+      out.push_back(read_value<T>(v[i], ctx));
     return out;
   }
 };
@@ -103,7 +102,7 @@ class RecordReader {
   T required(std::string_view field) {
     const Json* v = next(field);
     if (v == nullptr) throw ReadError("missing field `" + std::string(field) + "`");
-    return read_value<T>(*v, child(field));
+    return read_value<T>(*v, ctx_);
   }
 
   // Absent or null gives none.
@@ -111,12 +110,11 @@ class RecordReader {
   std::optional<T> optional(std::string_view field) {
     const Json* v = next(field);
     if (v == nullptr || v->is_null()) return std::nullopt;
-    return read_value<T>(*v, child(field));
+    return read_value<T>(*v, ctx_);
   }
 
  private:
   const Json* next(std::string_view field);
-  ReadContext child(std::string_view field) const;
 
   const Json& value_;
   const ReadContext& ctx_;
@@ -163,7 +161,7 @@ class Args {
                            std::string(key));
     }
     try {
-      return read_value<T>(*v, {&parsed_, json_pointer_child("", key)});
+      return read_value<T>(*v, {&parsed_});
     } catch (const ReadError& e) {
       throw error(key, e.what());
     }
@@ -174,7 +172,7 @@ class Args {
     const Json* v = find(key);
     if (v == nullptr || v->is_null()) return std::nullopt;
     try {
-      return read_value<T>(*v, {&parsed_, json_pointer_child("", key)});
+      return read_value<T>(*v, {&parsed_});
     } catch (const ReadError& e) {
       throw error(key, e.what());
     }

@@ -15,7 +15,7 @@ namespace {
 Answer run_command(const Command& command, const AppContext& app, const std::string& args_json) {
   try {
     ParsedArgs parsed;
-    if (!args_json.empty()) parsed = parse_args(args_json);
+    if (!args_json.empty()) parsed = parse_args(args_json, command.name);
     const Args args(command.name, parsed);
     const Json result = command.run(command, app, args);
     try {

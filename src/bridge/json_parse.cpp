@@ -1,80 +1,79 @@
 #include "bridge/json_parse.h"
 
-#include <set>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "common/error.h"
 
 namespace kesto {
 
-std::string json_pointer_child(const std::string& parent, std::string_view key) {
-  std::string out = parent + "/";
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
-
-std::string json_pointer_child(const std::string& parent, std::size_t index) {
-  return parent + "/" + std::to_string(index);
+const std::set<std::string>* ParsedArgs::repeated_in(const Json& object) const {
+  if (!object.is_object()) return nullptr;
+  const auto it = duplicate_keys.find(&object.get_ref<const Json::object_t&>());
+  return it == duplicate_keys.end() ? nullptr : &it->second;
 }
 
 namespace {
 
 struct Frame {
-  bool is_object;
-  std::string path;
-  std::set<std::string> keys;
-  std::string current_key;
-  std::size_t index = 0;
+  bool is_object = false;
+  std::set<std::string> keys;     // objects only
+  std::set<std::string> repeated;  // objects only
 };
+
+// Raised inside the parse to stop it; turned into the argument error.
+struct TooDeep {};
 
 }  // namespace
 
-ParsedArgs parse_args(std::string_view text) {
+ParsedArgs parse_args(std::string_view text, std::string_view command) {
   ParsedArgs out;
   std::vector<Frame> stack;
+  // The top-level key being read, to name it in an argument error.
+  std::string top_key;
 
-  auto child_path = [&]() -> std::string {
-    if (stack.empty()) return "";
-    const Frame& top = stack.back();
-    return top.is_object ? json_pointer_child(top.path, top.current_key)
-                         : json_pointer_child(top.path, top.index);
-  };
-  auto finish_child = [&]() {
-    if (!stack.empty() && !stack.back().is_object) ++stack.back().index;
-  };
-
-  Json::parser_callback_t cb = [&](int, Json::parse_event_t event, Json& parsed) {
+  Json::parser_callback_t cb = [&](int depth, Json::parse_event_t event, Json& parsed) {
     using E = Json::parse_event_t;
     switch (event) {
       case E::object_start:
       case E::array_start:
-        stack.push_back(Frame{event == E::object_start, child_path(), {}, {}, 0});
+        if (static_cast<std::size_t>(depth) >= kMaxArgsDepth) throw TooDeep{};
+        stack.push_back(Frame{event == E::object_start, {}, {}});
         break;
       case E::key: {
         Frame& top = stack.back();
-        top.current_key = parsed.get<std::string>();
-        if (!top.keys.insert(top.current_key).second)
-          out.duplicate_keys[top.path].insert(top.current_key);
+        std::string key = parsed.get<std::string>();
+        if (stack.size() == 1) top_key = key;
+        if (!top.keys.insert(key).second) top.repeated.insert(std::move(key));
         break;
       }
       case E::object_end:
       case E::array_end:
+        // `parsed` is the finished node in place in the tree; its storage
+        // stays where it is when the tree is moved.
+        if (!stack.back().repeated.empty() && parsed.is_object())
+          out.duplicate_keys[&parsed.get_ref<const Json::object_t&>()] =
+              std::move(stack.back().repeated);
         stack.pop_back();
-        finish_child();
         break;
       case E::value:
-        finish_child();
         break;
     }
     return true;
   };
 
+  const auto argument_error = [&](std::string_view reason) {
+    return CommandError(fmt::format("invalid args `{}` for command `{}`: {}", top_key, command,
+                                    reason));
+  };
   try {
     out.value = Json::parse(text.begin(), text.end(), cb);
+  } catch (const TooDeep&) {
+    throw argument_error(fmt::format("nested deeper than {} levels", kMaxArgsDepth));
+  } catch (const Json::out_of_range&) {
+    // nlohmann refuses numbers beyond a double's range (1e309) this way.
+    throw argument_error("number out of range");
   } catch (const Json::parse_error& e) {
     throw CommandError(e.what());
   }

@@ -185,3 +185,38 @@ TEST(RecordReader, ReadsNestedRecordsWithTheirOwnDuplicateChecks) {
 }
 
 }  // namespace kesto
+
+namespace kesto {
+
+// The page can send anything: deep nesting and numbers a double cannot hold
+// are argument errors of their key, found without building anything per
+// level, and a repeated key is still found at any depth within the limit.
+TEST(ParseArgs, HostileShapesAreArgumentErrors) {
+  std::string deep = R"({"ok": 1, "v": )";
+  for (int i = 0; i < 100000; ++i) deep += "[";
+  const auto refused = [](const std::string& json) {
+    try {
+      parse_args(json, "probar");
+      return std::string();
+    } catch (const CommandError& e) {
+      return std::string(e.what());
+    }
+  };
+  EXPECT_EQ(refused(deep), "invalid args `v` for command `probar`: nested deeper than 64 levels");
+  EXPECT_EQ(refused(R"({"a": 1, "v": {"x": [1e309]}})"),
+            "invalid args `v` for command `probar`: number out of range");
+  EXPECT_EQ(refused(R"({"v": -1e309})"), "invalid args `v` for command `probar`: number out of range");
+
+  std::string nested = "{\"v\": ";
+  for (int i = 0; i < 62; ++i) nested += "[";
+  nested += R"({"id": 1, "id": 2})";
+  for (int i = 0; i < 62; ++i) nested += "]";
+  nested += "}";
+  const ParsedArgs parsed = parse_args(nested, "probar");
+  const Json* inner = &parsed.value["v"];
+  while (inner->is_array()) inner = &(*inner)[0];
+  ASSERT_NE(parsed.repeated_in(*inner), nullptr);
+  EXPECT_EQ(parsed.repeated_in(*inner)->count("id"), 1u);
+}
+
+}  // namespace kesto
