@@ -43,7 +43,11 @@ int run_stream(kesto::Dispatcher& dispatcher) {
     } else {
       out["error"] = answer.payload;
     }
-    std::cout << out.dump() << '\n' << std::flush;
+    // A line may hold bytes that are not UTF-8 (a name that is then echoed
+    // in "not found"); they become U+FFFD here, so the line still gets its
+    // answer and the stream goes on.
+    std::cout << out.dump(-1, ' ', false, kesto::Json::error_handler_t::replace) << '\n'
+              << std::flush;
   }
   return 0;
 }

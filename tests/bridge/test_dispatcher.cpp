@@ -130,6 +130,17 @@ TEST(KestoCall, RunsOneCommandOrAStream) {
             "{\"ok\":true,\"value\":{\"id\":1,\"name\":\"La Esquina\",\"address\":\"\",\"phone\":\"\","
             "\"owner_name\":\"\"}}\n"
             "{\"ok\":false,\"error\":\"Command no_such_command not found\"}\n");
+  // Bytes that are not UTF-8, in a name or in the arguments: each line gets
+  // its own answer and the stream goes on.
+  std::tie(code, out) = run("printf 'get_\\377store {}\\nget_store {\"x\":\"\\377\"}\\nusers_configured\\n' | " +
+                            bin + " --data " + data + " -");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out,
+            "{\"ok\":false,\"error\":\"Command get_\xEF\xBF\xBDstore not found\"}\n"
+            "{\"ok\":false,\"error\":\"[json.exception.parse_error.101] parse error at line 1, "
+            "column 7: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; "
+            "last read: '\\\"\xEF\xBF\xBD'\"}\n"
+            "{\"ok\":true,\"value\":false}\n");
   std::filesystem::remove_all(dir);
 }
 
