@@ -236,6 +236,8 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
                                       "IS NOT NULL ORDER BY random() LIMIT 200");
   const auto product_ids = column(probe, "SELECT CAST(id AS TEXT) FROM product WHERE is_active = 1 "
                                          "ORDER BY random() LIMIT 200");
+  const auto purchase_product_ids = column(
+      probe, "SELECT CAST(id AS TEXT) FROM product WHERE is_active = 1 ORDER BY random() LIMIT 4000");
   const auto sale_count = column(probe, "SELECT CAST(count(*) AS TEXT) FROM sale").at(0);
   const std::string last_day = column(probe, "SELECT date(max(created_at)) FROM sale").at(0);
   const std::string month_from = column(probe, "SELECT date('" + last_day + "', '-29 days')").at(0);
@@ -314,15 +316,53 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     }
     tx.commit();
   };
+  // The sales the two create_sale runs leave are cancelled again, the
+  // dispatcher's first, then the bare side's.
+  std::vector<std::int64_t> to_cancel;
+  auto bare_cancel_sale = [&](Bare& b, std::int64_t sale_id) {
+    kesto::Transaction tx(b.db(), kesto::Transaction::Kind::immediate);
+    kesto::Statement& status = b.st("SELECT status FROM sale WHERE id = ?1");
+    status.bind(1, sale_id);
+    if (!status.step() || status.get_text(0) != "completed")
+      throw std::runtime_error("sale not cancellable");
+    status.reset();
+    std::vector<std::pair<std::int64_t, double>> lines;
+    kesto::Statement& read = b.st(
+        "SELECT product_id, quantity FROM sale_item WHERE sale_id = ?1 AND product_id IS NOT NULL "
+        "ORDER BY id");
+    read.bind(1, sale_id);
+    while (read.step()) lines.emplace_back(read.get_i64(0), read.get_f64(1));
+    const std::optional<std::string> reason("benchmark");
+    for (const auto& [pid, qty] : lines) bare_stock_move(b, pid, qty, "cancel", sale_id, reason);
+    b.st("UPDATE sale SET status = 'cancelled', cancelled_at = datetime('now', 'localtime'), "
+         "cancel_reason = ?1, cancelled_by = ?2 WHERE id = ?3")
+        .bind_all(*reason, std::optional<std::string>(), sale_id)
+        .run();
+    tx.commit();
+  };
+  const int rounds = iterations + 1;  // the warm-up round included
+  // A write case is run kWriteRuns times (see below), each run on sales of
+  // its own: create_sale leaves kWriteRuns * rounds sales, which cancel_sale
+  // then cancels, a slice of them per run.
+  int write_run = 0;
+  auto sale_to_cancel = [&](int i) {
+    return to_cancel.at(static_cast<std::size_t>(write_run * rounds + i + 1));
+  };
   // A delivery of 20 catalogue products from the busiest supplier, partly
   // paid, and create_purchase_order's statements for it in the same
-  // transaction.
+  // transaction. Every round of every run (command, bare, bare with a
+  // connection per round, command without the keeper) brings products of
+  // its own, so no run finds the pages of its rows warmed by an earlier one.
   constexpr int kPurchaseLines = 20;
+  auto purchased = [&](int i, int l) {
+    const auto k = static_cast<std::size_t>((write_run * rounds + i + 1) * kPurchaseLines + l);
+    return std::stoll(purchase_product_ids[k % purchase_product_ids.size()]);
+  };
   constexpr double kPurchaseQuantity = 12, kPurchaseCost = 7.25, kPurchasePaid = 1000;
   auto purchase_input = [&](int i) {
     Json items = Json::array();
     for (int l = 0; l < kPurchaseLines; ++l) {
-      const auto id = product_of(i, l);
+      const auto id = purchased(i, l);
       items.push_back({{"product_id", id}, {"product_name", fmt::format("Producto {}", id)},
                        {"quantity", kPurchaseQuantity}, {"cost_price", kPurchaseCost}});
     }
@@ -355,7 +395,7 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     insert.run();
     const std::string reason = fmt::format("Compra #{}", id);
     for (int l = 0; l < kPurchaseLines; ++l) {
-      const auto pid = product_of(i, l);
+      const auto pid = purchased(i, l);
       b.st("INSERT INTO purchase_order_item (purchase_order_id, product_id, product_name, "
            "quantity, cost_price, line_total) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
           .bind_all(id, pid, fmt::format("Producto {}", pid), kPurchaseQuantity, kPurchaseCost,
@@ -382,38 +422,6 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
           .run();
     }
     tx.commit();
-  };
-  // The sales the two create_sale runs leave are cancelled again, the
-  // dispatcher's first, then the bare side's.
-  std::vector<std::int64_t> to_cancel;
-  auto bare_cancel_sale = [&](Bare& b, std::int64_t sale_id) {
-    kesto::Transaction tx(b.db(), kesto::Transaction::Kind::immediate);
-    kesto::Statement& status = b.st("SELECT status FROM sale WHERE id = ?1");
-    status.bind(1, sale_id);
-    if (!status.step() || status.get_text(0) != "completed")
-      throw std::runtime_error("sale not cancellable");
-    status.reset();
-    std::vector<std::pair<std::int64_t, double>> lines;
-    kesto::Statement& read = b.st(
-        "SELECT product_id, quantity FROM sale_item WHERE sale_id = ?1 AND product_id IS NOT NULL "
-        "ORDER BY id");
-    read.bind(1, sale_id);
-    while (read.step()) lines.emplace_back(read.get_i64(0), read.get_f64(1));
-    const std::optional<std::string> reason("benchmark");
-    for (const auto& [pid, qty] : lines) bare_stock_move(b, pid, qty, "cancel", sale_id, reason);
-    b.st("UPDATE sale SET status = 'cancelled', cancelled_at = datetime('now', 'localtime'), "
-         "cancel_reason = ?1, cancelled_by = ?2 WHERE id = ?3")
-        .bind_all(*reason, std::optional<std::string>(), sale_id)
-        .run();
-    tx.commit();
-  };
-  const int rounds = iterations + 1;  // the warm-up round included
-  // A write case is run kWriteRuns times (see below), each run on sales of
-  // its own: create_sale leaves kWriteRuns * rounds sales, which cancel_sale
-  // then cancels, a slice of them per run.
-  int write_run = 0;
-  auto sale_to_cancel = [&](int i) {
-    return to_cancel.at(static_cast<std::size_t>(write_run * rounds + i + 1));
   };
 
   // The period reports read the day rows; their bare side is that same

@@ -563,7 +563,9 @@ TEST(PurchaseQueries, ListsReadTheirIndexes) {
   EXPECT_NE(page.find("COVERING INDEX idx_poi_order (purchase_order_id=?)"), std::string::npos)
       << page;
   const std::string by_supplier = plan(purchase_order_page_sql(true));
-  EXPECT_NE(by_supplier.find("idx_po_supplier"), std::string::npos) << by_supplier;
+  EXPECT_NE(by_supplier.find("idx_po_supplier_date (supplier_id=?)"), std::string::npos)
+      << by_supplier;
+  EXPECT_EQ(by_supplier.find("TEMP B-TREE"), std::string::npos) << by_supplier;
 }
 
 }  // namespace kesto
