@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <limits>
+#include <thread>
 
 #include "db/connection.h"
 #include "db/purchases.h"
@@ -246,6 +248,37 @@ TEST(PurchaseOrders, ForeignKeyFailureRollsEverythingBack) {
     EXPECT_EQ(count(db, table), 0) << table;
   // The next order still takes the first id.
   EXPECT_EQ(generic_order(t, 5, 5)["id"], 1);
+}
+
+TEST(PurchaseOrders, WaitForAnotherWriterAndReadTheStockItLeft) {
+  TempApp t;
+  const auto lala = supplier(t, "Lala");
+  std::int64_t leche = 0;
+  {
+    Db db = open_db(t.app());
+    leche = product(db, "Leche", 4, 20.0);
+  }
+  // Another connection holds the write lock when the purchase starts: the
+  // purchase waits behind it and then restocks from the stock it left. (A
+  // purchase that read the supplier's name before asking for the lock would
+  // fail at once when the other commits, its snapshot then being stale.)
+  Db other = open_db(t.app());
+  other.exec("BEGIN IMMEDIATE");
+  other.prepare("UPDATE stock SET quantity = 1 WHERE product_id = ?1").bind_all(leche).run();
+  Answer answer;
+  std::thread call([&] {
+    answer = t.dispatcher().call(
+        "create_purchase_order",
+        purchase({po_line(leche, "Leche", 6, 18)}, 0, {{"supplier_id", lala}}).dump());
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  other.exec("COMMIT");
+  call.join();
+  ASSERT_TRUE(answer.ok) << answer.payload;
+  const std::int64_t id = Json::parse(answer.payload)["id"];
+  EXPECT_EQ(movements_of(other, leche),
+            (std::vector<MovementRow>{{"restock", 6, id, "Compra #" + std::to_string(id), 1, 7}}));
+  EXPECT_EQ(stock_of(other, leche), 7.0);
 }
 
 TEST(PurchaseOrders, NothingBeyondOverflowIsChecked) {
