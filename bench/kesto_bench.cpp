@@ -39,9 +39,11 @@
 #include "db/customers.h"
 #include "db/date_range.h"
 #include "db/products.h"
+#include "db/purchases.h"
 #include "db/report_days.h"
 #include "db/sales.h"
 #include "db/sales_reports.h"
+#include "db/suppliers.h"
 #include "shop_generator.h"
 
 namespace fs = std::filesystem;
@@ -77,9 +79,11 @@ Figures measure(int iterations, const std::function<void(int)>& work) {
 }
 
 // What a case must show: a time under `ms`, or (for writes) a median within
-// `ratio` times the bare one. Neither: no target of its own.
+// `ratio` times the bare one, or within `own_ratio` times the bare work on a
+// connection of its own, opened and closed in every round as the command's
+// is. None: no target of its own.
 struct Target {
-  double ms = 0, ratio = 0;
+  double ms = 0, ratio = 0, own_ratio = 0;
 };
 
 struct Case {
@@ -169,15 +173,18 @@ void bare_stock_move(Bare& b, std::int64_t product_id, double quantity, const ch
       .run();
 }
 
-std::string verdict(const Target& t, const Figures& f, const Figures& bare, bool has_bare) {
+std::string verdict(const Target& t, const Figures& f, const Figures& bare, bool has_bare,
+                    const std::optional<Figures>& own) {
   if (t.ms > 0) return f.median_ms < t.ms ? "PASS" : "MISS";
   if (t.ratio > 0 && has_bare) return f.median_ms <= t.ratio * bare.median_ms ? "PASS" : "MISS";
+  if (t.own_ratio > 0 && own) return f.median_ms <= t.own_ratio * own->median_ms ? "PASS" : "MISS";
   return "-";
 }
 
 std::string target_text(const Target& t) {
   if (t.ms > 0) return fmt::format("< {:g} ms", t.ms);
   if (t.ratio > 0) return fmt::format("<= {:g}x bare", t.ratio);
+  if (t.own_ratio > 0) return fmt::format("<= {:g}x own db", t.own_ratio);
   return "-";
 }
 
@@ -229,6 +236,8 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
                                       "IS NOT NULL ORDER BY random() LIMIT 200");
   const auto product_ids = column(probe, "SELECT CAST(id AS TEXT) FROM product WHERE is_active = 1 "
                                          "ORDER BY random() LIMIT 200");
+  const auto purchase_product_ids = column(
+      probe, "SELECT CAST(id AS TEXT) FROM product WHERE is_active = 1 ORDER BY random() LIMIT 4000");
   const auto sale_count = column(probe, "SELECT CAST(count(*) AS TEXT) FROM sale").at(0);
   const std::string last_day = column(probe, "SELECT date(max(created_at)) FROM sale").at(0);
   const std::string month_from = column(probe, "SELECT date('" + last_day + "', '-29 days')").at(0);
@@ -237,6 +246,15 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
                                            "payment_method = 'credit' GROUP BY customer_id ORDER BY "
                                            "count(*) DESC LIMIT 1").at(0);
   const std::string session = column(probe, "SELECT CAST(max(id) AS TEXT) FROM cash_register_session").at(0);
+  // The supplier with most orders, for the supplier filter and the purchase;
+  // a shop generated before there were purchases has none.
+  const auto busiest = column(probe, "SELECT CAST(supplier_id AS TEXT) FROM purchase_order WHERE "
+                                     "supplier_id IS NOT NULL GROUP BY supplier_id ORDER BY "
+                                     "count(*) DESC LIMIT 1");
+  const std::optional<std::int64_t> supplier =
+      busiest.empty() ? std::nullopt : std::optional<std::int64_t>(std::stoll(busiest.at(0)));
+  if (!supplier)
+    fmt::print("note: this shop has no purchase orders; generate it anew to time them at scale\n");
   probe_db.reset();
   const std::vector<std::string> fragments = {"leche", "gall", "jabón", "refresco", "sol", "pap"};
   auto barcode = [&](int i) { return barcodes[static_cast<std::size_t>(i + 1) % barcodes.size()]; };
@@ -329,6 +347,81 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   int write_run = 0;
   auto sale_to_cancel = [&](int i) {
     return to_cancel.at(static_cast<std::size_t>(write_run * rounds + i + 1));
+  };
+  // A delivery of 20 catalogue products from the busiest supplier, partly
+  // paid, and create_purchase_order's statements for it in the same
+  // transaction. Every round of every run (command, bare, bare with a
+  // connection per round, command without the keeper) brings products of
+  // its own, so no run finds the pages of its rows warmed by an earlier one.
+  constexpr int kPurchaseLines = 20;
+  auto purchased = [&](int i, int l) {
+    const auto k = static_cast<std::size_t>((write_run * rounds + i + 1) * kPurchaseLines + l);
+    return std::stoll(purchase_product_ids[k % purchase_product_ids.size()]);
+  };
+  constexpr double kPurchaseQuantity = 12, kPurchaseCost = 7.25, kPurchasePaid = 1000;
+  auto purchase_input = [&](int i) {
+    Json items = Json::array();
+    for (int l = 0; l < kPurchaseLines; ++l) {
+      const auto id = purchased(i, l);
+      items.push_back({{"product_id", id}, {"product_name", fmt::format("Producto {}", id)},
+                       {"quantity", kPurchaseQuantity}, {"cost_price", kPurchaseCost}});
+    }
+    return Json{{"input", {{"supplier_id", supplier ? Json(*supplier) : Json(nullptr)},
+                           {"supplier_name", nullptr}, {"payment_method", "cash"},
+                           {"amount_paid", kPurchasePaid}, {"notes", nullptr}, {"items", items}}}};
+  };
+  auto bare_create_purchase = [&](Bare& b, int i) {
+    kesto::Transaction tx(b.db(), kesto::Transaction::Kind::immediate);
+    std::optional<std::string> name;
+    if (supplier) {
+      kesto::Statement& st = b.st("SELECT name FROM supplier WHERE id = ?1");
+      st.bind(1, *supplier);
+      if (st.step()) name = st.get_opt_text(0);
+      st.reset();
+    }
+    double sum = 0;
+    for (int l = 0; l < kPurchaseLines; ++l) sum += kPurchaseQuantity * kPurchaseCost;
+    const double total = kesto::round_cents(sum);
+    const kesto::PaymentOutcome paid = kesto::apply_payment_rule(total, kPurchasePaid);
+    const std::optional<std::string> none;
+    kesto::Statement& insert = b.st(
+        "INSERT INTO purchase_order (supplier_id, supplier_name, total_amount, payment_method, "
+        "payment_status, amount_paid, notes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+        "RETURNING id, order_date");
+    insert.bind_all(supplier, name, total, "cash", paid.status, paid.amount_paid, none);
+    if (!insert.step()) throw std::runtime_error("purchase not stored");
+    const auto id = insert.get_i64(0);
+    const std::string date = insert.get_text(1);
+    insert.run();
+    const std::string reason = fmt::format("Compra #{}", id);
+    for (int l = 0; l < kPurchaseLines; ++l) {
+      const auto pid = purchased(i, l);
+      b.st("INSERT INTO purchase_order_item (purchase_order_id, product_id, product_name, "
+           "quantity, cost_price, line_total) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+          .bind_all(id, pid, fmt::format("Producto {}", pid), kPurchaseQuantity, kPurchaseCost,
+                    kesto::round_cents(kPurchaseQuantity * kPurchaseCost))
+          .run();
+      kesto::Statement& read = b.st("SELECT COALESCE(quantity, 0) FROM stock WHERE product_id = ?1");
+      read.bind(1, pid);
+      const double previous = kesto::round_stock(read.step() ? read.get_f64(0) : 0.0);
+      read.reset();
+      const double next = kesto::round_stock(previous + kPurchaseQuantity);
+      b.st("INSERT INTO inventory_movement (product_id, type, quantity, reference_id, reason, "
+           "previous_stock, new_stock) VALUES (?1, 'restock', ?2, ?3, ?4, ?5, ?6)")
+          .bind_all(pid, kPurchaseQuantity, id, reason, previous, next)
+          .run();
+      b.st("INSERT INTO stock (product_id, quantity, last_updated) "
+           "VALUES (?1, ?2, datetime('now', 'localtime')) "
+           "ON CONFLICT(product_id) DO UPDATE SET quantity = excluded.quantity, "
+           "last_updated = excluded.last_updated")
+          .bind_all(pid, next)
+          .run();
+      b.st("UPDATE product SET cost_price = ?1, updated_at = datetime('now', 'localtime') "
+           "WHERE id = ?2")
+          .bind_all(kPurchaseCost, pid)
+          .run();
+    }
+    tx.commit();
   };
 
   // The period reports read the day rows; their bare side is that same
@@ -433,6 +526,43 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
        {}},
       {"get_session_summary", "get_session_summary",
        [&](int) { return Json{{"sessionId", std::stoll(session)}}; }, nullptr, {}},
+      {"list_suppliers (pending amounts)", "list_suppliers", [](int) { return Json::object(); },
+       [&](Bare& b, int) { drain(b.st(kesto::list_suppliers_sql(false))); }, {20.0, 0}},
+      {"list_purchase_orders page 1", "list_purchase_orders",
+       [](int) { return Json{{"page", 1}, {"perPage", 50}}; },
+       [&](Bare& b, int) {
+         drain(b.st(kesto::purchase_order_count_sql(false)));
+         kesto::Statement& page = b.st(kesto::purchase_order_page_sql(false));
+         page.bind(1, std::int64_t{50}).bind(2, std::int64_t{0});
+         drain(page);
+       },
+       {20.0, 0}},
+      // What the payment dialog asks: a supplier's 100 newest orders.
+      {"list_purchase_orders (a supplier, 100)", "list_purchase_orders",
+       [&](int) {
+         return Json{{"page", 1}, {"perPage", 100},
+                     {"supplierId", supplier ? Json(*supplier) : Json(nullptr)}};
+       },
+       [&](Bare& b, int) {
+         kesto::Statement& count = b.st(kesto::purchase_order_count_sql(supplier.has_value()));
+         if (supplier) count.bind(1, *supplier);
+         drain(count);
+         kesto::Statement& page = b.st(kesto::purchase_order_page_sql(supplier.has_value()));
+         const int p = supplier ? 2 : 1;
+         if (supplier) page.bind(1, *supplier);
+         page.bind(p, std::int64_t{100}).bind(p + 1, std::int64_t{0});
+         drain(page);
+       },
+       {20.0, 0}},
+      {"get_pending_payments", "get_pending_payments", [](int) { return Json::object(); },
+       [&](Bare& b, int) {
+         kesto::Statement& st = b.st(kesto::kPendingPaymentsSql);
+         st.bind(1, kesto::kDirectPurchaseName);
+         drain(st);
+       },
+       {20.0, 0}},
+      {"create_purchase_order (20 lines)", "create_purchase_order", purchase_input,
+       bare_create_purchase, {0, 0, 1.3}},
   };
 
   const std::map<std::string, std::function<void(Bare&, int)>> plain_statement = {
@@ -508,7 +638,7 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     // the journal into the file, syncs both and deletes them: what the
     // keeper saves.
     std::optional<Figures> reopened, without_keeper;
-    if (c.bare && c.target.ratio > 0) {
+    if (c.bare && (c.target.ratio > 0 || c.target.own_ratio > 0)) {
       write_run = 2;
       reopened = measure(iterations, [&](int i) {
         Bare fresh(app);
@@ -521,7 +651,8 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     }
     const bool has_bare = static_cast<bool>(c.bare);
     const double ratio = has_bare && bare_figures.median_ms > 0 ? f.median_ms / bare_figures.median_ms : 0;
-    const std::string result = error.empty() ? verdict(c.target, f, bare_figures, has_bare) : "ERROR";
+    const std::string result =
+        error.empty() ? verdict(c.target, f, bare_figures, has_bare, reopened) : "ERROR";
     line(c.name, ms(f.median_ms), ms(f.p95_ms), has_bare ? ms(bare_figures.median_ms) : "-",
          has_bare ? ms(bare_figures.p95_ms) : "-", has_bare ? fmt::format("{:.2f}", ratio) : "-",
          target_text(c.target), result);
@@ -549,6 +680,7 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     }
     if (c.target.ms > 0) row["target_ms"] = c.target.ms;
     if (c.target.ratio > 0) row["target_ratio"] = c.target.ratio;
+    if (c.target.own_ratio > 0) row["target_own_connection_ratio"] = c.target.own_ratio;
     if (reopened) row["bare_connection_per_round"] = {{"median_ms", reopened->median_ms}, {"p95_ms", reopened->p95_ms}};
     if (plain) row["plain_statement"] = {{"median_ms", plain->median_ms}, {"p95_ms", plain->p95_ms}};
     if (without_keeper) row["command_without_journal_keeper"] = {{"median_ms", without_keeper->median_ms}, {"p95_ms", without_keeper->p95_ms}};
@@ -601,9 +733,11 @@ int main(int argc, char** argv) {
       const auto shape = size == "large" ? kesto::bench::large_shop() : kesto::bench::small_shop();
       const auto t0 = Clock::now();
       const auto shop = kesto::bench::generate_shop(data, shape, seed);
-      fmt::print("{} shop: {} products, {} sales, {} lines, {} sessions, {} to {} ({:.1f} s)\n",
+      fmt::print("{} shop: {} products, {} sales, {} lines, {} sessions, {} to {}; {} suppliers, "
+                 "{} purchase orders ({} unpaid), {} purchase lines ({:.1f} s)\n",
                  shape.name, shop.products, shop.sales, shop.sale_items, shop.sessions,
-                 shop.first_day, shop.last_day,
+                 shop.first_day, shop.last_day, shop.suppliers, shop.purchase_orders,
+                 shop.unpaid_orders, shop.purchase_items,
                  std::chrono::duration<double>(Clock::now() - t0).count());
       return 0;
     }

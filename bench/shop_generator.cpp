@@ -13,13 +13,14 @@
 #include "common/app_context.h"
 #include "db/connection.h"
 #include "db/migrations.h"
+#include "db/purchases.h"
 
 namespace kesto::bench {
 
 namespace fs = std::filesystem;
 
-ShopSize small_shop() { return {"small", 5'000, 20, 200, 50'000, 365}; }
-ShopSize large_shop() { return {"large", 100'000, 20, 2'000, 1'000'000, 730}; }
+ShopSize small_shop() { return {"small", 5'000, 20, 200, 50'000, 365, 20, 2'500}; }
+ShopSize large_shop() { return {"large", 100'000, 20, 2'000, 1'000'000, 730, 200, 50'000}; }
 
 namespace {
 
@@ -46,6 +47,15 @@ constexpr std::array kFirstNames = {"María", "José", "Juana", "Luis", "Guadalu
 constexpr std::array kLastNames = {"Hernández", "García", "Martínez", "López", "González",
                                    "Pérez", "Rodríguez", "Sánchez", "Ramírez", "Cruz"};
 constexpr std::array kCashiers = {"Ana", "Beto", "Carmen"};
+constexpr std::array kSupplierKinds = {"Distribuidora", "Comercializadora", "Abastecedora",
+                                        "Grupo",         "Bodega",           "Embotelladora",
+                                        "Panificadora",  "Lácteos",          "Productos",
+                                        "Dulces"};
+constexpr std::array kFreeSuppliers = {"Central de Abastos", "Mercado Juárez", "Tianguis del martes",
+                                       "Club de precios", "Don Chuy (ruta)"};
+constexpr std::array kPaymentTerms = {"Contado", "Contado", "Crédito 7 días", "Crédito 15 días",
+                                      "Crédito 30 días"};
+constexpr std::array kPurchaseMethods = {"cash", "cash", "transfer", "card"};
 constexpr std::array kMethods = {"cash", "cash", "cash", "cash", "cash", "cash", "card",
                                  "card", "transfer", "terminal", "mixed", "credit"};
 
@@ -151,6 +161,59 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
     tx.commit();
   }
 
+  // --- suppliers and the products each delivers ---
+  // Suppliers and purchases draw from a stream of their own, so the products,
+  // customers and sales are the same as in a shop generated without them.
+  std::mt19937_64 prng(seed ^ 0x9e3779b97f4a7c15ULL);
+  auto ppick = [&](const auto& list) { return list[prng() % list.size()]; };
+  auto puniform = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(prng);
+  };
+  std::vector<std::string> supplier_names;
+  std::vector<std::vector<std::size_t>> delivers(static_cast<std::size_t>(size.suppliers));
+  {
+    Transaction tx(db);
+    Statement ins = db.prepare(
+        "INSERT INTO supplier (name, contact_name, contact_phone, visit_day, payment_terms, "
+        "is_active, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+        "'2024-12-01 09:00:00', '2024-12-01 09:00:00')");
+    Statement link = db.prepare(
+        "INSERT OR IGNORE INTO supplier_product (supplier_id, product_id, supplier_cost, "
+        "supplier_sku) VALUES (?1, ?2, ?3, ?4)");
+    for (int i = 0; i < size.suppliers; ++i) {
+      std::string name = fmt::format("{} {}", ppick(kSupplierKinds),
+                                     i % 2 == 0 ? ppick(kBrands) : ppick(kLastNames));
+      std::optional<std::string> visit;
+      const int schedule = static_cast<int>(prng() % 4);
+      if (schedule == 1) {
+        const auto a = prng() % 3 + 1;
+        visit = fmt::format(R"({{"type":"weekly","days":[{},{}]}})", a, a + 3);
+      } else if (schedule == 2) {
+        visit = fmt::format(R"({{"type":"biweekly","day":{},"start_date":"2025-01-06"}})",
+                            prng() % 6 + 1);
+      }
+      ins.bind_all(name, fmt::format("{} {}", ppick(kFirstNames), ppick(kLastNames)),
+                   fmt::format("55{:08}", prng() % 100000000), visit,
+                   prng() % 5 == 0 ? std::optional<std::string>() : std::string(ppick(kPaymentTerms)),
+                   prng() % 12 == 0 ? 0 : 1)
+          .run();
+      ins.reset();
+      const std::int64_t id = db.last_insert_rowid();
+      supplier_names.push_back(std::move(name));
+      auto& mine = delivers[static_cast<std::size_t>(i)];
+      for (int k = 0; k < 40; ++k) {
+        const std::size_t at = static_cast<std::size_t>(prng() % products.size());
+        mine.push_back(at);
+        link.bind_all(id, products[at].id, cents(products[at].cost * 0.97),
+                      fmt::format("{}-{:05}", id, k))
+            .run();
+        link.reset();
+      }
+    }
+    tx.commit();
+  }
+  out.suppliers = size.suppliers;
+
   // --- sessions, sales, lines, ledger, payments, cash movements ---
   // Popular products sell far more often than the tail: a skewed pick.
   std::discrete_distribution<int> line_count({0, 25, 20, 14, 10, 8, 6, 5, 4, 3, 2, 2, 1});
@@ -168,6 +231,8 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
   }();
   std::vector<double> stock(products.size() + 1, 0.0);
   for (const Product& p : products) stock[static_cast<std::size_t>(p.id)] = p.opening;
+  std::vector<double> cost(products.size(), 0.0);
+  for (std::size_t k = 0; k < products.size(); ++k) cost[k] = products[k].cost;
 
   Statement session = db.prepare(
       "INSERT INTO cash_register_session (opened_at, closed_at, opening_amount, closing_amount, "
@@ -190,6 +255,14 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
   Statement cash_move = db.prepare(
       "INSERT INTO cash_movement (session_id, type, amount, reason, created_at) VALUES (?1, ?2, ?3, "
       "?4, ?5)");
+  Statement order = db.prepare(
+      "INSERT INTO purchase_order (supplier_id, supplier_name, order_date, total_amount, "
+      "payment_method, payment_status, amount_paid, created_at, updated_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?3, ?3)");
+  Statement order_item = db.prepare(
+      "INSERT INTO purchase_order_item (purchase_order_id, product_id, product_name, quantity, "
+      "cost_price, line_total) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  const int orders_per_day = size.purchase_orders / size.days;
 
   const int per_day = size.sales / size.days;
   std::int64_t sale_id = 0;
@@ -210,6 +283,78 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
     session.reset();
     const std::int64_t session_id = db.last_insert_rowid();
     ++out.sessions;
+
+    // The day's purchases arrive in the morning, before its sales. Nine in
+    // ten come from a registered supplier (a few suppliers far more often),
+    // the rest from a name typed freely or from nobody. Older orders are
+    // nearly all paid; those of the last weeks often still owe.
+    const int orders_today =
+        orders_per_day + (size.days - 1 - d < size.purchase_orders % size.days ? 1 : 0);
+    for (int o = 0; o < orders_today; ++o) {
+      const int seconds = 7 * 3600 + static_cast<int>((3.0 * 3600 * o) / std::max(1, orders_today));
+      const std::string at = fmt::format("{} {:02}:{:02}:{:02}", day, seconds / 3600,
+                                         seconds / 60 % 60, seconds % 60);
+      std::optional<std::int64_t> supplier_id;
+      std::optional<std::string> supplier_name;
+      const std::vector<std::size_t>* pool = nullptr;
+      const int kind = static_cast<int>(prng() % 100);
+      if (kind < 90) {
+        const double u = puniform(0, 1);
+        const auto k = static_cast<std::size_t>(u * u * size.suppliers) % supplier_names.size();
+        supplier_id = static_cast<std::int64_t>(k + 1);
+        supplier_name = supplier_names[k];
+        pool = &delivers[k];
+      } else if (kind < 97) {
+        supplier_name = std::string(ppick(kFreeSuppliers));
+      }
+      struct Bought {
+        const Product* p;  // none: a line outside the catalogue
+        std::size_t at;
+        std::string name;
+        double qty, cost;
+      };
+      std::vector<Bought> bought;
+      const int lines = 3 + static_cast<int>(prng() % 19);
+      for (int l = 0; l < lines; ++l) {
+        const std::size_t index = pool ? (*pool)[prng() % pool->size()]
+                                       : static_cast<std::size_t>(prng() % products.size());
+        const Product& p = products[index];
+        const double qty = p.bulk ? cents(puniform(5, 25)) : 6.0 * static_cast<double>(1 + prng() % 8);
+        bought.push_back({&p, index, p.name, qty, cents(p.cost * puniform(0.95, 1.05))});
+      }
+      if (prng() % 20 == 0) bought.push_back({nullptr, 0, "Flete", 1, cents(puniform(50, 300))});
+      double sum = 0;
+      for (const Bought& b : bought) sum += b.qty * b.cost;
+      const double total = cents(sum);
+      const int state = static_cast<int>(prng() % 100);
+      const bool recent = d < 45;
+      double asked = total;
+      if (recent ? state < 25 : state < 1) asked = 0;
+      else if (recent ? state < 45 : state < 3) asked = cents(total * puniform(0.2, 0.8));
+      const kesto::PaymentOutcome paid = kesto::apply_payment_rule(total, asked);
+      if (paid.status != "paid") ++out.unpaid_orders;
+      order.bind_all(supplier_id, supplier_name, at, total, std::string(ppick(kPurchaseMethods)),
+                     paid.status, paid.amount_paid)
+          .run();
+      order.reset();
+      const std::int64_t order_id = db.last_insert_rowid();
+      const std::string reason = fmt::format("Compra #{}", order_id);
+      for (const Bought& b : bought) {
+        const std::optional<std::int64_t> pid =
+            b.p ? std::optional<std::int64_t>(b.p->id) : std::nullopt;
+        order_item.bind_all(order_id, pid, b.name, b.qty, b.cost, cents(b.qty * b.cost)).run();
+        order_item.reset();
+        ++out.purchase_items;
+        if (!b.p) continue;
+        double& st = stock[static_cast<std::size_t>(b.p->id)];
+        const double before = st;
+        st = std::round((st + b.qty) * 1e6) / 1e6;
+        movement.bind_all(b.p->id, "restock", b.qty, order_id, reason, before, st, at).run();
+        movement.reset();
+        cost[b.at] = b.cost;
+      }
+      ++out.purchase_orders;
+    }
     double cash_in = 0;
     for (int s = 0; s < sales_today; ++s) {
       const int seconds = 8 * 3600 + static_cast<int>((13.0 * 3600 * s) / std::max(1, sales_today));
@@ -295,9 +440,15 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
   {
     Transaction tx(db);
     Statement upd = db.prepare("UPDATE stock SET quantity = ?2 WHERE product_id = ?1");
-    for (const Product& p : products) {
+    Statement upd_cost = db.prepare("UPDATE product SET cost_price = ?2 WHERE id = ?1");
+    for (std::size_t k = 0; k < products.size(); ++k) {
+      const Product& p = products[k];
       upd.bind_all(p.id, stock[static_cast<std::size_t>(p.id)]).run();
       upd.reset();
+      if (cost[k] != p.cost) {  // the cost of its latest purchase
+        upd_cost.bind_all(p.id, cost[k]).run();
+        upd_cost.reset();
+      }
     }
     tx.commit();
   }

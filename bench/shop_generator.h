@@ -1,7 +1,8 @@
 // A realistic shop, generated: products with barcodes and Spanish names,
-// categories, customers with credit, two years of cash sessions with their
-// sales, lines, stock movements, payments and cash movements. Seeded, so two
-// runs with the same seed give the same file.
+// categories, customers with credit, suppliers with their products, two
+// years of cash sessions with their sales, lines, stock movements, payments
+// and cash movements, and of purchase orders with their lines and restock
+// movements. Seeded, so two runs with the same seed give the same file.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ struct ShopSize {
   int customers;
   int sales;
   int days;
+  int suppliers;
+  int purchase_orders;
 };
 
 ShopSize small_shop();
@@ -24,6 +27,7 @@ ShopSize large_shop();
 
 struct GeneratedShop {
   std::int64_t products = 0, sales = 0, sale_items = 0, sessions = 0;
+  std::int64_t suppliers = 0, purchase_orders = 0, purchase_items = 0, unpaid_orders = 0;
   std::string first_day, last_day;  // yyyy-mm-dd
 };
 

@@ -59,6 +59,13 @@ constexpr std::string_view kSaleCustomerIndex =
 //     customer's balance; the first holds only the sales that count toward it
 //     and still stores payment_method and status, because the planner counts
 //     an index as covering only when every column read is in it.
+//   - idx_po_unpaid: the purchase orders still owed, the few among a shop's
+//     many, which the supplier list sums per supplier and the pending
+//     payments group by supplier id and name (the index's order, so no
+//     sorting); it stores payment_status for the same reason as above.
+//   - idx_po_supplier_date: one supplier's orders newest first (the history
+//     filtered by supplier, the payment dialog), walked in order and stopped
+//     at the page's end instead of sorting all of a busy supplier's orders.
 // They come after the upgrades, because older files get customer_id only then.
 constexpr std::string_view kReadIndexes = R"(
 CREATE INDEX IF NOT EXISTS idx_day_sale
@@ -68,6 +75,9 @@ CREATE INDEX IF NOT EXISTS idx_lines_of_sale
 CREATE INDEX IF NOT EXISTS idx_credit_sale
     ON sale(customer_id, id, total, amount_received, payment_method, status) WHERE customer_id IS NOT NULL AND payment_method = 'credit' AND status = 'completed';
 CREATE INDEX IF NOT EXISTS idx_payment_of_customer ON customer_payment(customer_id, id, amount);
+CREATE INDEX IF NOT EXISTS idx_po_unpaid
+    ON purchase_order(supplier_id, supplier_name, order_date, total_amount, amount_paid, payment_status) WHERE payment_status <> 'paid';
+CREATE INDEX IF NOT EXISTS idx_po_supplier_date ON purchase_order(supplier_id, order_date);
 )";
 
 // Data kept beside the sales so that the sale history and the period

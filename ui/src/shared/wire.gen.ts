@@ -131,6 +131,15 @@ export interface ConciliationInput {
   reason: string;
 }
 
+export interface CreatePurchaseOrderInput {
+  supplier_id: number | null;
+  supplier_name: string | null;
+  payment_method: string | null;
+  amount_paid: number;
+  notes: string | null;
+  items: PurchaseOrderItemInput[];
+}
+
 export interface CreateSaleInput {
   payment_method: string;
   amount_received: number | null;
@@ -207,6 +216,13 @@ export interface HourlySales {
   total: number;
 }
 
+export interface LinkSupplierProductInput {
+  supplier_id: number;
+  product_id: number;
+  supplier_cost: number | null;
+  supplier_sku: string | null;
+}
+
 export interface LowStockItem {
   product_id: number;
   product_name: string;
@@ -234,6 +250,14 @@ export interface PaymentBreakdown {
   terminal: number;
   mixed: number;
   credit: number;
+}
+
+export interface PendingPayment {
+  supplier_id: number;
+  supplier_name: string;
+  total_pending: number;
+  oldest_date: string;
+  order_count: number;
 }
 
 export interface Product {
@@ -288,6 +312,52 @@ export interface ProductSearchItem {
   unit: string;
   is_bulk: boolean;
   stock_quantity: number | null;
+}
+
+export interface PurchaseOrder {
+  id: number;
+  supplier_id: number | null;
+  supplier_name: string | null;
+  order_date: string;
+  total_amount: number;
+  payment_method: string | null;
+  payment_status: string;
+  amount_paid: number;
+  notes: string | null;
+  items: PurchaseOrderItem[];
+}
+
+export interface PurchaseOrderItem {
+  id: number;
+  product_id: number | null;
+  product_name: string;
+  quantity: number;
+  cost_price: number;
+  line_total: number;
+}
+
+export interface PurchaseOrderItemInput {
+  product_id: number | null;
+  product_name: string;
+  quantity: number;
+  cost_price: number;
+}
+
+export interface PurchaseOrderListItem {
+  id: number;
+  supplier_name: string | null;
+  order_date: string;
+  total_amount: number;
+  payment_status: string;
+  amount_paid: number;
+  item_count: number;
+}
+
+export interface PurchaseOrderPage {
+  items: PurchaseOrderListItem[];
+  total: number;
+  page: number;
+  per_page: number;
 }
 
 export interface QuickProduct {
@@ -379,6 +449,35 @@ export interface Store {
   owner_name: string;
 }
 
+export interface Supplier {
+  id: number | null;
+  name: string;
+  contact_name: string | null;
+  contact_phone: string | null;
+  visit_day: string | null;
+  payment_terms: string | null;
+  notes: string | null;
+  is_active: boolean;
+}
+
+export interface SupplierListItem {
+  id: number;
+  name: string;
+  contact_phone: string | null;
+  visit_day: string | null;
+  payment_terms: string | null;
+  pending_amount: number;
+  is_active: boolean;
+}
+
+export interface SupplierProduct {
+  supplier_id: number;
+  product_id: number;
+  product_name: string;
+  supplier_cost: number | null;
+  supplier_sku: string | null;
+}
+
 export interface TopProduct {
   product_name: string;
   total_quantity_sold: number;
@@ -388,6 +487,7 @@ export interface TopProduct {
 
 export interface Commands {
   activate_product: { args: { id: number }; result: null };
+  activate_supplier: { args: { id: number }; result: null };
   add_cash_movement: { args: { movement: Input<CashMovement> }; result: CashMovement };
   cancel_sale: { args: { saleId: number; reason: string; cancelledBy?: string | null }; result: null };
   close_cash_session: { args: { sessionId: number; input: Input<CloseSessionInput> }; result: CashRegisterSession };
@@ -395,10 +495,13 @@ export interface Commands {
   create_category: { args: { name: string }; result: Category };
   create_customer: { args: { customer: Input<CustomerInput> }; result: CustomerWithBalance };
   create_product: { args: { product: Input<Product> }; result: Product };
+  create_purchase_order: { args: { input: Input<CreatePurchaseOrderInput> }; result: PurchaseOrder };
   create_sale: { args: { input: Input<CreateSaleInput> }; result: CreateSaleResult };
+  create_supplier: { args: { supplier: Input<Supplier> }; result: Supplier };
   create_user: { args: { user: Input<AppUserInput> }; result: AppUser };
   deactivate_product: { args: { id: number }; result: null };
   delete_category: { args: { id: number }; result: null };
+  delete_supplier: { args: { id: number }; result: null };
   find_product_by_barcode: { args: { barcode: string }; result: ProductSearchItem | null };
   get_customer: { args: { id: number }; result: Customer | null };
   get_customer_account: { args: { customerId: number }; result: CustomerAccount };
@@ -406,22 +509,29 @@ export interface Commands {
   get_low_stock: { args: {}; result: LowStockItem[] };
   get_negative_stock: { args: {}; result: NegativeStockItem[] };
   get_open_session: { args: {}; result: CashRegisterSession | null };
+  get_pending_payments: { args: {}; result: PendingPayment[] };
   get_product: { args: { id: number }; result: Product | null };
   get_product_image: { args: { productId: number }; result: string | null };
+  get_purchase_order: { args: { id: number }; result: PurchaseOrder | null };
   get_receivables_summary: { args: {}; result: ReceivablesSummary };
   get_sale_detail: { args: { id: number }; result: Sale | null };
   get_sales_summary: { args: { dateFrom: string; dateTo: string }; result: SalesSummary };
   get_session_summary: { args: { sessionId: number }; result: SessionSummary };
   get_settings: { args: {}; result: AppSettings };
   get_store: { args: {}; result: Store | null };
+  get_supplier: { args: { id: number }; result: Supplier | null };
+  get_supplier_products: { args: { supplierId: number }; result: SupplierProduct[] };
   get_today_sales: { args: {}; result: Sale[] };
   get_top_products: { args: { dateFrom: string; dateTo: string; limit: number }; result: TopProduct[] };
   get_user: { args: { id: number }; result: AppUser | null };
+  link_supplier_product: { args: { input: Input<LinkSupplierProductInput> }; result: null };
   list_cash_sessions: { args: { page: number; perPage: number }; result: CashSessionPage };
   list_categories: { args: {}; result: Category[] };
   list_customers: { args: { page?: number | null; perPage?: number | null; search?: string | null; onlyDebtors?: boolean | null; includeInactive?: boolean | null }; result: CustomerPage };
   list_products: { args: { page?: number | null; perPage?: number | null; search?: string | null; categoryId?: number | null; activeOnly?: boolean | null }; result: ProductPage };
+  list_purchase_orders: { args: { page?: number | null; perPage?: number | null; supplierId?: number | null }; result: PurchaseOrderPage };
   list_sales: { args: { page: number; perPage: number; dateFrom?: string | null; dateTo?: string | null; statusFilter?: string | null; search?: string | null }; result: SalePage };
+  list_suppliers: { args: { includeInactive?: boolean | null }; result: SupplierListItem[] };
   list_users: { args: { includeInactive?: boolean | null }; result: AppUser[] };
   open_cash_session: { args: { input: Input<OpenSessionInput> }; result: CashRegisterSession };
   quick_create_product: { args: { product: Input<QuickProduct> }; result: ProductSearchItem };
@@ -435,11 +545,14 @@ export interface Commands {
   set_customer_active: { args: { id: number; active: boolean }; result: null };
   set_user_active: { args: { id: number; active: boolean }; result: null };
   set_user_pin: { args: { id: number; pin?: string | null }; result: null };
+  unlink_supplier_product: { args: { supplierId: number; productId: number }; result: null };
   update_category: { args: { id: number; name: string }; result: null };
   update_customer: { args: { customer: Input<CustomerInput> }; result: null };
+  update_payment_status: { args: { id: number; amountPaid: number }; result: null };
   update_product: { args: { product: Input<Product> }; result: null };
   update_settings: { args: { settings: Input<AppSettings> }; result: null };
   update_store: { args: { store: Input<Store> }; result: Store };
+  update_supplier: { args: { supplier: Input<Supplier> }; result: null };
   update_user: { args: { user: Input<AppUserInput> }; result: null };
   users_configured: { args: {}; result: boolean };
   verify_pin: { args: { pin: string }; result: AppUser | null };
@@ -447,6 +560,7 @@ export interface Commands {
 
 export const COMMAND_NAMES = [
   "activate_product",
+  "activate_supplier",
   "add_cash_movement",
   "cancel_sale",
   "close_cash_session",
@@ -454,10 +568,13 @@ export const COMMAND_NAMES = [
   "create_category",
   "create_customer",
   "create_product",
+  "create_purchase_order",
   "create_sale",
+  "create_supplier",
   "create_user",
   "deactivate_product",
   "delete_category",
+  "delete_supplier",
   "find_product_by_barcode",
   "get_customer",
   "get_customer_account",
@@ -465,22 +582,29 @@ export const COMMAND_NAMES = [
   "get_low_stock",
   "get_negative_stock",
   "get_open_session",
+  "get_pending_payments",
   "get_product",
   "get_product_image",
+  "get_purchase_order",
   "get_receivables_summary",
   "get_sale_detail",
   "get_sales_summary",
   "get_session_summary",
   "get_settings",
   "get_store",
+  "get_supplier",
+  "get_supplier_products",
   "get_today_sales",
   "get_top_products",
   "get_user",
+  "link_supplier_product",
   "list_cash_sessions",
   "list_categories",
   "list_customers",
   "list_products",
+  "list_purchase_orders",
   "list_sales",
+  "list_suppliers",
   "list_users",
   "open_cash_session",
   "quick_create_product",
@@ -494,11 +618,14 @@ export const COMMAND_NAMES = [
   "set_customer_active",
   "set_user_active",
   "set_user_pin",
+  "unlink_supplier_product",
   "update_category",
   "update_customer",
+  "update_payment_status",
   "update_product",
   "update_settings",
   "update_store",
+  "update_supplier",
   "update_user",
   "users_configured",
   "verify_pin",
