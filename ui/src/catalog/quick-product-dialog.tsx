@@ -12,7 +12,7 @@ import { Input, Label } from "../shared/kit/input";
 import { failureText, invoke } from "../shared/invoke";
 import { requestAuthorization } from "../users/access";
 import type { ProductSearchItem } from "../sales/sales-api";
-import { focusOnOpen, focusUnlessTyping } from "../sales/focus-later";
+import { focusOnOpen, focusUnlessTyping } from "../shared/focus-later";
 import { FormError } from "../shared/kit/form-error";
 
 // Registers a product in a few seconds from the point of sale: barcode,

@@ -23,7 +23,7 @@ import {
   type CustomerAccount,
   type CustomerWithBalance,
 } from "./customers-api";
-import { focusOnOpen, focusUnlessTyping } from "../sales/focus-later";
+import { focusOnOpen, focusUnlessTyping } from "../shared/focus-later";
 import { FormError } from "../shared/kit/form-error";
 
 export const CUSTOMER_PAYMENT_METHODS = [

@@ -18,7 +18,7 @@ import {
   type CustomerInput,
   type CustomerWithBalance,
 } from "./customers-api";
-import { focusOnOpen, focusUnlessTyping } from "../sales/focus-later";
+import { focusOnOpen, focusUnlessTyping } from "../shared/focus-later";
 import { FormError } from "../shared/kit/form-error";
 
 function nullIfEmpty(text: string | null): string | null {

@@ -19,7 +19,7 @@ import { formatMoney, roundMoney } from "../shared/format";
 import { useSettings } from "../shared/settings/settings-store";
 import { cn } from "../shared/utils";
 import type { CashRegisterSession } from "./cash-api";
-import { focusOnOpen, focusUnlessTyping } from "./focus-later";
+import { focusOnOpen, focusUnlessTyping } from "../shared/focus-later";
 import { FormError } from "../shared/kit/form-error";
 
 export type FullCashSession = CashRegisterSession & {

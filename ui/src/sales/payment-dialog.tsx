@@ -16,7 +16,7 @@ import { listCustomers, type CustomerWithBalance } from "../customers/customers-
 import type { CartItem } from "./cart-store";
 import { paymentFigures, quickAmounts, saleInput, type PaymentFields } from "./payment-math";
 import { createSale, type CreateSaleResult, type PaymentMethod } from "./sales-api";
-import { focusOnOpen, focusUnlessTyping } from "./focus-later";
+import { focusOnOpen, focusUnlessTyping } from "../shared/focus-later";
 
 export const PAYMENT_METHODS: ReadonlyArray<{
   key: PaymentMethod;

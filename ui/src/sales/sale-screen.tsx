@@ -25,7 +25,7 @@ import { ProductSearchBox, type ProductSearchHandle } from "./product-search-box
 import { PaymentDialog } from "./payment-dialog";
 import { SaleCompleteDialog } from "./sale-complete-dialog";
 import type { CreateSaleResult } from "./sales-api";
-import { focusOnOpen, focusUnlessTyping } from "./focus-later";
+import { focusOnOpen, focusUnlessTyping } from "../shared/focus-later";
 import { FormError } from "../shared/kit/form-error";
 
 function goesToField(target: EventTarget | null): boolean {
