@@ -10,8 +10,8 @@ import {
 } from "../shared/kit/dialog";
 import { Input, Label } from "../shared/kit/input";
 import { failureText, invoke } from "../shared/invoke";
-import { requestAuthorization } from "../users/access";
-import type { ProductSearchItem } from "../sales/sales-api";
+import { requestAuthorization } from "../users/public";
+import type { ProductSearchItem } from "../sales/public";
 import { focusOnOpen, focusUnlessTyping } from "../shared/focus-later";
 import { FormError } from "../shared/kit/form-error";
 

@@ -16,7 +16,7 @@ import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from ".
 import { failureText } from "../shared/invoke";
 import { formatMoney, parseLocalDateTime } from "../shared/format";
 import { cn } from "../shared/utils";
-import { requestAuthorization } from "../users/access";
+import { requestAuthorization } from "../users/public";
 import {
   getCustomerAccount,
   recordCustomerPayment,

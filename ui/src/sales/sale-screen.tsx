@@ -16,10 +16,8 @@ import {
 } from "../shared/kit/dialog";
 import { Input, Label } from "../shared/kit/input";
 import { formatMoney } from "../shared/format";
-import { requestAuthorization } from "../users/access";
-import { useCurrentUser } from "../users/session";
-import { ProductThumb } from "../catalog/product-thumb";
-import { QuickProductDialog } from "../catalog/quick-product-dialog";
+import { requestAuthorization, useCurrentUser } from "../users/public";
+import { ProductThumb, QuickProductDialog } from "../catalog/public";
 import { cartStore, cartTotals, useCart, type CartItem } from "./cart-store";
 import { ProductSearchBox, type ProductSearchHandle } from "./product-search-box";
 import { PaymentDialog } from "./payment-dialog";
