@@ -2,7 +2,7 @@
 // move must never pull the cursor out of another field the cashier has
 // already gone to and is typing in, or the typing ends up in the wrong box.
 
-import type { RefObject } from "react";
+import { useEffect, type RefObject } from "react";
 
 function isTextField(el: Element | null): boolean {
   if (!(el instanceof HTMLElement)) return false;
@@ -29,4 +29,14 @@ export function focusOnOpen(ref: RefObject<HTMLElement | null>) {
     event.preventDefault();
     ref.current.focus();
   };
+}
+
+// The main field once more, a moment after the dialog opened (its content
+// may still have been arriving), unless the cashier is typing elsewhere.
+export function useFocusLater(ref: RefObject<HTMLElement | null>, when: boolean) {
+  useEffect(() => {
+    if (!when) return;
+    const timer = window.setTimeout(() => focusUnlessTyping(ref.current), 100);
+    return () => window.clearTimeout(timer);
+  }, [ref, when]);
 }

@@ -1,13 +1,13 @@
 import { describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import type { SessionSummary } from "./cash-api";
 import {
   CashMovementDialog,
   CloseCashDialog,
   OpenCashDialog,
   countDifference,
   expectedCash,
-  type SessionSummary,
 } from "./cash-dialogs";
 
 import { backend } from "../test/fake-backend";
