@@ -7,15 +7,20 @@ import { Badge } from "../shared/kit/badge";
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from "../shared/kit/dialog";
 import { Input, Label } from "../shared/kit/input";
 import { Separator } from "../shared/kit/separator";
-import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
 import { requestAuthorization } from "../users/public";
 import { CustomerFormDialog, listCustomers, type CustomerWithBalance } from "../customers/public";
 import type { CartItem } from "./cart-store";
 import { paymentFigures, quickAmounts, saleInput, type PaymentFields } from "./payment-math";
-import { createSale, type CreateSaleResult, type PaymentMethod } from "./sales-api";
-import { focusOnOpen, focusUnlessTyping } from "../shared/focus-later";
+import {
+  createSale,
+  type CreateSaleInput,
+  type CreateSaleResult,
+  type PaymentMethod,
+} from "./sales-api";
+import { focusOnOpen, focusUnlessTyping, useFocusLater } from "../shared/focus-later";
+import { useCommand } from "../shared/use-command";
 
 export const PAYMENT_METHODS: ReadonlyArray<{
   key: PaymentMethod;
@@ -64,14 +69,11 @@ export function PaymentDialog({
   userId?: number | null;
 }) {
   const [fields, setFields] = React.useState<PaymentFields>(EMPTY_FIELDS);
-  const [submitting, setSubmitting] = React.useState(false);
-  const [error, setError] = React.useState("");
   const [search, setSearch] = React.useState("");
   const [found, setFound] = React.useState<CustomerWithBalance[]>([]);
   const [customer, setCustomer] = React.useState<CustomerWithBalance | null>(null);
   const [activeCount, setActiveCount] = React.useState<number | null>(null);
   const [formOpen, setFormOpen] = React.useState(false);
-  const running = React.useRef(false);
   // One opening charges one sale: an Enter that arrives after the answer,
   // before the screen has closed the dialog, must not charge the cart again.
   const charged = React.useRef(false);
@@ -79,12 +81,19 @@ export function PaymentDialog({
   const cashPartRef = React.useRef<HTMLInputElement>(null);
   const searchRef = React.useRef<HTMLInputElement>(null);
   const referenceRef = React.useRef<HTMLInputElement>(null);
+  useFocusLater(receivedRef, open);
+  const sale = useCommand(async (input: CreateSaleInput) => {
+    const result = await createSale(input);
+    charged.current = true;
+    onComplete(result);
+  });
+  const { clear } = sale;
 
   React.useEffect(() => {
     if (!open) return;
     charged.current = false;
     setFields(EMPTY_FIELDS);
-    setError("");
+    clear();
     setSearch("");
     setFound([]);
     setCustomer(null);
@@ -101,12 +110,10 @@ export function PaymentDialog({
       (p) => live && setActiveCount(p.total),
       () => live && setActiveCount(0),
     );
-    const t = window.setTimeout(() => focusUnlessTyping(receivedRef.current), 100);
     return () => {
       live = false;
-      window.clearTimeout(t);
     };
-  }, [open]);
+  }, [open, clear]);
 
   // The customer list of a credit sale follows the search text.
   React.useEffect(() => {
@@ -158,39 +165,27 @@ export function PaymentDialog({
       }
     }
     setFields((f) => ({ ...f, method }));
-    setError("");
+    sale.clear();
     focusFor(method);
     return true;
   }
 
-  async function charge() {
-    if (running.current || charged.current || !figures.canCharge) return;
-    running.current = true;
-    setSubmitting(true);
-    setError("");
-    try {
-      const result = await createSale(saleInput(fields, total, customer, items, userId));
-      charged.current = true;
-      onComplete(result);
-    } catch (err) {
-      setError(errorText(err));
-    } finally {
-      running.current = false;
-      setSubmitting(false);
-    }
+  function charge() {
+    if (charged.current || !figures.canCharge) return;
+    void sale.run(saleInput(fields, total, customer, items, userId));
   }
 
   function enterCharges(e: React.KeyboardEvent) {
     if (e.key === "Enter") {
       e.preventDefault();
-      void charge();
+      charge();
     }
   }
 
   const set = (key: keyof PaymentFields) => (e: React.ChangeEvent<HTMLInputElement>) =>
     setFields((f) => ({ ...f, [key]: e.target.value }));
 
-  const mainLabel = submitting
+  const mainLabel = sale.busy
     ? "Procesando..."
     : fields.method === "cash"
       ? `Cobrar ${formatMoney(total)}`
@@ -464,17 +459,17 @@ export function PaymentDialog({
             </div>
           )}
 
-          {error && (
+          {sale.error && (
             <p role="alert" className="text-sm text-red-600" data-testid="payment-error">
-              {error}
+              {sale.error}
             </p>
           )}
           <Button
             type="button"
             size="lg"
             data-testid="payment-submit"
-            disabled={submitting || !figures.canCharge}
-            onClick={() => void charge()}
+            disabled={sale.busy || !figures.canCharge}
+            onClick={charge}
           >
             {mainLabel}
           </Button>
@@ -499,7 +494,7 @@ export function PaymentDialog({
                 return;
               }
               setFields((f) => ({ ...f, method: "credit" }));
-              setError("");
+              sale.clear();
             })();
           }
         }}
