@@ -53,7 +53,11 @@ export function QuickProductDialog({
       return;
     }
     const code = barcode.trim();
-    void saving.run({ barcode: code === "" ? null : code, name: trimmedName, sale_price: salePrice });
+    void saving.run({
+      barcode: code === "" ? null : code,
+      name: trimmedName,
+      sale_price: salePrice,
+    });
   }
 
   return (
