@@ -199,7 +199,7 @@ export function PaymentDialog({
         <DialogContent
           className="sm:max-w-md"
           data-testid="payment-dialog"
-          onOpenAutoFocus={focusOnOpen(receivedRef)}
+          onOpenAutoFocus={(event) => focusOnOpen(event, receivedRef)}
         >
           <DialogHeader>
             <DialogTitle>Cobrar venta</DialogTitle>

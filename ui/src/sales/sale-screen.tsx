@@ -47,16 +47,13 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
 
   const openPayment = React.useCallback(() => {
     if (cartStore.items.length > 0) setPaymentOpen(true);
-  }, []);
-
-  const keyState = React.useRef({ dialogOpen });
-  keyState.current = { dialogOpen };
+  }, [setPaymentOpen]);
 
   React.useEffect(() => {
     function onKey(e: KeyboardEvent) {
       // Dialogs of the frame (the cash dialogs, an authorisation) count too:
       // a key meant for them must not open a sale dialog over them.
-      if (keyState.current.dialogOpen || anyDialogOpen()) return;
+      if (dialogOpen || anyDialogOpen()) return;
       if (e.key === "F2") {
         e.preventDefault();
         setQuickSaleOpen(true);
@@ -87,7 +84,7 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
     }
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [openPayment]);
+  }, [dialogOpen, openPayment]);
 
   React.useEffect(() => {
     if (dialogOpen || !sessionLoaded) return;

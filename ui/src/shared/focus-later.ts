@@ -21,14 +21,12 @@ export function focusUnlessTyping(el: HTMLElement | null): void {
   el.focus();
 }
 
-// For the dialog's own first focus: the main field, not whichever field
-// comes first in the form.
-export function focusOnOpen(ref: RefObject<HTMLElement | null>) {
-  return (event: Event) => {
-    if (!ref.current) return;
-    event.preventDefault();
-    ref.current.focus();
-  };
+// For the dialog's own first focus (its `onOpenAutoFocus`): the main field,
+// not whichever field comes first in the form.
+export function focusOnOpen(event: Event, ref: RefObject<HTMLElement | null>) {
+  if (!ref.current) return;
+  event.preventDefault();
+  ref.current.focus();
 }
 
 // The main field once more, a moment after the dialog opened (its content

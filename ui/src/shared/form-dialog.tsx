@@ -82,7 +82,7 @@ export function FormDialog({
       <DialogContent
         className={className}
         data-testid={testId}
-        onOpenAutoFocus={initialFocus ? focusOnOpen(initialFocus) : undefined}
+        onOpenAutoFocus={initialFocus ? (event) => focusOnOpen(event, initialFocus) : undefined}
       >
         <DialogHeader>
           <DialogTitle>{title}</DialogTitle>
