@@ -6,22 +6,13 @@ import { MainLayout } from "./main-layout";
 
 // The frame owns the cash dialogs: it opens the register's dialog by itself
 // when none is open, and again right after a close.
+import type { FullCashSession } from "../cash/cash-api";
+import { openSession } from "../cash/test-sessions";
 import { backend } from "../test/fake-backend";
 
-const open = {
-  id: 4,
-  opened_at: "2026-12-17 08:00:00",
-  closed_at: null,
-  opening_amount: 100,
-  closing_amount: null,
-  expected_amount: null,
-  difference: null,
-  cashier_name: "Rosa",
-  notes: null,
-  status: "open",
-};
+const open = openSession(4, 100);
 
-function world(session: typeof open | null, fail = false) {
+function world(session: FullCashSession | null, fail = false) {
   backend
     .otherwise(() => null)
     .on("get_open_session", () => {

@@ -10,20 +10,10 @@ import {
   expectedCash,
 } from "./cash-dialogs";
 
+import { openSession } from "./test-sessions";
 import { backend } from "../test/fake-backend";
 
-const session = {
-  id: 3,
-  opened_at: "2026-12-17 08:00:00",
-  closed_at: null,
-  opening_amount: 500,
-  closing_amount: null,
-  expected_amount: null,
-  difference: null,
-  cashier_name: "Rosa",
-  notes: null,
-  status: "open",
-};
+const session = openSession(3, 500);
 
 const summary: SessionSummary = {
   session,

@@ -262,6 +262,18 @@ function Row({ label, value, className }: { label: string; value: string; classN
   );
 }
 
+// The rows of the expected cash after the cash sales, in their order; a row
+// with nothing in it is left out.
+function summaryRows(s: SessionSummary): Array<[label: string, amount: number, sign: "+" | "-"]> {
+  const rows: Array<[string, number, "+" | "-"]> = [
+    ["Abonos al fiar", s.credit_down_payments, "+"],
+    ["Abonos de clientes", s.customer_payments_cash, "+"],
+    ["Entradas", s.total_entries, "+"],
+    ["Retiros", s.total_withdrawals, "-"],
+  ];
+  return rows.filter(([, amount]) => amount > 0);
+}
+
 function signed(d: number): string {
   return `${d > 0 ? "+" : ""}$${d.toFixed(2)}`;
 }
@@ -382,34 +394,14 @@ export function CloseCashDialog({
               />
               {/* Counted in the expected cash too; without these rows the
                   figures above it would not add up to it. */}
-              {summary.credit_down_payments > 0 && (
+              {summaryRows(summary).map(([label, amount, sign]) => (
                 <Row
-                  label="Abonos al fiar"
-                  value={`+${formatMoney(summary.credit_down_payments)}`}
-                  className="text-emerald-700"
+                  key={label}
+                  label={label}
+                  value={`${sign}${formatMoney(amount)}`}
+                  className={sign === "+" ? "text-emerald-700" : "text-red-600"}
                 />
-              )}
-              {summary.customer_payments_cash > 0 && (
-                <Row
-                  label="Abonos de clientes"
-                  value={`+${formatMoney(summary.customer_payments_cash)}`}
-                  className="text-emerald-700"
-                />
-              )}
-              {summary.total_entries > 0 && (
-                <Row
-                  label="Entradas"
-                  value={`+${formatMoney(summary.total_entries)}`}
-                  className="text-emerald-700"
-                />
-              )}
-              {summary.total_withdrawals > 0 && (
-                <Row
-                  label="Retiros"
-                  value={`-${formatMoney(summary.total_withdrawals)}`}
-                  className="text-red-600"
-                />
-              )}
+              ))}
               <Separator className="my-1" />
               <div className="flex justify-between text-sm font-medium">
                 <span>Esperado en caja</span>

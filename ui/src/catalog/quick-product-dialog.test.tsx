@@ -10,6 +10,17 @@ import { backend } from "../test/fake-backend";
 
 vi.mock("../users/access", () => import("../test/fake-authorization"));
 
+function mount(initialBarcode = "", onCreated: (product: unknown) => void = () => undefined) {
+  render(
+    <QuickProductDialog
+      open
+      initialBarcode={initialBarcode}
+      onClose={() => undefined}
+      onCreated={onCreated}
+    />,
+  );
+}
+
 function fill(barcode: string, name: string, price: string) {
   fireEvent.change(screen.getByLabelText("Codigo de barras"), { target: { value: barcode } });
   fireEvent.change(screen.getByLabelText("Nombre *"), { target: { value: name } });
@@ -23,14 +34,7 @@ describe("quick product", () => {
     { name: "Chicle", price: "-3", error: "Ingresa un precio valido" },
     { name: "Chicle", price: "", error: "Ingresa un precio valido" },
   ])("'$name' at '$price' shows $error", async ({ name, price, error }) => {
-    render(
-      <QuickProductDialog
-        open
-        initialBarcode=""
-        onClose={() => undefined}
-        onCreated={() => undefined}
-      />,
-    );
+    mount();
     fill("", name, price);
     await userEvent.click(screen.getByRole("button", { name: "Crear y agregar" }));
     expect(screen.getByText(error)).toBeInTheDocument();
@@ -41,14 +45,7 @@ describe("quick product", () => {
     const made = { id: 3, barcode: "7509", name: "Chicle", sale_price: 2.5 };
     backend.on("quick_create_product", () => made);
     const created = vi.fn();
-    render(
-      <QuickProductDialog
-        open
-        initialBarcode="7509"
-        onClose={() => undefined}
-        onCreated={created}
-      />,
-    );
+    mount("7509", created);
     expect((screen.getByLabelText("Codigo de barras") as HTMLInputElement).value).toBe("7509");
     fill(" 7509 ", " Chicle ", "2.5");
     await userEvent.click(screen.getByRole("button", { name: "Crear y agregar" }));
@@ -66,14 +63,7 @@ describe("quick product", () => {
     },
   ])("a refusal is shown as $shown and nothing is stored", async ({ authorize, shown }) => {
     authorization.answer = authorize;
-    render(
-      <QuickProductDialog
-        open
-        initialBarcode=""
-        onClose={() => undefined}
-        onCreated={() => undefined}
-      />,
-    );
+    mount();
     fill("", "Chicle", "2");
     await userEvent.click(screen.getByRole("button", { name: "Crear y agregar" }));
     expect(await screen.findByText(shown)).toBeInTheDocument();
@@ -84,14 +74,7 @@ describe("quick product", () => {
     backend.on("quick_create_product", () => {
       throw "Ya existe un producto con ese codigo de barras";
     });
-    render(
-      <QuickProductDialog
-        open
-        initialBarcode=""
-        onClose={() => undefined}
-        onCreated={() => undefined}
-      />,
-    );
+    mount();
     fill("   ", "Chicle", "2");
     await userEvent.click(screen.getByRole("button", { name: "Crear y agregar" }));
     expect(
@@ -122,7 +105,7 @@ describe("product thumbnail", () => {
       </>,
     );
     await waitFor(() => expect(container.querySelectorAll("img")).toHaveLength(2));
-    const reads = () => backend.calls.filter(([c]) => c === "get_product_image").length;
+    const reads = () => backend.argsOf("get_product_image").length;
     expect(reads()).toBeLessThanOrEqual(2);
     const before = reads();
     render(<ProductThumb productId={41} name="Pan" />);

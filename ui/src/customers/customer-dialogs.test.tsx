@@ -19,6 +19,16 @@ const carmen = {
   balance: 60,
 };
 
+function openPayment(onSaved: () => void = () => undefined) {
+  render(
+    <CustomerPaymentDialog open customer={carmen} onClose={() => undefined} onSaved={onSaved} />,
+  );
+}
+
+function openForm(onSaved: (created: unknown) => void = () => undefined) {
+  render(<CustomerFormDialog open customerId={null} onClose={() => undefined} onSaved={onSaved} />);
+}
+
 describe("customer payment", () => {
   it.each([
     { typed: "", remaining: "$60.00", warning: false, enabled: false },
@@ -26,14 +36,7 @@ describe("customer payment", () => {
     { typed: "25.5", remaining: "$34.50", warning: false, enabled: true },
     { typed: "100", remaining: "$0.00", warning: true, enabled: true },
   ])("typing '$typed' leaves $remaining", ({ typed, remaining, warning, enabled }) => {
-    render(
-      <CustomerPaymentDialog
-        open
-        customer={carmen}
-        onClose={() => undefined}
-        onSaved={() => undefined}
-      />,
-    );
+    openPayment();
     fireEvent.change(screen.getByLabelText("Monto del abono"), { target: { value: typed } });
     expect(screen.getByTestId("payment-remaining")).toHaveTextContent(remaining);
     expect(
@@ -47,9 +50,7 @@ describe("customer payment", () => {
   it("'Abonar todo' fills the debt and the payment is sent after the permission", async () => {
     const saved = vi.fn();
     backend.on("record_customer_payment", () => null);
-    render(
-      <CustomerPaymentDialog open customer={carmen} onClose={() => undefined} onSaved={saved} />,
-    );
+    openPayment(saved);
     await userEvent.click(screen.getByRole("button", { name: "Abonar todo ($60.00)" }));
     await userEvent.click(screen.getByRole("button", { name: "Tarjeta" }));
     fireEvent.change(screen.getByLabelText("Referencia"), { target: { value: " 123 " } });
@@ -73,14 +74,7 @@ describe("customer payment", () => {
 
   it("a cancelled authorisation records nothing and says so", async () => {
     authorization.answer = () => Promise.reject(new Error("Autorización cancelada"));
-    render(
-      <CustomerPaymentDialog
-        open
-        customer={carmen}
-        onClose={() => undefined}
-        onSaved={() => undefined}
-      />,
-    );
+    openPayment();
     fireEvent.change(screen.getByLabelText("Monto del abono"), { target: { value: "10" } });
     await userEvent.click(screen.getByRole("button", { name: "Registrar abono" }));
     expect(await screen.findByText("Error: Autorización cancelada")).toBeInTheDocument();
@@ -90,14 +84,7 @@ describe("customer payment", () => {
 
 describe("customer form", () => {
   it("a name of spaces is refused before any call", async () => {
-    render(
-      <CustomerFormDialog
-        open
-        customerId={null}
-        onClose={() => undefined}
-        onSaved={() => undefined}
-      />,
-    );
+    openForm();
     fireEvent.change(screen.getByLabelText("Nombre del cliente *"), { target: { value: "   " } });
     await userEvent.click(screen.getByRole("button", { name: "Crear cliente" }));
     expect(screen.getByText("El nombre es requerido")).toBeInTheDocument();
@@ -108,7 +95,7 @@ describe("customer form", () => {
     const created = { ...carmen, id: 9, credit_limit: 250, balance: 0 };
     backend.on("create_customer", () => created);
     const saved = vi.fn();
-    render(<CustomerFormDialog open customerId={null} onClose={() => undefined} onSaved={saved} />);
+    openForm(saved);
     fireEvent.change(screen.getByLabelText("Nombre del cliente *"), {
       target: { value: "  Don Beto " },
     });
