@@ -12,7 +12,13 @@ import { cn } from "../shared/utils";
 import { requestAuthorization } from "../users/public";
 import { CustomerFormDialog, listCustomers, type CustomerWithBalance } from "../customers/public";
 import type { CartItem } from "./cart-store";
-import { paymentFigures, quickAmounts, saleInput, type PaymentFields } from "./payment-math";
+import {
+  EMPTY_PAYMENT_FIELDS,
+  paymentFigures,
+  quickAmounts,
+  saleInput,
+  type PaymentFields,
+} from "./payment-math";
 import {
   createSale,
   type CreateSaleInput,
@@ -44,15 +50,6 @@ const METHOD_WORDS: Record<PaymentMethod, string> = {
   credit: "fiado",
 };
 
-const EMPTY_FIELDS: PaymentFields = {
-  method: "cash",
-  received: "",
-  cashPart: "",
-  downPayment: "",
-  reference: "",
-  buyer: "",
-};
-
 export function PaymentDialog({
   open,
   onClose,
@@ -68,7 +65,7 @@ export function PaymentDialog({
   total: number;
   userId?: number | null;
 }) {
-  const [fields, setFields] = React.useState<PaymentFields>(EMPTY_FIELDS);
+  const [fields, setFields] = React.useState<PaymentFields>(EMPTY_PAYMENT_FIELDS);
   const [search, setSearch] = React.useState("");
   const [found, setFound] = React.useState<CustomerWithBalance[]>([]);
   const [customer, setCustomer] = React.useState<CustomerWithBalance | null>(null);
@@ -92,7 +89,7 @@ export function PaymentDialog({
   React.useEffect(() => {
     if (!open) return;
     charged.current = false;
-    setFields(EMPTY_FIELDS);
+    setFields(EMPTY_PAYMENT_FIELDS);
     clear();
     setSearch("");
     setFound([]);
