@@ -13,7 +13,8 @@ import {
   DialogTitle,
 } from "../shared/kit/dialog";
 import { FormError } from "../shared/kit/form-error";
-import { Input, Label } from "../shared/kit/input";
+import { Input } from "../shared/kit/input";
+import { Field } from "../shared/kit/field";
 import { Separator } from "../shared/kit/separator";
 import { FormDialog } from "../shared/form-dialog";
 import { useFocusLater } from "../shared/focus-later";
@@ -111,8 +112,7 @@ export function OpenCashDialog({
       submitText="Abrir caja"
       busyText="Abriendo..."
     >
-      <div className="grid gap-2">
-        <Label htmlFor="open-cashier">Nombre del cajero</Label>
+      <Field htmlFor="open-cashier" label="Nombre del cajero">
         <Input
           id="open-cashier"
           readOnly={fixedName}
@@ -124,9 +124,8 @@ export function OpenCashDialog({
         {fixedName && (
           <p className="text-xs text-muted-foreground">Es el usuario con el que entraste.</p>
         )}
-      </div>
-      <div className="grid gap-2">
-        <Label htmlFor="open-amount">Efectivo inicial en caja</Label>
+      </Field>
+      <Field htmlFor="open-amount" label="Efectivo inicial en caja">
         <Input
           id="open-amount"
           ref={amountRef}
@@ -141,7 +140,7 @@ export function OpenCashDialog({
         <p className="text-xs text-muted-foreground">
           Cuenta el dinero fisico que hay en la caja al iniciar
         </p>
-      </div>
+      </Field>
     </FormDialog>
   );
 }
@@ -226,8 +225,7 @@ export function CashMovementDialog({
       busyText="Registrando..."
       submitVariant={type === "withdrawal" ? "destructive" : "default"}
     >
-      <div className="grid gap-2">
-        <Label htmlFor="movement-amount">Monto</Label>
+      <Field htmlFor="movement-amount" label="Monto">
         <Input
           id="movement-amount"
           ref={amountRef}
@@ -239,16 +237,15 @@ export function CashMovementDialog({
           value={amount}
           onChange={(e) => setAmount(e.target.value)}
         />
-      </div>
-      <div className="grid gap-2">
-        <Label htmlFor="movement-reason">Motivo</Label>
+      </Field>
+      <Field htmlFor="movement-reason" label="Motivo">
         <Input
           id="movement-reason"
           placeholder={texts.placeholder}
           value={reason}
           onChange={(e) => setReason(e.target.value)}
         />
-      </div>
+      </Field>
     </FormDialog>
   );
 }
@@ -433,8 +430,7 @@ export function CloseCashDialog({
                 </div>
               </div>
             )}
-            <div className="grid gap-2">
-              <Label htmlFor="close-counted">Conteo fisico de efectivo</Label>
+            <Field htmlFor="close-counted" label="Conteo fisico de efectivo">
               <Input
                 id="close-counted"
                 ref={countRef}
@@ -446,7 +442,7 @@ export function CloseCashDialog({
                 value={counted}
                 onChange={(e) => setCounted(e.target.value)}
               />
-            </div>
+            </Field>
             {counted !== "" && (
               <div
                 data-testid="count-difference"
@@ -463,15 +459,14 @@ export function CloseCashDialog({
                 </span>
               </div>
             )}
-            <div className="grid gap-2">
-              <Label htmlFor="close-notes">Notas (opcional)</Label>
+            <Field htmlFor="close-notes" label="Notas (opcional)">
               <Input
                 id="close-notes"
                 placeholder="Observaciones del turno"
                 value={notes}
                 onChange={(e) => setNotes(e.target.value)}
               />
-            </div>
+            </Field>
             <FormError>{closing.error}</FormError>
             <DialogFooter>
               <Button variant="outline" onClick={onClose}>

@@ -1,5 +1,6 @@
 import * as React from "react";
-import { Input, Label } from "../shared/kit/input";
+import { Input } from "../shared/kit/input";
+import { Field } from "../shared/kit/field";
 import { FormDialog } from "../shared/form-dialog";
 import { useFocusLater } from "../shared/focus-later";
 import { failureText } from "../shared/invoke";
@@ -74,17 +75,15 @@ export function QuickProductDialog({
       busy={saving.busy}
       submitText="Crear y agregar"
     >
-      <div className="grid gap-2">
-        <Label htmlFor="qp-barcode">Codigo de barras</Label>
+      <Field htmlFor="qp-barcode" label="Codigo de barras">
         <Input
           id="qp-barcode"
           placeholder="Opcional"
           value={barcode}
           onChange={(e) => setBarcode(e.target.value)}
         />
-      </div>
-      <div className="grid gap-2">
-        <Label htmlFor="qp-name">Nombre *</Label>
+      </Field>
+      <Field htmlFor="qp-name" label="Nombre *">
         <Input
           id="qp-name"
           ref={nameRef}
@@ -92,9 +91,8 @@ export function QuickProductDialog({
           value={name}
           onChange={(e) => setName(e.target.value)}
         />
-      </div>
-      <div className="grid gap-2">
-        <Label htmlFor="qp-price">Precio de venta *</Label>
+      </Field>
+      <Field htmlFor="qp-price" label="Precio de venta *">
         <Input
           id="qp-price"
           type="number"
@@ -104,7 +102,7 @@ export function QuickProductDialog({
           value={price}
           onChange={(e) => setPrice(e.target.value)}
         />
-      </div>
+      </Field>
     </FormDialog>
   );
 }

@@ -10,7 +10,8 @@ import {
   DialogHeader,
   DialogTitle,
 } from "../shared/kit/dialog";
-import { Input, Label, Textarea } from "../shared/kit/input";
+import { Input, Textarea } from "../shared/kit/input";
+import { Field } from "../shared/kit/field";
 import { Skeleton } from "../shared/kit/skeleton";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { failureText } from "../shared/invoke";
@@ -302,8 +303,7 @@ export function CustomerPaymentDialog({
           {formatMoney(remaining)}
         </span>
       </div>
-      <div className="grid gap-2">
-        <Label htmlFor="cp-amount">Monto del abono</Label>
+      <Field htmlFor="cp-amount" label="Monto del abono">
         <Input
           id="cp-amount"
           ref={amountRef}
@@ -330,9 +330,8 @@ export function CustomerPaymentDialog({
             Está abonando más de lo que debe. Le quedará saldo a favor.
           </p>
         )}
-      </div>
-      <div className="grid gap-2">
-        <Label>Con qué pagó</Label>
+      </Field>
+      <Field label="Con qué pagó">
         <div className="grid grid-cols-4 gap-1">
           {CUSTOMER_PAYMENT_METHODS.map((m) => (
             <Button
@@ -347,18 +346,16 @@ export function CustomerPaymentDialog({
             </Button>
           ))}
         </div>
-      </div>
-      <div className="grid gap-2">
-        <Label htmlFor="cp-reference">Referencia</Label>
+      </Field>
+      <Field htmlFor="cp-reference" label="Referencia">
         <Input
           id="cp-reference"
           placeholder="No. de operacion o autorizacion (opcional)"
           value={reference}
           onChange={(e) => setReference(e.target.value)}
         />
-      </div>
-      <div className="grid gap-2">
-        <Label htmlFor="cp-notes">Notas</Label>
+      </Field>
+      <Field htmlFor="cp-notes" label="Notas">
         <Textarea
           id="cp-notes"
           rows={2}
@@ -366,7 +363,7 @@ export function CustomerPaymentDialog({
           value={notes}
           onChange={(e) => setNotes(e.target.value)}
         />
-      </div>
+      </Field>
     </FormDialog>
   );
 }

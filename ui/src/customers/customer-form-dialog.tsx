@@ -1,5 +1,6 @@
 import * as React from "react";
-import { Input, Label, Textarea } from "../shared/kit/input";
+import { Input, Textarea } from "../shared/kit/input";
+import { Field } from "../shared/kit/field";
 import { FormDialog } from "../shared/form-dialog";
 import { useFocusLater } from "../shared/focus-later";
 import { useCommand } from "../shared/use-command";
@@ -107,8 +108,7 @@ export function CustomerFormDialog({
       busy={saving.busy}
       submitText={editing ? "Guardar cambios" : "Crear cliente"}
     >
-      <div className="grid gap-2">
-        <Label htmlFor="cf-name">Nombre del cliente *</Label>
+      <Field htmlFor="cf-name" label="Nombre del cliente *">
         <Input
           id="cf-name"
           ref={nameRef}
@@ -116,18 +116,16 @@ export function CustomerFormDialog({
           value={form.name}
           onChange={(e) => setForm({ ...form, name: e.target.value })}
         />
-      </div>
-      <div className="grid gap-2">
-        <Label htmlFor="cf-phone">Teléfono</Label>
+      </Field>
+      <Field htmlFor="cf-phone" label="Teléfono">
         <Input
           id="cf-phone"
           placeholder="55 1234 5678"
           value={form.phone ?? ""}
           onChange={(e) => setForm({ ...form, phone: e.target.value })}
         />
-      </div>
-      <div className="grid gap-2">
-        <Label htmlFor="cf-limit">Límite de crédito</Label>
+      </Field>
+      <Field htmlFor="cf-limit" label="Límite de crédito">
         <Input
           id="cf-limit"
           type="number"
@@ -140,9 +138,8 @@ export function CustomerFormDialog({
         <p className="text-xs text-muted-foreground">
           Déjalo vacío para no ponerle tope. Con un límite, el programa no deja fiar de más.
         </p>
-      </div>
-      <div className="grid gap-2">
-        <Label htmlFor="cf-notes">Notas</Label>
+      </Field>
+      <Field htmlFor="cf-notes" label="Notas">
         <Textarea
           id="cf-notes"
           rows={2}
@@ -150,7 +147,7 @@ export function CustomerFormDialog({
           value={form.notes ?? ""}
           onChange={(e) => setForm({ ...form, notes: e.target.value })}
         />
-      </div>
+      </Field>
     </FormDialog>
   );
 }

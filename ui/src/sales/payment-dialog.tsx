@@ -5,7 +5,8 @@ import { Banknote, CreditCard, Landmark, Layers, Smartphone, UserRound } from "l
 import { Button } from "../shared/kit/button";
 import { Badge } from "../shared/kit/badge";
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from "../shared/kit/dialog";
-import { Input, Label } from "../shared/kit/input";
+import { Input } from "../shared/kit/input";
+import { Field } from "../shared/kit/field";
 import { Separator } from "../shared/kit/separator";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
@@ -213,8 +214,7 @@ export function PaymentDialog({
             </div>
           </div>
           <Separator />
-          <div className="grid gap-2">
-            <Label>Metodo de pago</Label>
+          <Field label="Metodo de pago">
             <div className="grid grid-cols-3 gap-2">
               {PAYMENT_METHODS.map((m) => {
                 const Icon = m.icon;
@@ -246,11 +246,10 @@ export function PaymentDialog({
                 </button>
               </p>
             )}
-          </div>
+          </Field>
 
           {fields.method === "cash" && (
-            <div className="grid gap-2">
-              <Label htmlFor="pay-received">Efectivo recibido</Label>
+            <Field htmlFor="pay-received" label="Efectivo recibido">
               <Input
                 id="pay-received"
                 ref={receivedRef}
@@ -289,12 +288,11 @@ export function PaymentDialog({
                   </span>
                 </div>
               )}
-            </div>
+            </Field>
           )}
 
           {fields.method === "mixed" && (
-            <div className="grid gap-2">
-              <Label htmlFor="pay-cash-part">Parte en efectivo</Label>
+            <Field htmlFor="pay-cash-part" label="Parte en efectivo">
               <Input
                 id="pay-cash-part"
                 ref={cashPartRef}
@@ -311,7 +309,7 @@ export function PaymentDialog({
                 Resto (tarjeta u otro):{" "}
                 <span className="font-semibold text-foreground">{formatMoney(figures.rest)}</span>
               </p>
-            </div>
+            </Field>
           )}
 
           {fields.method === "credit" && (
@@ -369,8 +367,7 @@ export function PaymentDialog({
                   )}
                 </div>
               ) : (
-                <div className="grid gap-2">
-                  <Label htmlFor="pay-customer-search">Cliente</Label>
+                <Field htmlFor="pay-customer-search" label="Cliente">
                   <Input
                     id="pay-customer-search"
                     ref={searchRef}
@@ -405,10 +402,9 @@ export function PaymentDialog({
                   >
                     Dar de alta un cliente nuevo
                   </button>
-                </div>
+                </Field>
               )}
-              <div className="grid gap-2">
-                <Label htmlFor="pay-down">Abona ahora</Label>
+              <Field htmlFor="pay-down" label="Abona ahora">
                 <Input
                   id="pay-down"
                   type="number"
@@ -423,15 +419,14 @@ export function PaymentDialog({
                 <p className="text-xs text-muted-foreground">
                   Si deja algo a cuenta, se descuenta de lo que se lleva fiado.
                 </p>
-              </div>
+              </Field>
             </div>
           )}
 
           {(fields.method === "card" ||
             fields.method === "transfer" ||
             fields.method === "terminal") && (
-            <div className="grid gap-2">
-              <Label htmlFor="pay-reference">Referencia de {METHOD_WORDS[fields.method]}</Label>
+            <Field htmlFor="pay-reference" label={<>Referencia de {METHOD_WORDS[fields.method]}</>}>
               <Input
                 id="pay-reference"
                 ref={referenceRef}
@@ -440,12 +435,11 @@ export function PaymentDialog({
                 onChange={set("reference")}
                 onKeyDown={enterCharges}
               />
-            </div>
+            </Field>
           )}
 
           {fields.method !== "cash" && fields.method !== "credit" && (
-            <div className="grid gap-2">
-              <Label htmlFor="pay-buyer">Dato del comprador</Label>
+            <Field htmlFor="pay-buyer" label="Dato del comprador">
               <Input
                 id="pay-buyer"
                 placeholder="Nombre o telefono (opcional)"
@@ -453,7 +447,7 @@ export function PaymentDialog({
                 onChange={set("buyer")}
                 onKeyDown={enterCharges}
               />
-            </div>
+            </Field>
           )}
 
           {sale.error && (

@@ -6,7 +6,8 @@ import { Minus, Plus, ShoppingCart, Trash2, X, Zap, PackagePlus } from "lucide-r
 import { Button } from "../shared/kit/button";
 import { Badge } from "../shared/kit/badge";
 import { Separator } from "../shared/kit/separator";
-import { Input, Label } from "../shared/kit/input";
+import { Input } from "../shared/kit/input";
+import { Field } from "../shared/kit/field";
 import { FormDialog } from "../shared/form-dialog";
 import { useFocusLater } from "../shared/focus-later";
 import { formatMoney } from "../shared/format";
@@ -423,8 +424,7 @@ export function QuickSaleDialog({ open, onClose }: { open: boolean; onClose: () 
       error={error}
       submitText="Agregar"
     >
-      <div className="grid gap-2">
-        <Label htmlFor="qs-amount">Monto *</Label>
+      <Field htmlFor="qs-amount" label="Monto *">
         <Input
           id="qs-amount"
           ref={amountRef}
@@ -434,16 +434,15 @@ export function QuickSaleDialog({ open, onClose }: { open: boolean; onClose: () 
           value={amount}
           onChange={(e) => setAmount(e.target.value)}
         />
-      </div>
-      <div className="grid gap-2">
-        <Label htmlFor="qs-description">Descripcion</Label>
+      </Field>
+      <Field htmlFor="qs-description" label="Descripcion">
         <Input
           id="qs-description"
           placeholder="Opcional - Ej: Bolsa de dulces"
           value={description}
           onChange={(e) => setDescription(e.target.value)}
         />
-      </div>
+      </Field>
     </FormDialog>
   );
 }

@@ -1,5 +1,6 @@
 import * as React from "react";
-import { Input, Label } from "../shared/kit/input";
+import { Input } from "../shared/kit/input";
+import { Field } from "../shared/kit/field";
 import { FormDialog } from "../shared/form-dialog";
 import { useCommand } from "../shared/use-command";
 import { withOwnerPin } from "./access";
@@ -76,8 +77,7 @@ export function SetPinDialog({
       stayOpenWhileBusy
       submitText="Guardar PIN"
     >
-      <div className="grid gap-2">
-        <Label htmlFor="new-pin">PIN nuevo</Label>
+      <Field htmlFor="new-pin" label="PIN nuevo">
         <Input
           id="new-pin"
           ref={firstRef}
@@ -89,9 +89,8 @@ export function SetPinDialog({
           value={pin}
           onChange={(e) => setPin(cleanPin(e.target.value))}
         />
-      </div>
-      <div className="grid gap-2">
-        <Label htmlFor="repeat-pin">Repítelo</Label>
+      </Field>
+      <Field htmlFor="repeat-pin" label="Repítelo">
         <Input
           id="repeat-pin"
           type="password"
@@ -102,7 +101,7 @@ export function SetPinDialog({
           value={repeat}
           onChange={(e) => setRepeat(cleanPin(e.target.value))}
         />
-      </div>
+      </Field>
     </FormDialog>
   );
 }

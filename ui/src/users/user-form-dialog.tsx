@@ -1,5 +1,6 @@
 import * as React from "react";
-import { Input, Label } from "../shared/kit/input";
+import { Input } from "../shared/kit/input";
+import { Field } from "../shared/kit/field";
 import {
   Select,
   SelectContent,
@@ -118,8 +119,7 @@ export function UserFormDialog({
       submitText={isNew ? "Crear usuario" : "Guardar cambios"}
     >
       <div className="grid grid-cols-2 gap-4">
-        <div className="grid gap-2">
-          <Label htmlFor="user-name">Nombre *</Label>
+        <Field htmlFor="user-name" label="Nombre *">
           <Input
             id="user-name"
             ref={nameRef}
@@ -127,9 +127,8 @@ export function UserFormDialog({
             value={form.name}
             onChange={(e) => setForm({ ...form, name: e.target.value })}
           />
-        </div>
-        <div className="grid gap-2">
-          <Label htmlFor="user-role">Papel</Label>
+        </Field>
+        <Field htmlFor="user-role" label="Papel">
           <Select value={form.role} onValueChange={(role) => setForm({ ...form, role })}>
             <SelectTrigger id="user-role" className="w-full">
               <SelectValue>{roleLabel(form.role)}</SelectValue>
@@ -142,11 +141,10 @@ export function UserFormDialog({
               ))}
             </SelectContent>
           </Select>
-        </div>
+        </Field>
       </div>
       {isNew && (
-        <div className="grid gap-2">
-          <Label htmlFor="user-pin">PIN</Label>
+        <Field htmlFor="user-pin" label="PIN">
           <Input
             id="user-pin"
             inputMode="numeric"
@@ -159,7 +157,7 @@ export function UserFormDialog({
           <p className="text-xs text-muted-foreground">
             Puedes dejarlo vacío y ponérselo después con “Fijar PIN”.
           </p>
-        </div>
+        </Field>
       )}
       <div className="grid gap-2">
         <div className="text-sm font-medium">Permisos</div>
