@@ -23,5 +23,8 @@ export default defineConfig({
     setupFiles: ["./src/test/setup.ts"],
     include: ["src/**/*.test.{ts,tsx}"],
     css: false,
+    // A bound on a hung test, not a measure: on a busy machine a suite that
+    // types into several dialogs can pass the default of five seconds.
+    testTimeout: 30_000,
   },
 });

@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { act, createEvent, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { AppErrorBoundary } from "../shared/frame/app-error-boundary";
@@ -8,20 +8,18 @@ import { startFirstReads, type FirstReads } from "./first-reads";
 import { sessionStore } from "../users/session";
 import { OWNER } from "../users/test-users";
 
-// A plain stand-in for the back end: one answer (or failure) per command.
-type Reply = { value: unknown } | { error: string } | { later: Promise<unknown> };
-const back = vi.hoisted(() => ({ replies: new Map<string, Reply>(), calls: [] as string[] }));
+import { backend } from "../test/fake-backend";
 
-vi.mock("../shared/invoke", async (original) => ({
-  ...(await original<typeof import("../shared/invoke")>()),
-  invoke: (cmd: string) => {
-    back.calls.push(cmd);
-    const reply = back.replies.get(cmd);
-    if (!reply) return Promise.reject(`Command ${cmd} not found`);
-    if ("later" in reply) return reply.later;
-    return "error" in reply ? Promise.reject(reply.error) : Promise.resolve(reply.value);
-  },
-}));
+// One answer (or failure) per command.
+type Reply = { value: unknown } | { error: string } | { later: Promise<unknown> };
+
+function reply(cmd: string, answer: Reply) {
+  backend.on(cmd, () => {
+    if ("later" in answer) return answer.later;
+    if ("error" in answer) throw answer.error;
+    return answer.value;
+  });
+}
 
 const SHOP = { id: 1, name: "Abarrotes Lupita", address: "", phone: "", owner_name: "" };
 
@@ -35,49 +33,44 @@ function mount(firstReads?: FirstReads) {
   );
 }
 
-beforeEach(() => {
-  back.replies.clear();
-  back.calls.length = 0;
-});
-
 describe("the start-up gate", () => {
   it.each<[string, Reply]>([
     ["no profile", { value: null }],
     ["a failed read", { error: "no such table: store" }],
   ])("shows the shop setup after %s, even with user control on", async (_case, store) => {
-    back.replies.set("get_store", store);
-    back.replies.set("get_settings", { value: { security_enabled: true } });
+    reply("get_store", store);
+    reply("get_settings", { value: { security_enabled: true } });
     mount();
     expect(await screen.findByText("Bienvenido a Kesto POS")).toBeInTheDocument();
   });
 
   it("opens the main layout on the point of sale with the shop's name", async () => {
-    back.replies.set("get_store", { value: SHOP });
-    back.replies.set("get_settings", { error: "database is locked" });
-    back.replies.set("plugin:app|version", { value: "1.1.0" });
+    reply("get_store", { value: SHOP });
+    reply("get_settings", { error: "database is locked" });
+    reply("plugin:app|version", { value: "1.1.0" });
     mount();
     expect(await screen.findByTestId("store-name")).toHaveTextContent("Abarrotes Lupita");
     expect(screen.getByTestId("current-view")).toHaveAttribute("data-view", "pos");
     await waitFor(() => expect(screen.getByTestId("app-version")).toHaveTextContent("v1.1.0"));
     // get_open_session is not a command of this build: that reads as no open register.
     expect(await screen.findByText("Sin caja")).toBeInTheDocument();
-    expect(back.calls).toContain("get_open_session");
+    expect(backend.commands()).toContain("get_open_session");
     expect(screen.getByRole("button", { name: "Abrir caja" })).toBeDisabled();
   });
 
   it("offers to open the register when the read fails otherwise", async () => {
-    back.replies.set("get_store", { value: SHOP });
-    back.replies.set("get_settings", { value: {} });
-    back.replies.set("get_open_session", { error: "database is locked" });
+    reply("get_store", { value: SHOP });
+    reply("get_settings", { value: {} });
+    reply("get_open_session", { error: "database is locked" });
     mount();
     expect(await screen.findByText("Sin caja")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Abrir caja" })).toBeEnabled();
   });
 
   it("shows an open register with its cashier", async () => {
-    back.replies.set("get_store", { value: SHOP });
-    back.replies.set("get_settings", { value: {} });
-    back.replies.set("get_open_session", {
+    reply("get_store", { value: SHOP });
+    reply("get_settings", { value: {} });
+    reply("get_open_session", {
       value: { id: 4, cashier_name: "Rosa", status: "open", opened_at: "2025-01-01 08:00:00" },
     });
     mount();
@@ -90,7 +83,7 @@ describe("the start-up gate", () => {
 
 describe("the reads begun by the entry script", () => {
   const OPEN = { id: 4, cashier_name: "Rosa", status: "open", opened_at: "2025-01-01 08:00:00" };
-  const asked = (cmd: string) => back.calls.filter((c) => c === cmd).length;
+  const asked = (cmd: string) => backend.argsOf(cmd).length;
 
   it.each([
     ["an open register", OPEN, "Caja abierta · Rosa", false],
@@ -98,9 +91,9 @@ describe("the reads begun by the entry script", () => {
   ])(
     "with every answer in, the first render is the layout with %s, asked once",
     async (_case, session, shown, dialog) => {
-      back.replies.set("get_store", { value: SHOP });
-      back.replies.set("get_settings", { value: {} });
-      back.replies.set("get_open_session", { value: session });
+      reply("get_store", { value: SHOP });
+      reply("get_settings", { value: {} });
+      reply("get_open_session", { value: session });
       const reads = startFirstReads();
       await reads.settle(1000);
       mount(reads);
@@ -116,9 +109,9 @@ describe("the reads begun by the entry script", () => {
 
   it("waits for reads still out instead of asking again", async () => {
     let answer: (store: unknown) => void = () => undefined;
-    back.replies.set("get_store", { later: new Promise((resolve) => (answer = resolve)) });
-    back.replies.set("get_settings", { value: {} });
-    back.replies.set("get_open_session", { value: OPEN });
+    reply("get_store", { later: new Promise((resolve) => (answer = resolve)) });
+    reply("get_settings", { value: {} });
+    reply("get_open_session", { value: OPEN });
     const reads = startFirstReads();
     await reads.settle(10);
     mount(reads);
@@ -131,14 +124,14 @@ describe("the reads begun by the entry script", () => {
   });
 
   it("reads the register anew for a layout shown after the lock", async () => {
-    back.replies.set("get_store", { value: SHOP });
-    back.replies.set("get_settings", { value: { security_enabled: true } });
-    back.replies.set("get_open_session", { value: null });
+    reply("get_store", { value: SHOP });
+    reply("get_settings", { value: { security_enabled: true } });
+    reply("get_open_session", { value: null });
     const reads = startFirstReads();
     await reads.settle(1000);
     mount(reads);
     // Meanwhile the register was opened (at another terminal, or before a restart).
-    back.replies.set("get_open_session", { value: OPEN });
+    reply("get_open_session", { value: OPEN });
     act(() => sessionStore.setUser(OWNER));
     expect(await screen.findByText("Caja abierta · Rosa")).toBeInTheDocument();
     expect(asked("get_open_session")).toBe(2);
@@ -155,9 +148,9 @@ describe("the frame's keys", () => {
   }
 
   async function openLayout(session: unknown) {
-    back.replies.set("get_store", { value: SHOP });
-    back.replies.set("get_settings", { value: {} });
-    back.replies.set("get_open_session", { value: session });
+    reply("get_store", { value: SHOP });
+    reply("get_settings", { value: {} });
+    reply("get_open_session", { value: session });
     mount();
     await screen.findByTestId("store-name");
     await screen.findByText(session ? /Caja abierta/ : "Sin caja");

@@ -1,4 +1,4 @@
-import { getOpenSession, type OpenSessionRead } from "../sales/cash-api";
+import { getOpenSession, type OpenSessionRead } from "../cash/cash-api";
 import { settingsStore } from "../shared/settings/settings-store";
 import { getStore, type Store } from "../shop/shop-api";
 

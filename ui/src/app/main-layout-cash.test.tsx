@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { ConfirmProvider } from "../shared/confirm";
@@ -6,54 +6,35 @@ import { MainLayout } from "./main-layout";
 
 // The frame owns the cash dialogs: it opens the register's dialog by itself
 // when none is open, and again right after a close.
-type Handler = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
-const back = vi.hoisted(() => ({ handler: (() => Promise.resolve(null)) as Handler }));
+import type { FullCashSession } from "../cash/cash-api";
+import { openSession } from "../cash/test-sessions";
+import { backend } from "../test/fake-backend";
 
-vi.mock("../shared/invoke", async (original) => ({
-  ...(await original<typeof import("../shared/invoke")>()),
-  invoke: (cmd: string, args?: Record<string, unknown>) => back.handler(cmd, args),
-}));
+const open = openSession(4, 100);
 
-const open = {
-  id: 4,
-  opened_at: "2026-12-17 08:00:00",
-  closed_at: null,
-  opening_amount: 100,
-  closing_amount: null,
-  expected_amount: null,
-  difference: null,
-  cashier_name: "Rosa",
-  notes: null,
-  status: "open",
-};
-
-function world(session: typeof open | null, fail = false): Handler {
-  return (cmd) => {
-    switch (cmd) {
-      case "get_open_session":
-        return fail ? Promise.reject("database is locked") : Promise.resolve(session);
-      case "get_session_summary":
-        return Promise.resolve({
-          session: open,
-          total_sales_cash: 0,
-          total_entries: 0,
-          total_withdrawals: 0,
-          credit_down_payments: 0,
-          customer_payments_cash: 0,
-          movements: [],
-        });
-      case "close_cash_session":
-        return Promise.resolve({
-          ...open,
-          status: "closed",
-          closing_amount: 100,
-          expected_amount: 100,
-          difference: 0,
-        });
-      default:
-        return Promise.resolve(null);
-    }
-  };
+function world(session: FullCashSession | null, fail = false) {
+  backend
+    .otherwise(() => null)
+    .on("get_open_session", () => {
+      if (fail) throw "database is locked";
+      return session;
+    })
+    .on("get_session_summary", () => ({
+      session: open,
+      total_sales_cash: 0,
+      total_entries: 0,
+      total_withdrawals: 0,
+      credit_down_payments: 0,
+      customer_payments_cash: 0,
+      movements: [],
+    }))
+    .on("close_cash_session", () => ({
+      ...open,
+      status: "closed",
+      closing_amount: 100,
+      expected_amount: 100,
+      difference: 0,
+    }));
 }
 
 function mount() {
@@ -64,9 +45,7 @@ function mount() {
   );
 }
 
-beforeEach(() => {
-  back.handler = world(null);
-});
+beforeEach(() => world(null));
 
 describe("the register in the frame", () => {
   it.each([
@@ -74,7 +53,7 @@ describe("the register in the frame", () => {
     { session: null, fail: true, shown: true, why: "a failed read" },
     { session: open, fail: false, shown: false, why: "an open register" },
   ])("the opening dialog after $why: $shown", async ({ session, fail, shown }) => {
-    back.handler = world(session, fail);
+    world(session, fail);
     mount();
     await screen.findByTestId("cash-state");
     await waitFor(() => expect(screen.queryByTestId("open-cash-dialog") !== null).toBe(shown));
@@ -82,7 +61,7 @@ describe("the register in the frame", () => {
   });
 
   it("after a close acknowledged, the opening dialog shows again", async () => {
-    back.handler = world(open);
+    world(open);
     mount();
     await userEvent.click(await screen.findByRole("button", { name: /Corte/ }));
     await userEvent.type(await screen.findByLabelText("Conteo fisico de efectivo"), "100");

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { AppErrorBoundary } from "../shared/frame/app-error-boundary";
@@ -13,30 +13,9 @@ globalThis.ResizeObserver ??= class {
   disconnect() {}
 };
 
-const back = vi.hoisted(() => ({ settings: {} as Record<string, unknown> }));
+import { backend } from "../test/fake-backend";
 
-vi.mock("../shared/invoke", async (original) => ({
-  ...(await original<typeof import("../shared/invoke")>()),
-  invoke: async (cmd: string, args: Record<string, unknown> = {}) => {
-    switch (cmd) {
-      case "get_store":
-        return { id: 1, name: "Abarrotes Lupita", address: "", phone: "", owner_name: "" };
-      case "get_settings":
-        return back.settings;
-      case "list_users":
-        return [OWNER, CASHIER];
-      case "get_open_session":
-        return { id: 4, cashier_name: "Rosa", status: "open", opened_at: "2025-01-01 08:00:00" };
-      case "verify_pin":
-        return args.pin === "1234" ? OWNER : args.pin === "5678" ? CASHIER : null;
-      case "require_permission":
-        if (args.pin === "1234") return OWNER;
-        throw "PIN incorrecto";
-      default:
-        throw `Command ${cmd} not found`;
-    }
-  },
-}));
+let settings: Record<string, unknown> = {};
 
 function mount() {
   return render(
@@ -51,7 +30,30 @@ function mount() {
 const view = () => screen.getByTestId("current-view").dataset.view;
 
 beforeEach(() => {
-  back.settings = { security_enabled: true, auto_lock_minutes: 0 };
+  settings = { security_enabled: true, auto_lock_minutes: 0 };
+  backend
+    .on("get_store", () => ({
+      id: 1,
+      name: "Abarrotes Lupita",
+      address: "",
+      phone: "",
+      owner_name: "",
+    }))
+    .on("get_settings", () => settings)
+    .on("list_users", () => [OWNER, CASHIER])
+    .on("get_open_session", () => ({
+      id: 4,
+      cashier_name: "Rosa",
+      status: "open",
+      opened_at: "2025-01-01 08:00:00",
+    }))
+    .on("verify_pin", (args) =>
+      args.pin === "1234" ? OWNER : args.pin === "5678" ? CASHIER : null,
+    )
+    .on("require_permission", (args) => {
+      if (args.pin === "1234") return OWNER;
+      throw "PIN incorrecto";
+    });
 });
 afterEach(() => {
   act(() => {
@@ -114,7 +116,7 @@ describe("the frame with user control on", () => {
   });
 
   it("with user control off there is no lock, no user area and no dialog", async () => {
-    back.settings = { security_enabled: false };
+    settings = { security_enabled: false };
     const user = userEvent.setup();
     mount();
     await screen.findByTestId("store-name");

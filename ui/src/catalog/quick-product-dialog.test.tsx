@@ -1,39 +1,25 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { QuickProductDialog } from "./quick-product-dialog";
 import { ProductThumb } from "./product-thumb";
 import { invalidateProductImage } from "./product-image-cache";
 
-type Handler = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
-const back = vi.hoisted(() => ({
-  handler: (() => Promise.resolve(null)) as Handler,
-  calls: [] as [string, Record<string, unknown> | undefined][],
-  authorize: (() => Promise.resolve(null)) as (key: string) => Promise<unknown>,
-  asked: [] as string[],
-}));
+import { authorization } from "../test/fake-authorization";
+import { backend } from "../test/fake-backend";
 
-vi.mock("../shared/invoke", async (original) => ({
-  ...(await original<typeof import("../shared/invoke")>()),
-  invoke: (cmd: string, args?: Record<string, unknown>) => {
-    back.calls.push([cmd, args]);
-    return back.handler(cmd, args);
-  },
-}));
+vi.mock("../users/access", () => import("../test/fake-authorization"));
 
-vi.mock("../users/access", () => ({
-  requestAuthorization: (key: string) => {
-    back.asked.push(key);
-    return back.authorize(key);
-  },
-}));
-
-beforeEach(() => {
-  back.calls.length = 0;
-  back.asked.length = 0;
-  back.handler = () => Promise.resolve(null);
-  back.authorize = () => Promise.resolve(null);
-});
+function mount(initialBarcode = "", onCreated: (product: unknown) => void = () => undefined) {
+  render(
+    <QuickProductDialog
+      open
+      initialBarcode={initialBarcode}
+      onClose={() => undefined}
+      onCreated={onCreated}
+    />,
+  );
+}
 
 function fill(barcode: string, name: string, price: string) {
   fireEvent.change(screen.getByLabelText("Codigo de barras"), { target: { value: barcode } });
@@ -48,38 +34,24 @@ describe("quick product", () => {
     { name: "Chicle", price: "-3", error: "Ingresa un precio valido" },
     { name: "Chicle", price: "", error: "Ingresa un precio valido" },
   ])("'$name' at '$price' shows $error", async ({ name, price, error }) => {
-    render(
-      <QuickProductDialog
-        open
-        initialBarcode=""
-        onClose={() => undefined}
-        onCreated={() => undefined}
-      />,
-    );
+    mount();
     fill("", name, price);
     await userEvent.click(screen.getByRole("button", { name: "Crear y agregar" }));
     expect(screen.getByText(error)).toBeInTheDocument();
-    expect(back.calls).toEqual([]);
+    expect(backend.calls).toEqual([]);
   });
 
   it("opens with the scanned code and sends it trimmed after the permission", async () => {
     const made = { id: 3, barcode: "7509", name: "Chicle", sale_price: 2.5 };
-    back.handler = () => Promise.resolve(made);
+    backend.on("quick_create_product", () => made);
     const created = vi.fn();
-    render(
-      <QuickProductDialog
-        open
-        initialBarcode="7509"
-        onClose={() => undefined}
-        onCreated={created}
-      />,
-    );
+    mount("7509", created);
     expect((screen.getByLabelText("Codigo de barras") as HTMLInputElement).value).toBe("7509");
     fill(" 7509 ", " Chicle ", "2.5");
     await userEvent.click(screen.getByRole("button", { name: "Crear y agregar" }));
     await waitFor(() => expect(created).toHaveBeenCalledWith(made));
-    expect(back.asked).toEqual(["can_edit_products"]);
-    expect(back.calls).toEqual([
+    expect(authorization.asked).toEqual(["can_edit_products"]);
+    expect(backend.calls).toEqual([
       ["quick_create_product", { product: { barcode: "7509", name: "Chicle", sale_price: 2.5 } }],
     ]);
   });
@@ -90,37 +62,25 @@ describe("quick product", () => {
       shown: "Error: Autorización cancelada",
     },
   ])("a refusal is shown as $shown and nothing is stored", async ({ authorize, shown }) => {
-    back.authorize = authorize;
-    render(
-      <QuickProductDialog
-        open
-        initialBarcode=""
-        onClose={() => undefined}
-        onCreated={() => undefined}
-      />,
-    );
+    authorization.answer = authorize;
+    mount();
     fill("", "Chicle", "2");
     await userEvent.click(screen.getByRole("button", { name: "Crear y agregar" }));
     expect(await screen.findByText(shown)).toBeInTheDocument();
-    expect(back.calls).toEqual([]);
+    expect(backend.calls).toEqual([]);
   });
 
   it("an empty barcode is sent as null and the database's refusal is shown", async () => {
-    back.handler = () => Promise.reject("Ya existe un producto con ese codigo de barras");
-    render(
-      <QuickProductDialog
-        open
-        initialBarcode=""
-        onClose={() => undefined}
-        onCreated={() => undefined}
-      />,
-    );
+    backend.on("quick_create_product", () => {
+      throw "Ya existe un producto con ese codigo de barras";
+    });
+    mount();
     fill("   ", "Chicle", "2");
     await userEvent.click(screen.getByRole("button", { name: "Crear y agregar" }));
     expect(
       await screen.findByText("Ya existe un producto con ese codigo de barras"),
     ).toBeInTheDocument();
-    expect(back.calls[0]?.[1]).toEqual({
+    expect(backend.calls[0]?.[1]).toEqual({
       product: { barcode: null, name: "Chicle", sale_price: 2 },
     });
   });
@@ -137,7 +97,7 @@ describe("product thumbnail", () => {
 
   it("reads a picture once for every thumbnail and again when it changes", async () => {
     let picture = "data:image/jpeg;base64,AAA";
-    back.handler = () => Promise.resolve(picture);
+    backend.on("get_product_image", () => picture);
     const { container } = render(
       <>
         <ProductThumb productId={41} name="Pan" />
@@ -145,7 +105,7 @@ describe("product thumbnail", () => {
       </>,
     );
     await waitFor(() => expect(container.querySelectorAll("img")).toHaveLength(2));
-    const reads = () => back.calls.filter(([c]) => c === "get_product_image").length;
+    const reads = () => backend.argsOf("get_product_image").length;
     expect(reads()).toBeLessThanOrEqual(2);
     const before = reads();
     render(<ProductThumb productId={41} name="Pan" />);
@@ -158,11 +118,13 @@ describe("product thumbnail", () => {
   });
 
   it("a failed read is not kept, so the next thumbnail asks again", async () => {
-    back.handler = () => Promise.reject("disco lleno");
+    backend.on("get_product_image", () => {
+      throw "disco lleno";
+    });
     render(<ProductThumb productId={77} name="Sal" />);
-    await waitFor(() => expect(back.calls).toHaveLength(1));
+    await waitFor(() => expect(backend.calls).toHaveLength(1));
     render(<ProductThumb productId={77} name="Sal" />);
-    await waitFor(() => expect(back.calls).toHaveLength(2));
+    await waitFor(() => expect(backend.calls).toHaveLength(2));
     expect(screen.getAllByText("S")).toHaveLength(2);
   });
 });

@@ -1,19 +1,13 @@
 import * as React from "react";
-import { Button } from "../shared/kit/button";
-import {
-  Dialog,
-  DialogContent,
-  DialogDescription,
-  DialogFooter,
-  DialogHeader,
-  DialogTitle,
-} from "../shared/kit/dialog";
-import { Input, Label } from "../shared/kit/input";
-import { failureText, invoke } from "../shared/invoke";
-import { requestAuthorization } from "../users/access";
-import type { ProductSearchItem } from "../sales/sales-api";
-import { focusOnOpen, focusUnlessTyping } from "../sales/focus-later";
-import { FormError } from "../shared/kit/form-error";
+import { Input } from "../shared/kit/input";
+import { Field } from "../shared/kit/field";
+import { FormDialog } from "../shared/form-dialog";
+import { useFocusLater } from "../shared/focus-later";
+import { failureText } from "../shared/invoke";
+import { useCommand } from "../shared/use-command";
+import { requestAuthorization } from "../users/public";
+import type { ProductSearchItem } from "../sales/public";
+import { quickCreateProduct, type QuickProductInput } from "./catalog-api";
 
 // Registers a product in a few seconds from the point of sale: barcode,
 // name and price. Suggestions for the code arrive with the server exchange.
@@ -31,106 +25,84 @@ export function QuickProductDialog({
   const [barcode, setBarcode] = React.useState("");
   const [name, setName] = React.useState("");
   const [price, setPrice] = React.useState("");
-  const [saving, setSaving] = React.useState(false);
-  const [error, setError] = React.useState("");
   const nameRef = React.useRef<HTMLInputElement>(null);
+  useFocusLater(nameRef, open);
+  const saving = useCommand(async (product: QuickProductInput) => {
+    await requestAuthorization("can_edit_products");
+    onCreated(await quickCreateProduct(product));
+    onClose();
+  }, failureText);
+  const { clear } = saving;
 
   React.useEffect(() => {
     if (!open) return;
     setBarcode(initialBarcode);
     setName("");
     setPrice("");
-    setError("");
-    const t = window.setTimeout(() => focusUnlessTyping(nameRef.current), 100);
-    return () => window.clearTimeout(t);
-  }, [open, initialBarcode]);
+    clear();
+  }, [open, initialBarcode, clear]);
 
-  async function save(e: React.FormEvent) {
-    e.preventDefault();
-    if (saving) return;
+  function save() {
     const trimmedName = name.trim();
     if (!trimmedName) {
-      setError("El nombre es obligatorio");
+      saving.fail("El nombre es obligatorio");
       return;
     }
     const salePrice = Number.parseFloat(price);
     if (!Number.isFinite(salePrice) || !(salePrice > 0)) {
-      setError("Ingresa un precio valido");
+      saving.fail("Ingresa un precio valido");
       return;
     }
-    setSaving(true);
-    setError("");
-    try {
-      await requestAuthorization("can_edit_products");
-      const code = barcode.trim();
-      const product = await invoke<ProductSearchItem>("quick_create_product", {
-        product: { barcode: code === "" ? null : code, name: trimmedName, sale_price: salePrice },
-      });
-      onCreated(product);
-      onClose();
-    } catch (err) {
-      setError(failureText(err));
-    } finally {
-      setSaving(false);
-    }
+    const code = barcode.trim();
+    void saving.run({
+      barcode: code === "" ? null : code,
+      name: trimmedName,
+      sale_price: salePrice,
+    });
   }
 
   return (
-    <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
-      <DialogContent
-        className="max-h-[85vh] sm:max-w-md"
-        data-testid="quick-product-dialog"
-        onOpenAutoFocus={focusOnOpen(nameRef)}
-      >
-        <DialogHeader>
-          <DialogTitle>Nuevo producto</DialogTitle>
-          <DialogDescription>
-            Registra un producto rapidamente con los datos minimos
-          </DialogDescription>
-        </DialogHeader>
-        <form onSubmit={save} noValidate className="grid gap-4">
-          <div className="grid gap-2">
-            <Label htmlFor="qp-barcode">Codigo de barras</Label>
-            <Input
-              id="qp-barcode"
-              placeholder="Opcional"
-              value={barcode}
-              onChange={(e) => setBarcode(e.target.value)}
-            />
-          </div>
-          <div className="grid gap-2">
-            <Label htmlFor="qp-name">Nombre *</Label>
-            <Input
-              id="qp-name"
-              ref={nameRef}
-              placeholder="Ej: Coca-Cola 600ml"
-              value={name}
-              onChange={(e) => setName(e.target.value)}
-            />
-          </div>
-          <div className="grid gap-2">
-            <Label htmlFor="qp-price">Precio de venta *</Label>
-            <Input
-              id="qp-price"
-              type="number"
-              step="0.01"
-              min="0"
-              placeholder="0.00"
-              value={price}
-              onChange={(e) => setPrice(e.target.value)}
-            />
-          </div>
-          <FormError>{error}</FormError>
-          <DialogFooter>
-            <Button type="button" variant="outline" onClick={onClose}>
-              Cancelar
-            </Button>
-            <Button type="submit" disabled={saving}>
-              {saving ? "Guardando..." : "Crear y agregar"}
-            </Button>
-          </DialogFooter>
-        </form>
-      </DialogContent>
-    </Dialog>
+    <FormDialog
+      open={open}
+      onClose={onClose}
+      title="Nuevo producto"
+      description="Registra un producto rapidamente con los datos minimos"
+      className="max-h-[85vh] sm:max-w-md"
+      testId="quick-product-dialog"
+      initialFocus={nameRef}
+      onSubmit={save}
+      error={saving.error}
+      busy={saving.busy}
+      submitText="Crear y agregar"
+    >
+      <Field htmlFor="qp-barcode" label="Codigo de barras">
+        <Input
+          id="qp-barcode"
+          placeholder="Opcional"
+          value={barcode}
+          onChange={(e) => setBarcode(e.target.value)}
+        />
+      </Field>
+      <Field htmlFor="qp-name" label="Nombre *">
+        <Input
+          id="qp-name"
+          ref={nameRef}
+          placeholder="Ej: Coca-Cola 600ml"
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+        />
+      </Field>
+      <Field htmlFor="qp-price" label="Precio de venta *">
+        <Input
+          id="qp-price"
+          type="number"
+          step="0.01"
+          min="0"
+          placeholder="0.00"
+          value={price}
+          onChange={(e) => setPrice(e.target.value)}
+        />
+      </Field>
+    </FormDialog>
   );
 }

@@ -10,21 +10,24 @@ import {
   DialogHeader,
   DialogTitle,
 } from "../shared/kit/dialog";
-import { Input, Label, Textarea } from "../shared/kit/input";
+import { Input, Textarea } from "../shared/kit/input";
+import { Field } from "../shared/kit/field";
 import { Skeleton } from "../shared/kit/skeleton";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { failureText } from "../shared/invoke";
 import { formatMoney, parseLocalDateTime } from "../shared/format";
 import { cn } from "../shared/utils";
-import { requestAuthorization } from "../users/access";
+import { requestAuthorization } from "../users/public";
+import { FormDialog } from "../shared/form-dialog";
+import { useFocusLater } from "../shared/focus-later";
+import { useCommand } from "../shared/use-command";
 import {
   getCustomerAccount,
   recordCustomerPayment,
   type CustomerAccount,
+  type CustomerPaymentInput,
   type CustomerWithBalance,
 } from "./customers-api";
-import { focusOnOpen, focusUnlessTyping } from "../sales/focus-later";
-import { FormError } from "../shared/kit/form-error";
 
 export const CUSTOMER_PAYMENT_METHODS = [
   { code: "cash", label: "Efectivo" },
@@ -234,9 +237,14 @@ export function CustomerPaymentDialog({
   const [method, setMethod] = React.useState<string>("cash");
   const [reference, setReference] = React.useState("");
   const [notes, setNotes] = React.useState("");
-  const [saving, setSaving] = React.useState(false);
-  const [error, setError] = React.useState("");
   const amountRef = React.useRef<HTMLInputElement>(null);
+  useFocusLater(amountRef, open);
+  const saving = useCommand(async (payment: CustomerPaymentInput) => {
+    await requestAuthorization("can_give_credit");
+    await recordCustomerPayment(payment);
+    onSaved();
+  }, failureText);
+  const { clear } = saving;
 
   React.useEffect(() => {
     if (!open) return;
@@ -244,10 +252,8 @@ export function CustomerPaymentDialog({
     setMethod("cash");
     setReference("");
     setNotes("");
-    setError("");
-    const t = window.setTimeout(() => focusUnlessTyping(amountRef.current), 100);
-    return () => window.clearTimeout(t);
-  }, [open]);
+    clear();
+  }, [open, clear]);
 
   const owed = customer?.balance ?? 0;
   const parsed = Number.parseFloat(amount);
@@ -255,134 +261,109 @@ export function CustomerPaymentDialog({
   const remaining = Math.max(0, owed - entered);
   const valid = entered > 0;
 
-  async function save(e: React.FormEvent) {
-    e.preventDefault();
-    if (!valid || saving || !customer) return;
-    setSaving(true);
-    setError("");
-    try {
-      await requestAuthorization("can_give_credit");
-      await recordCustomerPayment({
-        customer_id: customer.id,
-        amount: entered,
-        payment_method: method,
-        reference: reference.trim() || null,
-        notes: notes.trim() || null,
-      });
-      onSaved();
-    } catch (err) {
-      setError(failureText(err));
-    } finally {
-      setSaving(false);
-    }
+  function save() {
+    if (!valid || !customer) return;
+    void saving.run({
+      customer_id: customer.id,
+      amount: entered,
+      payment_method: method,
+      reference: reference.trim() || null,
+      notes: notes.trim() || null,
+    });
   }
 
   return (
-    <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
-      <DialogContent
-        className="sm:max-w-sm"
-        data-testid="customer-payment"
-        onOpenAutoFocus={focusOnOpen(amountRef)}
-      >
-        <DialogHeader>
-          <DialogTitle>Registrar abono</DialogTitle>
-          <DialogDescription>
-            {customer ? `Pago de ${customer.name}` : "Pago del cliente"}
-          </DialogDescription>
-        </DialogHeader>
-        <form onSubmit={save} noValidate className="grid gap-4">
-          <div className="grid grid-cols-2 gap-2 rounded-lg bg-muted/60 p-3 text-sm">
-            <span>Debe hoy</span>
-            <span className="text-right font-semibold tabular-nums text-red-600">
-              {formatMoney(owed)}
-            </span>
-            <span>Le quedaría</span>
-            <span
-              className={cn(
-                "text-right font-semibold tabular-nums",
-                remaining === 0 && "text-emerald-600",
-              )}
-              data-testid="payment-remaining"
+    <FormDialog
+      open={open}
+      onClose={onClose}
+      title="Registrar abono"
+      description={customer ? `Pago de ${customer.name}` : "Pago del cliente"}
+      className="sm:max-w-sm"
+      testId="customer-payment"
+      initialFocus={amountRef}
+      onSubmit={save}
+      error={saving.error}
+      busy={saving.busy}
+      submitText="Registrar abono"
+      submitDisabled={!valid}
+    >
+      <div className="grid grid-cols-2 gap-2 rounded-lg bg-muted/60 p-3 text-sm">
+        <span>Debe hoy</span>
+        <span className="text-right font-semibold tabular-nums text-red-600">
+          {formatMoney(owed)}
+        </span>
+        <span>Le quedaría</span>
+        <span
+          className={cn(
+            "text-right font-semibold tabular-nums",
+            remaining === 0 && "text-emerald-600",
+          )}
+          data-testid="payment-remaining"
+        >
+          {formatMoney(remaining)}
+        </span>
+      </div>
+      <Field htmlFor="cp-amount" label="Monto del abono">
+        <Input
+          id="cp-amount"
+          ref={amountRef}
+          type="number"
+          step="0.01"
+          min="0"
+          placeholder="0.00"
+          className="h-12 text-center text-lg"
+          value={amount}
+          onChange={(e) => setAmount(e.target.value)}
+        />
+        {owed > 0 && (
+          <Button
+            type="button"
+            variant="outline"
+            size="sm"
+            onClick={() => setAmount(owed.toFixed(2))}
+          >
+            Abonar todo ({formatMoney(owed)})
+          </Button>
+        )}
+        {owed > 0 && entered > owed && (
+          <p className="text-xs text-amber-700">
+            Está abonando más de lo que debe. Le quedará saldo a favor.
+          </p>
+        )}
+      </Field>
+      <Field label="Con qué pagó">
+        <div className="grid grid-cols-4 gap-1">
+          {CUSTOMER_PAYMENT_METHODS.map((m) => (
+            <Button
+              key={m.code}
+              type="button"
+              size="sm"
+              variant={m.code === method ? "default" : "outline"}
+              aria-pressed={m.code === method}
+              onClick={() => setMethod(m.code)}
             >
-              {formatMoney(remaining)}
-            </span>
-          </div>
-          <div className="grid gap-2">
-            <Label htmlFor="cp-amount">Monto del abono</Label>
-            <Input
-              id="cp-amount"
-              ref={amountRef}
-              type="number"
-              step="0.01"
-              min="0"
-              placeholder="0.00"
-              className="h-12 text-center text-lg"
-              value={amount}
-              onChange={(e) => setAmount(e.target.value)}
-            />
-            {owed > 0 && (
-              <Button
-                type="button"
-                variant="outline"
-                size="sm"
-                onClick={() => setAmount(owed.toFixed(2))}
-              >
-                Abonar todo ({formatMoney(owed)})
-              </Button>
-            )}
-            {owed > 0 && entered > owed && (
-              <p className="text-xs text-amber-700">
-                Está abonando más de lo que debe. Le quedará saldo a favor.
-              </p>
-            )}
-          </div>
-          <div className="grid gap-2">
-            <Label>Con qué pagó</Label>
-            <div className="grid grid-cols-4 gap-1">
-              {CUSTOMER_PAYMENT_METHODS.map((m) => (
-                <Button
-                  key={m.code}
-                  type="button"
-                  size="sm"
-                  variant={m.code === method ? "default" : "outline"}
-                  aria-pressed={m.code === method}
-                  onClick={() => setMethod(m.code)}
-                >
-                  {m.label}
-                </Button>
-              ))}
-            </div>
-          </div>
-          <div className="grid gap-2">
-            <Label htmlFor="cp-reference">Referencia</Label>
-            <Input
-              id="cp-reference"
-              placeholder="No. de operacion o autorizacion (opcional)"
-              value={reference}
-              onChange={(e) => setReference(e.target.value)}
-            />
-          </div>
-          <div className="grid gap-2">
-            <Label htmlFor="cp-notes">Notas</Label>
-            <Textarea
-              id="cp-notes"
-              rows={2}
-              placeholder="Opcional"
-              value={notes}
-              onChange={(e) => setNotes(e.target.value)}
-            />
-          </div>
-          <FormError>{error}</FormError>
-          <DialogFooter>
-            <Button type="button" variant="outline" onClick={onClose}>
-              Cancelar
+              {m.label}
             </Button>
-            <Button type="submit" disabled={saving || !valid}>
-              {saving ? "Guardando..." : "Registrar abono"}
-            </Button>
-          </DialogFooter>
-        </form>
-      </DialogContent>
-    </Dialog>
+          ))}
+        </div>
+      </Field>
+      <Field htmlFor="cp-reference" label="Referencia">
+        <Input
+          id="cp-reference"
+          placeholder="No. de operacion o autorizacion (opcional)"
+          value={reference}
+          onChange={(e) => setReference(e.target.value)}
+        />
+      </Field>
+      <Field htmlFor="cp-notes" label="Notas">
+        <Textarea
+          id="cp-notes"
+          rows={2}
+          placeholder="Opcional"
+          value={notes}
+          onChange={(e) => setNotes(e.target.value)}
+        />
+      </Field>
+    </FormDialog>
   );
 }

@@ -1,27 +1,13 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { CustomerPaymentDialog } from "./customer-account-dialog";
 import { CustomerFormDialog } from "./customer-form-dialog";
 
-type Handler = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
-const back = vi.hoisted(() => ({
-  handler: (() => Promise.resolve(null)) as Handler,
-  calls: [] as [string, Record<string, unknown> | undefined][],
-  authorize: (() => Promise.resolve(null)) as (key: string) => Promise<unknown>,
-}));
+import { authorization } from "../test/fake-authorization";
+import { backend } from "../test/fake-backend";
 
-vi.mock("../shared/invoke", async (original) => ({
-  ...(await original<typeof import("../shared/invoke")>()),
-  invoke: (cmd: string, args?: Record<string, unknown>) => {
-    back.calls.push([cmd, args]);
-    return back.handler(cmd, args);
-  },
-}));
-
-vi.mock("../users/access", () => ({
-  requestAuthorization: (key: string) => back.authorize(key),
-}));
+vi.mock("../users/access", () => import("../test/fake-authorization"));
 
 const carmen = {
   id: 7,
@@ -33,11 +19,15 @@ const carmen = {
   balance: 60,
 };
 
-beforeEach(() => {
-  back.calls.length = 0;
-  back.handler = () => Promise.resolve(null);
-  back.authorize = () => Promise.resolve(null);
-});
+function openPayment(onSaved: () => void = () => undefined) {
+  render(
+    <CustomerPaymentDialog open customer={carmen} onClose={() => undefined} onSaved={onSaved} />,
+  );
+}
+
+function openForm(onSaved: (created: unknown) => void = () => undefined) {
+  render(<CustomerFormDialog open customerId={null} onClose={() => undefined} onSaved={onSaved} />);
+}
 
 describe("customer payment", () => {
   it.each([
@@ -46,14 +36,7 @@ describe("customer payment", () => {
     { typed: "25.5", remaining: "$34.50", warning: false, enabled: true },
     { typed: "100", remaining: "$0.00", warning: true, enabled: true },
   ])("typing '$typed' leaves $remaining", ({ typed, remaining, warning, enabled }) => {
-    render(
-      <CustomerPaymentDialog
-        open
-        customer={carmen}
-        onClose={() => undefined}
-        onSaved={() => undefined}
-      />,
-    );
+    openPayment();
     fireEvent.change(screen.getByLabelText("Monto del abono"), { target: { value: typed } });
     expect(screen.getByTestId("payment-remaining")).toHaveTextContent(remaining);
     expect(
@@ -66,15 +49,14 @@ describe("customer payment", () => {
 
   it("'Abonar todo' fills the debt and the payment is sent after the permission", async () => {
     const saved = vi.fn();
-    render(
-      <CustomerPaymentDialog open customer={carmen} onClose={() => undefined} onSaved={saved} />,
-    );
+    backend.on("record_customer_payment", () => null);
+    openPayment(saved);
     await userEvent.click(screen.getByRole("button", { name: "Abonar todo ($60.00)" }));
     await userEvent.click(screen.getByRole("button", { name: "Tarjeta" }));
     fireEvent.change(screen.getByLabelText("Referencia"), { target: { value: " 123 " } });
     await userEvent.click(screen.getByRole("button", { name: "Registrar abono" }));
     await waitFor(() => expect(saved).toHaveBeenCalled());
-    expect(back.calls).toEqual([
+    expect(backend.calls).toEqual([
       [
         "record_customer_payment",
         {
@@ -91,43 +73,29 @@ describe("customer payment", () => {
   });
 
   it("a cancelled authorisation records nothing and says so", async () => {
-    back.authorize = () => Promise.reject(new Error("Autorización cancelada"));
-    render(
-      <CustomerPaymentDialog
-        open
-        customer={carmen}
-        onClose={() => undefined}
-        onSaved={() => undefined}
-      />,
-    );
+    authorization.answer = () => Promise.reject(new Error("Autorización cancelada"));
+    openPayment();
     fireEvent.change(screen.getByLabelText("Monto del abono"), { target: { value: "10" } });
     await userEvent.click(screen.getByRole("button", { name: "Registrar abono" }));
     expect(await screen.findByText("Error: Autorización cancelada")).toBeInTheDocument();
-    expect(back.calls).toEqual([]);
+    expect(backend.calls).toEqual([]);
   });
 });
 
 describe("customer form", () => {
   it("a name of spaces is refused before any call", async () => {
-    render(
-      <CustomerFormDialog
-        open
-        customerId={null}
-        onClose={() => undefined}
-        onSaved={() => undefined}
-      />,
-    );
+    openForm();
     fireEvent.change(screen.getByLabelText("Nombre del cliente *"), { target: { value: "   " } });
     await userEvent.click(screen.getByRole("button", { name: "Crear cliente" }));
     expect(screen.getByText("El nombre es requerido")).toBeInTheDocument();
-    expect(back.calls).toEqual([]);
+    expect(backend.calls).toEqual([]);
   });
 
   it("sends trimmed texts, empty ones as null, and the limit as a number", async () => {
     const created = { ...carmen, id: 9, credit_limit: 250, balance: 0 };
-    back.handler = () => Promise.resolve(created);
+    backend.on("create_customer", () => created);
     const saved = vi.fn();
-    render(<CustomerFormDialog open customerId={null} onClose={() => undefined} onSaved={saved} />);
+    openForm(saved);
     fireEvent.change(screen.getByLabelText("Nombre del cliente *"), {
       target: { value: "  Don Beto " },
     });
@@ -135,7 +103,7 @@ describe("customer form", () => {
     fireEvent.change(screen.getByLabelText("Límite de crédito"), { target: { value: "250" } });
     await userEvent.click(screen.getByRole("button", { name: "Crear cliente" }));
     await waitFor(() => expect(saved).toHaveBeenCalledWith(created));
-    expect(back.calls[0]).toEqual([
+    expect(backend.calls[0]).toEqual([
       "create_customer",
       {
         customer: {

@@ -1,15 +1,9 @@
 import * as React from "react";
-import { Button } from "../shared/kit/button";
-import {
-  Dialog,
-  DialogContent,
-  DialogDescription,
-  DialogFooter,
-  DialogHeader,
-  DialogTitle,
-} from "../shared/kit/dialog";
-import { Input, Label, Textarea } from "../shared/kit/input";
-import { errorText } from "../shared/invoke";
+import { Input, Textarea } from "../shared/kit/input";
+import { Field } from "../shared/kit/field";
+import { FormDialog } from "../shared/form-dialog";
+import { useFocusLater } from "../shared/focus-later";
+import { useCommand } from "../shared/use-command";
 import {
   EMPTY_CUSTOMER,
   createCustomer,
@@ -18,8 +12,6 @@ import {
   type CustomerInput,
   type CustomerWithBalance,
 } from "./customers-api";
-import { focusOnOpen, focusUnlessTyping } from "../sales/focus-later";
-import { FormError } from "../shared/kit/form-error";
 
 function nullIfEmpty(text: string | null): string | null {
   const t = (text ?? "").trim();
@@ -43,15 +35,24 @@ export function CustomerFormDialog({
 }) {
   const [form, setForm] = React.useState<CustomerInput>({ ...EMPTY_CUSTOMER });
   const [limitText, setLimitText] = React.useState("");
-  const [saving, setSaving] = React.useState(false);
-  const [error, setError] = React.useState("");
   const nameRef = React.useRef<HTMLInputElement>(null);
+  const editing = customerId !== null;
+  // Only a new customer's name is typed straight away.
+  useFocusLater(nameRef, open && !editing);
+  const saving = useCommand(async (record: CustomerInput) => {
+    if (customerId !== null) {
+      await updateCustomer(record);
+      onSaved(null);
+    } else {
+      onSaved(await createCustomer(record));
+    }
+  });
+  const { clear } = saving;
 
   React.useEffect(() => {
     if (!open) return;
-    setError("");
+    clear();
     let live = true;
-    let t: number | undefined;
     if (customerId !== null) {
       getCustomer(customerId).then(
         (c) => {
@@ -71,116 +72,82 @@ export function CustomerFormDialog({
     } else {
       setForm({ ...EMPTY_CUSTOMER, name: initialName ?? "" });
       setLimitText("");
-      t = window.setTimeout(() => focusUnlessTyping(nameRef.current), 100);
     }
     return () => {
       live = false;
-      window.clearTimeout(t);
     };
-  }, [open, customerId, initialName]);
+  }, [open, customerId, initialName, clear]);
 
-  async function save(e: React.FormEvent) {
-    e.preventDefault();
-    if (saving) return;
+  function save() {
     const name = form.name.trim();
     if (!name) {
-      setError("El nombre es requerido");
+      saving.fail("El nombre es requerido");
       return;
     }
     const limit = limitText.trim() === "" ? null : Number.parseFloat(limitText);
-    const record: CustomerInput = {
+    void saving.run({
       ...form,
       name,
       phone: nullIfEmpty(form.phone),
       notes: nullIfEmpty(form.notes),
       credit_limit: limit !== null && Number.isFinite(limit) ? limit : null,
-    };
-    setSaving(true);
-    setError("");
-    try {
-      if (customerId !== null) {
-        await updateCustomer(record);
-        onSaved(null);
-      } else {
-        onSaved(await createCustomer(record));
-      }
-    } catch (err) {
-      setError(errorText(err));
-    } finally {
-      setSaving(false);
-    }
+    });
   }
 
-  const editing = customerId !== null;
   return (
-    <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
-      <DialogContent
-        className="sm:max-w-md"
-        data-testid="customer-form"
-        onOpenAutoFocus={focusOnOpen(nameRef)}
-      >
-        <DialogHeader>
-          <DialogTitle>{editing ? "Editar cliente" : "Nuevo cliente"}</DialogTitle>
-          <DialogDescription>
-            Solo el nombre es requerido. Lo demas se llena cuando se pueda.
-          </DialogDescription>
-        </DialogHeader>
-        <form onSubmit={save} noValidate className="grid gap-4">
-          <div className="grid gap-2">
-            <Label htmlFor="cf-name">Nombre del cliente *</Label>
-            <Input
-              id="cf-name"
-              ref={nameRef}
-              placeholder="Ej: Doña Carmen, Don Beto, El Güero, la de la casa azul"
-              value={form.name}
-              onChange={(e) => setForm({ ...form, name: e.target.value })}
-            />
-          </div>
-          <div className="grid gap-2">
-            <Label htmlFor="cf-phone">Teléfono</Label>
-            <Input
-              id="cf-phone"
-              placeholder="55 1234 5678"
-              value={form.phone ?? ""}
-              onChange={(e) => setForm({ ...form, phone: e.target.value })}
-            />
-          </div>
-          <div className="grid gap-2">
-            <Label htmlFor="cf-limit">Límite de crédito</Label>
-            <Input
-              id="cf-limit"
-              type="number"
-              step="0.01"
-              min="0"
-              placeholder="Sin límite"
-              value={limitText}
-              onChange={(e) => setLimitText(e.target.value)}
-            />
-            <p className="text-xs text-muted-foreground">
-              Déjalo vacío para no ponerle tope. Con un límite, el programa no deja fiar de más.
-            </p>
-          </div>
-          <div className="grid gap-2">
-            <Label htmlFor="cf-notes">Notas</Label>
-            <Textarea
-              id="cf-notes"
-              rows={2}
-              placeholder="Dónde vive, qué días paga, con quién mandarle el recado..."
-              value={form.notes ?? ""}
-              onChange={(e) => setForm({ ...form, notes: e.target.value })}
-            />
-          </div>
-          <FormError>{error}</FormError>
-          <DialogFooter>
-            <Button type="button" variant="outline" onClick={onClose}>
-              Cancelar
-            </Button>
-            <Button type="submit" disabled={saving}>
-              {saving ? "Guardando..." : editing ? "Guardar cambios" : "Crear cliente"}
-            </Button>
-          </DialogFooter>
-        </form>
-      </DialogContent>
-    </Dialog>
+    <FormDialog
+      open={open}
+      onClose={onClose}
+      title={editing ? "Editar cliente" : "Nuevo cliente"}
+      description="Solo el nombre es requerido. Lo demas se llena cuando se pueda."
+      className="sm:max-w-md"
+      testId="customer-form"
+      initialFocus={nameRef}
+      onSubmit={save}
+      error={saving.error}
+      busy={saving.busy}
+      submitText={editing ? "Guardar cambios" : "Crear cliente"}
+    >
+      <Field htmlFor="cf-name" label="Nombre del cliente *">
+        <Input
+          id="cf-name"
+          ref={nameRef}
+          placeholder="Ej: Doña Carmen, Don Beto, El Güero, la de la casa azul"
+          value={form.name}
+          onChange={(e) => setForm({ ...form, name: e.target.value })}
+        />
+      </Field>
+      <Field htmlFor="cf-phone" label="Teléfono">
+        <Input
+          id="cf-phone"
+          placeholder="55 1234 5678"
+          value={form.phone ?? ""}
+          onChange={(e) => setForm({ ...form, phone: e.target.value })}
+        />
+      </Field>
+      <Field htmlFor="cf-limit" label="Límite de crédito">
+        <Input
+          id="cf-limit"
+          type="number"
+          step="0.01"
+          min="0"
+          placeholder="Sin límite"
+          value={limitText}
+          onChange={(e) => setLimitText(e.target.value)}
+        />
+        <p className="text-xs text-muted-foreground">
+          Déjalo vacío para no ponerle tope. Con un límite, el programa no deja fiar de más.
+        </p>
+      </Field>
+      <Field htmlFor="cf-notes" label="Notas">
+        <Textarea
+          id="cf-notes"
+          rows={2}
+          placeholder="Dónde vive, qué días paga, con quién mandarle el recado..."
+          value={form.notes ?? ""}
+          onChange={(e) => setForm({ ...form, notes: e.target.value })}
+        />
+      </Field>
+    </FormDialog>
   );
 }

@@ -8,22 +8,11 @@
 // totals, so that what the cashier reads is what gets stored.
 import { useSyncExternalStore } from "react";
 import { roundMoney } from "../shared/format";
-import type { ProductSearchItem } from "./sales-api";
+import type { ProductSearchItem, SaleItemInput } from "./sales-api";
 
-export type CartItem = {
-  id: string;
-  product_id: number | null;
-  item_name: string;
-  item_barcode: string | null;
-  item_unit: string;
-  quantity: number;
-  unit_price: number;
-  unit_cost: number | null;
-  discount: number;
-  line_total: number;
-  is_generic: boolean;
-  is_bulk: boolean;
-};
+// A line of the sale to be, with what the screen needs beside it: its own
+// key, its amount, and whether its quantity is weighed.
+export type CartItem = SaleItemInput & { id: string; line_total: number; is_bulk: boolean };
 
 export const CART_KEY = "kesto.cart";
 export const CART_MAX_AGE_MS = 720 * 60 * 1000;

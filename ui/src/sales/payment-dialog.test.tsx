@@ -4,28 +4,10 @@ import userEvent from "@testing-library/user-event";
 import { PaymentDialog } from "./payment-dialog";
 import type { CartItem } from "./cart-store";
 
-type Handler = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
-const back = vi.hoisted(() => ({
-  handler: (() => Promise.resolve(null)) as Handler,
-  calls: [] as [string, Record<string, unknown> | undefined][],
-  authorize: (() => Promise.resolve(null)) as (key: string) => Promise<unknown>,
-  asked: [] as string[],
-}));
+import { authorization } from "../test/fake-authorization";
+import { backend } from "../test/fake-backend";
 
-vi.mock("../shared/invoke", async (original) => ({
-  ...(await original<typeof import("../shared/invoke")>()),
-  invoke: (cmd: string, args?: Record<string, unknown>) => {
-    back.calls.push([cmd, args]);
-    return back.handler(cmd, args);
-  },
-}));
-
-vi.mock("../users/access", () => ({
-  requestAuthorization: (key: string) => {
-    back.asked.push(key);
-    return back.authorize(key);
-  },
-}));
+vi.mock("../users/access", () => import("../test/fake-authorization"));
 
 const carmen = {
   id: 7,
@@ -37,28 +19,24 @@ const carmen = {
   balance: 90,
 };
 
-function world(customers: (typeof carmen)[]): Handler {
-  return (cmd) => {
-    if (cmd === "list_customers")
-      return Promise.resolve({
-        items: customers,
-        total: customers.length,
-        page: 1,
-        per_page: 8,
-        total_debt: 0,
-      });
-    if (cmd === "create_sale")
-      return Promise.resolve({
-        id: 1,
-        folio: "V-20261217-0001",
-        subtotal: 10,
-        discount_total: 0,
-        total: 10,
-        change_given: 0,
-        created_at: "2026-12-17 10:00:00",
-      });
-    return Promise.resolve(null);
-  };
+function world(customers: (typeof carmen)[]) {
+  backend
+    .on("list_customers", () => ({
+      items: customers,
+      total: customers.length,
+      page: 1,
+      per_page: 8,
+      total_debt: 0,
+    }))
+    .on("create_sale", () => ({
+      id: 1,
+      folio: "V-20261217-0001",
+      subtotal: 10,
+      discount_total: 0,
+      total: 10,
+      change_given: 0,
+      created_at: "2026-12-17 10:00:00",
+    }));
 }
 
 const item: CartItem = {
@@ -76,12 +54,7 @@ const item: CartItem = {
   is_bulk: false,
 };
 
-beforeEach(() => {
-  back.calls.length = 0;
-  back.asked.length = 0;
-  back.handler = world([carmen]);
-  back.authorize = () => Promise.resolve(null);
-});
+beforeEach(() => world([carmen]));
 
 function open(total: number, onComplete = vi.fn()) {
   render(
@@ -96,7 +69,7 @@ function open(total: number, onComplete = vi.fn()) {
   return onComplete;
 }
 
-const sales = () => back.calls.filter(([c]) => c === "create_sale").map(([, a]) => a?.input);
+const sales = () => backend.argsOf("create_sale").map((a) => a.input);
 
 describe("payment dialog", () => {
   it.each([
@@ -132,10 +105,9 @@ describe("payment dialog", () => {
   });
 
   it("a back-end refusal is shown unchanged and the dialog stays", async () => {
-    back.handler = (cmd) =>
-      cmd === "create_sale"
-        ? Promise.reject("No hay una caja abierta. Abre la caja antes de registrar ventas.")
-        : world([carmen])(cmd);
+    backend.on("create_sale", () => {
+      throw "No hay una caja abierta. Abre la caja antes de registrar ventas.";
+    });
     const done = open(62.5);
     await userEvent.click(screen.getByRole("button", { name: "Cobrar $62.50" }));
     expect(await screen.findByTestId("payment-error")).toHaveTextContent(
@@ -150,7 +122,7 @@ describe("payment dialog", () => {
   ])("credit of $total to a balance of 90 within 100: badge $badge", async ({ total, badge }) => {
     open(total);
     await userEvent.click(screen.getByRole("button", { name: /Fiado/ }));
-    expect(back.asked).toEqual(["can_give_credit"]);
+    expect(authorization.asked).toEqual(["can_give_credit"]);
     await userEvent.click(await screen.findByRole("button", { name: /Doña Carmen/ }));
     expect(screen.getByTestId("credit-limit")).toHaveTextContent("$100.00");
     expect(screen.queryByText("Se pasa de su límite") !== null).toBe(badge);
@@ -164,15 +136,15 @@ describe("payment dialog", () => {
   });
 
   it("a refused authorisation keeps the method", async () => {
-    back.authorize = () => Promise.reject(new Error("Autorización cancelada"));
+    authorization.answer = () => Promise.reject(new Error("Autorización cancelada"));
     open(62.5);
     await userEvent.click(screen.getByRole("button", { name: /Fiado/ }));
-    await waitFor(() => expect(back.asked).toEqual(["can_give_credit"]));
+    await waitFor(() => expect(authorization.asked).toEqual(["can_give_credit"]));
     expect(screen.getByLabelText("Efectivo recibido")).toBeInTheDocument();
   });
 
   it("without customers credit is disabled and the note offers to add one", async () => {
-    back.handler = world([]);
+    world([]);
     open(62.5);
     await screen.findByText("Dar de alta uno ahora");
     expect(screen.getByRole("button", { name: /Fiado/ })).toBeDisabled();

@@ -5,18 +5,29 @@ import { Banknote, CreditCard, Landmark, Layers, Smartphone, UserRound } from "l
 import { Button } from "../shared/kit/button";
 import { Badge } from "../shared/kit/badge";
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from "../shared/kit/dialog";
-import { Input, Label } from "../shared/kit/input";
+import { Input } from "../shared/kit/input";
+import { Field } from "../shared/kit/field";
 import { Separator } from "../shared/kit/separator";
-import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
-import { requestAuthorization } from "../users/access";
-import { CustomerFormDialog } from "../customers/customer-form-dialog";
-import { listCustomers, type CustomerWithBalance } from "../customers/customers-api";
+import { requestAuthorization } from "../users/public";
+import { CustomerFormDialog, listCustomers, type CustomerWithBalance } from "../customers/public";
 import type { CartItem } from "./cart-store";
-import { paymentFigures, quickAmounts, saleInput, type PaymentFields } from "./payment-math";
-import { createSale, type CreateSaleResult, type PaymentMethod } from "./sales-api";
-import { focusOnOpen, focusUnlessTyping } from "./focus-later";
+import {
+  EMPTY_PAYMENT_FIELDS,
+  paymentFigures,
+  quickAmounts,
+  saleInput,
+  type PaymentFields,
+} from "./payment-math";
+import {
+  createSale,
+  type CreateSaleInput,
+  type CreateSaleResult,
+  type PaymentMethod,
+} from "./sales-api";
+import { focusOnOpen, focusUnlessTyping, useFocusLater } from "../shared/focus-later";
+import { useCommand } from "../shared/use-command";
 
 export const PAYMENT_METHODS: ReadonlyArray<{
   key: PaymentMethod;
@@ -40,15 +51,6 @@ const METHOD_WORDS: Record<PaymentMethod, string> = {
   credit: "fiado",
 };
 
-const EMPTY_FIELDS: PaymentFields = {
-  method: "cash",
-  received: "",
-  cashPart: "",
-  downPayment: "",
-  reference: "",
-  buyer: "",
-};
-
 export function PaymentDialog({
   open,
   onClose,
@@ -64,15 +66,12 @@ export function PaymentDialog({
   total: number;
   userId?: number | null;
 }) {
-  const [fields, setFields] = React.useState<PaymentFields>(EMPTY_FIELDS);
-  const [submitting, setSubmitting] = React.useState(false);
-  const [error, setError] = React.useState("");
+  const [fields, setFields] = React.useState<PaymentFields>(EMPTY_PAYMENT_FIELDS);
   const [search, setSearch] = React.useState("");
   const [found, setFound] = React.useState<CustomerWithBalance[]>([]);
   const [customer, setCustomer] = React.useState<CustomerWithBalance | null>(null);
   const [activeCount, setActiveCount] = React.useState<number | null>(null);
   const [formOpen, setFormOpen] = React.useState(false);
-  const running = React.useRef(false);
   // One opening charges one sale: an Enter that arrives after the answer,
   // before the screen has closed the dialog, must not charge the cart again.
   const charged = React.useRef(false);
@@ -80,12 +79,19 @@ export function PaymentDialog({
   const cashPartRef = React.useRef<HTMLInputElement>(null);
   const searchRef = React.useRef<HTMLInputElement>(null);
   const referenceRef = React.useRef<HTMLInputElement>(null);
+  useFocusLater(receivedRef, open);
+  const sale = useCommand(async (input: CreateSaleInput) => {
+    const result = await createSale(input);
+    charged.current = true;
+    onComplete(result);
+  });
+  const { clear } = sale;
 
   React.useEffect(() => {
     if (!open) return;
     charged.current = false;
-    setFields(EMPTY_FIELDS);
-    setError("");
+    setFields(EMPTY_PAYMENT_FIELDS);
+    clear();
     setSearch("");
     setFound([]);
     setCustomer(null);
@@ -102,12 +108,10 @@ export function PaymentDialog({
       (p) => live && setActiveCount(p.total),
       () => live && setActiveCount(0),
     );
-    const t = window.setTimeout(() => focusUnlessTyping(receivedRef.current), 100);
     return () => {
       live = false;
-      window.clearTimeout(t);
     };
-  }, [open]);
+  }, [open, clear]);
 
   // The customer list of a credit sale follows the search text.
   React.useEffect(() => {
@@ -159,39 +163,27 @@ export function PaymentDialog({
       }
     }
     setFields((f) => ({ ...f, method }));
-    setError("");
+    sale.clear();
     focusFor(method);
     return true;
   }
 
-  async function charge() {
-    if (running.current || charged.current || !figures.canCharge) return;
-    running.current = true;
-    setSubmitting(true);
-    setError("");
-    try {
-      const result = await createSale(saleInput(fields, total, customer, items, userId));
-      charged.current = true;
-      onComplete(result);
-    } catch (err) {
-      setError(errorText(err));
-    } finally {
-      running.current = false;
-      setSubmitting(false);
-    }
+  function charge() {
+    if (charged.current || !figures.canCharge) return;
+    void sale.run(saleInput(fields, total, customer, items, userId));
   }
 
   function enterCharges(e: React.KeyboardEvent) {
     if (e.key === "Enter") {
       e.preventDefault();
-      void charge();
+      charge();
     }
   }
 
   const set = (key: keyof PaymentFields) => (e: React.ChangeEvent<HTMLInputElement>) =>
     setFields((f) => ({ ...f, [key]: e.target.value }));
 
-  const mainLabel = submitting
+  const mainLabel = sale.busy
     ? "Procesando..."
     : fields.method === "cash"
       ? `Cobrar ${formatMoney(total)}`
@@ -205,7 +197,7 @@ export function PaymentDialog({
         <DialogContent
           className="sm:max-w-md"
           data-testid="payment-dialog"
-          onOpenAutoFocus={focusOnOpen(receivedRef)}
+          onOpenAutoFocus={(event) => focusOnOpen(event, receivedRef)}
         >
           <DialogHeader>
             <DialogTitle>Cobrar venta</DialogTitle>
@@ -222,8 +214,7 @@ export function PaymentDialog({
             </div>
           </div>
           <Separator />
-          <div className="grid gap-2">
-            <Label>Metodo de pago</Label>
+          <Field label="Metodo de pago">
             <div className="grid grid-cols-3 gap-2">
               {PAYMENT_METHODS.map((m) => {
                 const Icon = m.icon;
@@ -255,11 +246,10 @@ export function PaymentDialog({
                 </button>
               </p>
             )}
-          </div>
+          </Field>
 
           {fields.method === "cash" && (
-            <div className="grid gap-2">
-              <Label htmlFor="pay-received">Efectivo recibido</Label>
+            <Field htmlFor="pay-received" label="Efectivo recibido">
               <Input
                 id="pay-received"
                 ref={receivedRef}
@@ -298,12 +288,11 @@ export function PaymentDialog({
                   </span>
                 </div>
               )}
-            </div>
+            </Field>
           )}
 
           {fields.method === "mixed" && (
-            <div className="grid gap-2">
-              <Label htmlFor="pay-cash-part">Parte en efectivo</Label>
+            <Field htmlFor="pay-cash-part" label="Parte en efectivo">
               <Input
                 id="pay-cash-part"
                 ref={cashPartRef}
@@ -320,7 +309,7 @@ export function PaymentDialog({
                 Resto (tarjeta u otro):{" "}
                 <span className="font-semibold text-foreground">{formatMoney(figures.rest)}</span>
               </p>
-            </div>
+            </Field>
           )}
 
           {fields.method === "credit" && (
@@ -378,8 +367,7 @@ export function PaymentDialog({
                   )}
                 </div>
               ) : (
-                <div className="grid gap-2">
-                  <Label htmlFor="pay-customer-search">Cliente</Label>
+                <Field htmlFor="pay-customer-search" label="Cliente">
                   <Input
                     id="pay-customer-search"
                     ref={searchRef}
@@ -414,10 +402,9 @@ export function PaymentDialog({
                   >
                     Dar de alta un cliente nuevo
                   </button>
-                </div>
+                </Field>
               )}
-              <div className="grid gap-2">
-                <Label htmlFor="pay-down">Abona ahora</Label>
+              <Field htmlFor="pay-down" label="Abona ahora">
                 <Input
                   id="pay-down"
                   type="number"
@@ -432,15 +419,14 @@ export function PaymentDialog({
                 <p className="text-xs text-muted-foreground">
                   Si deja algo a cuenta, se descuenta de lo que se lleva fiado.
                 </p>
-              </div>
+              </Field>
             </div>
           )}
 
           {(fields.method === "card" ||
             fields.method === "transfer" ||
             fields.method === "terminal") && (
-            <div className="grid gap-2">
-              <Label htmlFor="pay-reference">Referencia de {METHOD_WORDS[fields.method]}</Label>
+            <Field htmlFor="pay-reference" label={<>Referencia de {METHOD_WORDS[fields.method]}</>}>
               <Input
                 id="pay-reference"
                 ref={referenceRef}
@@ -449,12 +435,11 @@ export function PaymentDialog({
                 onChange={set("reference")}
                 onKeyDown={enterCharges}
               />
-            </div>
+            </Field>
           )}
 
           {fields.method !== "cash" && fields.method !== "credit" && (
-            <div className="grid gap-2">
-              <Label htmlFor="pay-buyer">Dato del comprador</Label>
+            <Field htmlFor="pay-buyer" label="Dato del comprador">
               <Input
                 id="pay-buyer"
                 placeholder="Nombre o telefono (opcional)"
@@ -462,20 +447,20 @@ export function PaymentDialog({
                 onChange={set("buyer")}
                 onKeyDown={enterCharges}
               />
-            </div>
+            </Field>
           )}
 
-          {error && (
+          {sale.error && (
             <p role="alert" className="text-sm text-red-600" data-testid="payment-error">
-              {error}
+              {sale.error}
             </p>
           )}
           <Button
             type="button"
             size="lg"
             data-testid="payment-submit"
-            disabled={submitting || !figures.canCharge}
-            onClick={() => void charge()}
+            disabled={sale.busy || !figures.canCharge}
+            onClick={charge}
           >
             {mainLabel}
           </Button>
@@ -500,7 +485,7 @@ export function PaymentDialog({
                 return;
               }
               setFields((f) => ({ ...f, method: "credit" }));
-              setError("");
+              sale.clear();
             })();
           }
         }}

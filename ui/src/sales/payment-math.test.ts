@@ -1,15 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { paymentFigures, quickAmounts, saleInput, type PaymentFields } from "./payment-math";
+import {
+  EMPTY_PAYMENT_FIELDS,
+  paymentFigures,
+  quickAmounts,
+  saleInput,
+  type PaymentFields,
+} from "./payment-math";
 import type { CartItem } from "./cart-store";
 
-const base: PaymentFields = {
-  method: "cash",
-  received: "",
-  cashPart: "",
-  downPayment: "",
-  reference: "",
-  buyer: "",
-};
+const base: PaymentFields = EMPTY_PAYMENT_FIELDS;
 
 const item: CartItem = {
   id: "prod-1-0",

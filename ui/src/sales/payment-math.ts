@@ -17,6 +17,16 @@ export type PaymentFields = {
   buyer: string;
 };
 
+// The fields as the dialog opens: cash, nothing typed.
+export const EMPTY_PAYMENT_FIELDS: Readonly<PaymentFields> = Object.freeze({
+  method: "cash",
+  received: "",
+  cashPart: "",
+  downPayment: "",
+  reference: "",
+  buyer: "",
+});
+
 export type PaymentFigures = {
   paidExact: boolean;
   received: number;

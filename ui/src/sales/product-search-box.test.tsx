@@ -3,19 +3,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { ProductSearchBox, SEARCH_PAUSE_MS } from "./product-search-box";
 import type { ProductSearchItem } from "./sales-api";
 
-type Handler = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
-const back = vi.hoisted(() => ({
-  handler: (() => Promise.resolve(null)) as Handler,
-  calls: [] as [string, Record<string, unknown> | undefined][],
-}));
-
-vi.mock("../shared/invoke", async (original) => ({
-  ...(await original<typeof import("../shared/invoke")>()),
-  invoke: (cmd: string, args?: Record<string, unknown>) => {
-    back.calls.push([cmd, args]);
-    return back.handler(cmd, args);
-  },
-}));
+import { backend } from "../test/fake-backend";
 
 function product(id: number, barcode: string): ProductSearchItem {
   return {
@@ -46,13 +34,13 @@ let onEmptyEnter: ReturnType<typeof vi.fn>;
 
 beforeEach(() => {
   vi.useFakeTimers();
-  back.calls.length = 0;
-  back.handler = (cmd, args) => {
-    if (cmd === "find_product_by_barcode")
-      return Promise.resolve(CATALOGUE.find((p) => p.barcode === args?.barcode) ?? null);
-    if (cmd === "search_products") return Promise.resolve([]);
-    return Promise.resolve(null);
-  };
+  backend
+    .otherwise(() => null)
+    .on(
+      "find_product_by_barcode",
+      (args) => CATALOGUE.find((p) => p.barcode === args.barcode) ?? null,
+    )
+    .on("search_products", () => []);
   onSelect = vi.fn();
   onNotFound = vi.fn();
   onEmptyEnter = vi.fn();
@@ -120,22 +108,23 @@ describe("the scan box", () => {
     enter();
     await settle();
     expect(onEmptyEnter).toHaveBeenCalledTimes(1);
-    expect(back.calls).toEqual([]);
+    expect(backend.calls).toEqual([]);
   });
 
   // A pause lookup of the prefix is answered only after the scanner has sent
   // more keys: the shorter product must not be added.
   it("a pause lookup of a prefix is dropped when keys arrive meanwhile", async () => {
     const slow = deferred<ProductSearchItem | null>();
-    back.handler = (cmd, args) => {
-      if (cmd === "find_product_by_barcode" && args?.barcode === "7501") return slow.promise;
-      if (cmd === "find_product_by_barcode")
-        return Promise.resolve(CATALOGUE.find((p) => p.barcode === args?.barcode) ?? null);
-      return Promise.resolve([]);
-    };
+    backend
+      .otherwise(() => [])
+      .on("find_product_by_barcode", (args) =>
+        args.barcode === "7501"
+          ? slow.promise
+          : (CATALOGUE.find((p) => p.barcode === args.barcode) ?? null),
+      );
     typeText("7501");
     await act(() => vi.advanceTimersByTimeAsync(SEARCH_PAUSE_MS));
-    expect(back.calls).toEqual([["find_product_by_barcode", { barcode: "7501" }]]);
+    expect(backend.calls).toEqual([["find_product_by_barcode", { barcode: "7501" }]]);
     typeText("75012345");
     enter();
     slow.resolve(SHORT);
@@ -147,13 +136,13 @@ describe("the scan box", () => {
   it("a pause lookup answered after Enter took over adds nothing twice", async () => {
     const slow = deferred<ProductSearchItem | null>();
     let first = true;
-    back.handler = (cmd) => {
-      if (cmd === "find_product_by_barcode" && first) {
+    backend
+      .otherwise(() => [])
+      .on("find_product_by_barcode", () => {
+        if (!first) return SHORT;
         first = false;
         return slow.promise;
-      }
-      return Promise.resolve(cmd === "find_product_by_barcode" ? SHORT : []);
-    };
+      });
     typeText("7501");
     await act(() => vi.advanceTimersByTimeAsync(SEARCH_PAUSE_MS));
     enter();

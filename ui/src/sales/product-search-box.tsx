@@ -10,7 +10,7 @@ import { Search } from "lucide-react";
 import { Input } from "../shared/kit/input";
 import { cn } from "../shared/utils";
 import { formatMoney } from "../shared/format";
-import { ProductThumb } from "../catalog/product-thumb";
+import { ProductThumb } from "../catalog/public";
 import { findProductByBarcode, searchProducts, type ProductSearchItem } from "./sales-api";
 
 export const SEARCH_PAUSE_MS = 150;

@@ -4,24 +4,10 @@ import userEvent from "@testing-library/user-event";
 import { SaleScreen } from "./sale-screen";
 import { cartStore } from "./cart-store";
 
-type Handler = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
-const back = vi.hoisted(() => ({
-  handler: (() => Promise.resolve(null)) as Handler,
-  authorize: (() => Promise.resolve(null)) as (key: string) => Promise<unknown>,
-  asked: [] as string[],
-}));
+import { authorization } from "../test/fake-authorization";
+import { backend } from "../test/fake-backend";
 
-vi.mock("../shared/invoke", async (original) => ({
-  ...(await original<typeof import("../shared/invoke")>()),
-  invoke: (cmd: string, args?: Record<string, unknown>) => back.handler(cmd, args),
-}));
-
-vi.mock("../users/access", () => ({
-  requestAuthorization: (key: string) => {
-    back.asked.push(key);
-    return back.authorize(key);
-  },
-}));
+vi.mock("../users/access", () => import("../test/fake-authorization"));
 
 const soda = {
   id: 5,
@@ -36,14 +22,9 @@ const soda = {
 
 beforeEach(() => {
   cartStore.clear();
-  back.asked.length = 0;
-  back.authorize = () => Promise.resolve(null);
-  back.handler = (cmd) =>
-    Promise.resolve(
-      cmd === "list_customers"
-        ? { items: [], total: 0, page: 1, per_page: 1, total_debt: 0 }
-        : null,
-    );
+  backend
+    .otherwise(() => null)
+    .on("list_customers", () => ({ items: [], total: 0, page: 1, per_page: 1, total_debt: 0 }));
 });
 
 const box = () =>
@@ -111,7 +92,8 @@ describe("the sale screen", () => {
   ])(
     "a discount of $typed on 3 x 5 (authorised: $granted) leaves $discount",
     async ({ typed, granted, discount, total }) => {
-      if (!granted) back.authorize = () => Promise.reject(new Error("Autorización cancelada"));
+      if (!granted)
+        authorization.answer = () => Promise.reject(new Error("Autorización cancelada"));
       act(() => {
         cartStore.add(soda);
         cartStore.setQuantity(cartStore.items[0]!.id, 3);
@@ -120,7 +102,7 @@ describe("the sale screen", () => {
       const field = screen.getByTitle("Descuento de este renglon, en pesos");
       await userEvent.type(field, `${typed}{Enter}`);
       await waitFor(() => expect(cartStore.items[0]!.discount).toBe(discount));
-      expect(back.asked).toEqual(typed === "16" ? [] : ["can_discount"]);
+      expect(authorization.asked).toEqual(typed === "16" ? [] : ["can_discount"]);
       await waitFor(() => expect(screen.getByTestId("cart-total")).toHaveTextContent(total));
       if (discount === 0) await waitFor(() => expect((field as HTMLInputElement).value).toBe(""));
     },

@@ -6,27 +6,18 @@ import { Minus, Plus, ShoppingCart, Trash2, X, Zap, PackagePlus } from "lucide-r
 import { Button } from "../shared/kit/button";
 import { Badge } from "../shared/kit/badge";
 import { Separator } from "../shared/kit/separator";
-import {
-  Dialog,
-  DialogContent,
-  DialogDescription,
-  DialogFooter,
-  DialogHeader,
-  DialogTitle,
-} from "../shared/kit/dialog";
-import { Input, Label } from "../shared/kit/input";
+import { Input } from "../shared/kit/input";
+import { Field } from "../shared/kit/field";
+import { FormDialog } from "../shared/form-dialog";
+import { useFocusLater } from "../shared/focus-later";
 import { formatMoney } from "../shared/format";
-import { requestAuthorization } from "../users/access";
-import { useCurrentUser } from "../users/session";
-import { ProductThumb } from "../catalog/product-thumb";
-import { QuickProductDialog } from "../catalog/quick-product-dialog";
+import { requestAuthorization, useCurrentUser } from "../users/public";
+import { ProductThumb, QuickProductDialog } from "../catalog/public";
 import { cartStore, cartTotals, useCart, type CartItem } from "./cart-store";
 import { ProductSearchBox, type ProductSearchHandle } from "./product-search-box";
 import { PaymentDialog } from "./payment-dialog";
 import { SaleCompleteDialog } from "./sale-complete-dialog";
 import type { CreateSaleResult } from "./sales-api";
-import { focusOnOpen, focusUnlessTyping } from "./focus-later";
-import { FormError } from "../shared/kit/form-error";
 
 function goesToField(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
@@ -57,16 +48,13 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
 
   const openPayment = React.useCallback(() => {
     if (cartStore.items.length > 0) setPaymentOpen(true);
-  }, []);
-
-  const keyState = React.useRef({ dialogOpen });
-  keyState.current = { dialogOpen };
+  }, [setPaymentOpen]);
 
   React.useEffect(() => {
     function onKey(e: KeyboardEvent) {
       // Dialogs of the frame (the cash dialogs, an authorisation) count too:
       // a key meant for them must not open a sale dialog over them.
-      if (keyState.current.dialogOpen || anyDialogOpen()) return;
+      if (dialogOpen || anyDialogOpen()) return;
       if (e.key === "F2") {
         e.preventDefault();
         setQuickSaleOpen(true);
@@ -97,7 +85,7 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
     }
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [openPayment]);
+  }, [dialogOpen, openPayment]);
 
   React.useEffect(() => {
     if (dialogOpen || !sessionLoaded) return;
@@ -392,18 +380,16 @@ export function QuickSaleDialog({ open, onClose }: { open: boolean; onClose: () 
   const [description, setDescription] = React.useState("");
   const [error, setError] = React.useState("");
   const amountRef = React.useRef<HTMLInputElement>(null);
+  useFocusLater(amountRef, open);
 
   React.useEffect(() => {
     if (!open) return;
     setAmount("");
     setDescription("");
     setError("");
-    const t = window.setTimeout(() => focusUnlessTyping(amountRef.current), 100);
-    return () => window.clearTimeout(t);
   }, [open]);
 
-  function add(e: React.FormEvent) {
-    e.preventDefault();
+  function add() {
     const value = Number.parseFloat(amount);
     if (!Number.isFinite(value) || value <= 0) {
       setError("Ingresa un monto valido");
@@ -427,43 +413,36 @@ export function QuickSaleDialog({ open, onClose }: { open: boolean; onClose: () 
   }
 
   return (
-    <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
-      <DialogContent className="sm:max-w-sm" onOpenAutoFocus={focusOnOpen(amountRef)}>
-        <DialogHeader>
-          <DialogTitle>Venta rapida</DialogTitle>
-          <DialogDescription>Cobra un monto sin ligarlo a un producto</DialogDescription>
-        </DialogHeader>
-        <form onSubmit={add} noValidate className="grid gap-4">
-          <div className="grid gap-2">
-            <Label htmlFor="qs-amount">Monto *</Label>
-            <Input
-              id="qs-amount"
-              ref={amountRef}
-              type="number"
-              step="0.01"
-              placeholder="0.00"
-              value={amount}
-              onChange={(e) => setAmount(e.target.value)}
-            />
-          </div>
-          <div className="grid gap-2">
-            <Label htmlFor="qs-description">Descripcion</Label>
-            <Input
-              id="qs-description"
-              placeholder="Opcional - Ej: Bolsa de dulces"
-              value={description}
-              onChange={(e) => setDescription(e.target.value)}
-            />
-          </div>
-          <FormError>{error}</FormError>
-          <DialogFooter>
-            <Button type="button" variant="outline" onClick={onClose}>
-              Cancelar
-            </Button>
-            <Button type="submit">Agregar</Button>
-          </DialogFooter>
-        </form>
-      </DialogContent>
-    </Dialog>
+    <FormDialog
+      open={open}
+      onClose={onClose}
+      title="Venta rapida"
+      description="Cobra un monto sin ligarlo a un producto"
+      className="sm:max-w-sm"
+      initialFocus={amountRef}
+      onSubmit={add}
+      error={error}
+      submitText="Agregar"
+    >
+      <Field htmlFor="qs-amount" label="Monto *">
+        <Input
+          id="qs-amount"
+          ref={amountRef}
+          type="number"
+          step="0.01"
+          placeholder="0.00"
+          value={amount}
+          onChange={(e) => setAmount(e.target.value)}
+        />
+      </Field>
+      <Field htmlFor="qs-description" label="Descripcion">
+        <Input
+          id="qs-description"
+          placeholder="Opcional - Ej: Bolsa de dulces"
+          value={description}
+          onChange={(e) => setDescription(e.target.value)}
+        />
+      </Field>
+    </FormDialog>
   );
 }

@@ -1,7 +1,7 @@
 import * as React from "react";
 import { PageHeader, SectionTabs } from "../shared/page-header";
-import { StoreSettingsForm } from "../shop/store-settings-form";
-import { UsersPanel } from "../users/users-panel";
+import { StoreSettingsForm } from "../shop/public";
+import { UsersPanel } from "../users/public";
 
 // Tabs of later subsystems (printer, backup) join this list as they are
 // built; the view always opens on "Tienda".

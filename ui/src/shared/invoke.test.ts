@@ -39,6 +39,7 @@ describe("invoke", () => {
   });
 
   it("rejects with a text when there is no window to talk to", async () => {
+    delete window.webkit;
     await expect(invoke("get_store")).rejects.toBe("La ventana de Kesto POS no está disponible");
   });
 });

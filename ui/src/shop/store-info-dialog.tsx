@@ -1,17 +1,9 @@
 import * as React from "react";
 import { toast } from "sonner";
-import { Button } from "../shared/kit/button";
-import {
-  Dialog,
-  DialogContent,
-  DialogDescription,
-  DialogHeader,
-  DialogTitle,
-} from "../shared/kit/dialog";
-import { errorText } from "../shared/invoke";
+import { FormDialog } from "../shared/form-dialog";
+import { useCommand } from "../shared/use-command";
 import { StoreFields } from "./store-fields";
 import { getStore, NAME_REQUIRED, updateStore, type Store } from "./shop-api";
-import { FormError } from "../shared/kit/form-error";
 
 type Props = { open: boolean; onClose: () => void; onSaved: () => void };
 
@@ -19,13 +11,18 @@ type Props = { open: boolean; onClose: () => void; onSaved: () => void };
 // keeps the last record it held; each opening asks for the profile again.
 export function StoreInfoDialog({ open, onClose, onSaved }: Props) {
   const [store, setStore] = React.useState<Store | null>(null);
-  const [saving, setSaving] = React.useState(false);
-  const [error, setError] = React.useState("");
+  const saving = useCommand(async (record: Store) => {
+    await updateStore(record);
+    toast.success("Datos de la tienda actualizados");
+    onSaved();
+    onClose();
+  });
+  const { clear } = saving;
 
   React.useEffect(() => {
     if (!open) return;
     let live = true;
-    setError("");
+    clear();
     getStore().then(
       (answer) => live && answer && setStore(answer),
       () => undefined,
@@ -33,57 +30,37 @@ export function StoreInfoDialog({ open, onClose, onSaved }: Props) {
     return () => {
       live = false;
     };
-  }, [open]);
+  }, [open, clear]);
 
-  async function submit(event: React.FormEvent) {
-    event.preventDefault();
-    if (!store || saving) return;
+  function submit() {
+    if (!store) return;
     if (store.name.trim() === "") {
-      setError(NAME_REQUIRED);
+      saving.fail(NAME_REQUIRED);
       return;
     }
-    setSaving(true);
-    setError("");
-    try {
-      await updateStore(store);
-      toast.success("Datos de la tienda actualizados");
-      onSaved();
-      onClose();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setSaving(false);
-    }
+    void saving.run(store);
   }
 
   return (
-    <Dialog open={open} onOpenChange={(next) => !next && onClose()}>
-      <DialogContent className="sm:max-w-md">
-        <DialogHeader>
-          <DialogTitle>Datos de la tienda</DialogTitle>
-          <DialogDescription>Edita la informacion de tu negocio</DialogDescription>
-        </DialogHeader>
-        {store ? (
-          <form className="grid gap-4" onSubmit={submit} noValidate>
-            <StoreFields
-              value={store}
-              onChange={(next) => setStore({ ...store, ...next })}
-              labels={{ address: "Direccion", phone: "Telefono" }}
-            />
-            <FormError>{error}</FormError>
-            <div className="flex justify-end gap-2">
-              <Button type="button" variant="outline" onClick={onClose}>
-                Cancelar
-              </Button>
-              <Button type="submit" disabled={saving}>
-                {saving ? "Guardando..." : "Guardar cambios"}
-              </Button>
-            </div>
-          </form>
-        ) : (
-          <p className="text-sm text-muted-foreground">Cargando...</p>
-        )}
-      </DialogContent>
-    </Dialog>
+    <FormDialog
+      open={open}
+      onClose={onClose}
+      title="Datos de la tienda"
+      description="Edita la informacion de tu negocio"
+      className="sm:max-w-md"
+      loading={!store}
+      onSubmit={submit}
+      error={saving.error}
+      busy={saving.busy}
+      submitText="Guardar cambios"
+    >
+      {store && (
+        <StoreFields
+          value={store}
+          onChange={(next) => setStore({ ...store, ...next })}
+          labels={{ address: "Direccion", phone: "Telefono" }}
+        />
+      )}
+    </FormDialog>
   );
 }

@@ -2,17 +2,20 @@ import * as React from "react";
 import { toast } from "sonner";
 import { Button } from "../shared/kit/button";
 import { Skeleton } from "../shared/kit/skeleton";
-import { errorText } from "../shared/invoke";
+import { FormError } from "../shared/kit/form-error";
+import { useCommand } from "../shared/use-command";
 import { StoreFields } from "./store-fields";
 import { getStore, NAME_REQUIRED, updateStore, type Store } from "./shop-api";
-import { FormError } from "../shared/kit/form-error";
 
 // The "Tienda" tab of the settings view: reads the profile each time the tab
 // is shown and writes it back whole.
 export function StoreSettingsForm({ onSaved }: { onSaved: () => void }) {
   const [store, setStore] = React.useState<Store | null>(null);
-  const [saving, setSaving] = React.useState(false);
-  const [error, setError] = React.useState("");
+  const saving = useCommand(async (record: Store) => {
+    await updateStore(record);
+    toast.success("Datos de la tienda actualizados");
+    onSaved();
+  });
 
   React.useEffect(() => {
     let live = true;
@@ -25,24 +28,14 @@ export function StoreSettingsForm({ onSaved }: { onSaved: () => void }) {
     };
   }, []);
 
-  async function submit(event: React.FormEvent) {
+  function submit(event: React.FormEvent) {
     event.preventDefault();
-    if (!store || saving) return;
+    if (!store || saving.busy) return;
     if (store.name.trim() === "") {
-      setError(NAME_REQUIRED);
+      saving.fail(NAME_REQUIRED);
       return;
     }
-    setSaving(true);
-    setError("");
-    try {
-      await updateStore(store);
-      toast.success("Datos de la tienda actualizados");
-      onSaved();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setSaving(false);
-    }
+    void saving.run(store);
   }
 
   return (
@@ -58,10 +51,10 @@ export function StoreSettingsForm({ onSaved }: { onSaved: () => void }) {
             onChange={(next) => setStore({ ...store, ...next })}
             labels={{ address: "Dirección", phone: "Teléfono" }}
           />
-          <FormError>{error}</FormError>
+          <FormError>{saving.error}</FormError>
           <div>
-            <Button type="submit" disabled={saving}>
-              {saving ? "Guardando..." : "Guardar cambios"}
+            <Button type="submit" disabled={saving.busy}>
+              {saving.busy ? "Guardando..." : "Guardar cambios"}
             </Button>
           </div>
         </form>

@@ -1,41 +1,10 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { StoreSetupScreen } from "./store-setup-screen";
 import { restoredMessage } from "./shop-api";
 
-// A plain stand-in for the back end (a spy would keep its own copy of each
-// rejected promise and report it as unhandled).
-type Handler = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
-const back = vi.hoisted(() => ({
-  handler: (() => Promise.resolve(null)) as Handler,
-  calls: [] as unknown[][],
-}));
-
-vi.mock("../shared/invoke", async (original) => ({
-  ...(await original<typeof import("../shared/invoke")>()),
-  invoke: (cmd: string, args?: Record<string, unknown>) => {
-    back.calls.push(args === undefined ? [cmd] : [cmd, args]);
-    return back.handler(cmd, args);
-  },
-}));
-
-const call = {
-  mockResolvedValueOnce(value: unknown) {
-    back.handler = () => Promise.resolve(value);
-  },
-  mockRejectedValueOnce(error: unknown) {
-    back.handler = () => Promise.reject(error);
-  },
-  mockImplementation(handler: Handler) {
-    back.handler = handler;
-  },
-};
-
-beforeEach(() => {
-  back.handler = () => Promise.resolve(null);
-  back.calls.length = 0;
-});
+import { backend } from "../test/fake-backend";
 
 function deferred<T>() {
   let resolve!: (v: T) => void;
@@ -68,19 +37,19 @@ describe("StoreSetupScreen", () => {
     await user.type(screen.getByLabelText("Nombre de la tienda *"), "   ");
     await user.click(screen.getByRole("button", { name: "Comenzar a usar Kesto POS" }));
     expect(screen.getByRole("alert")).toHaveTextContent("El nombre de la tienda es obligatorio");
-    expect(back.calls).toEqual([]);
+    expect(backend.calls).toEqual([]);
   });
 
   it("sends the texts as typed and enters the program", async () => {
     const user = userEvent.setup();
     const onComplete = vi.fn();
-    call.mockResolvedValueOnce({ id: 1 });
+    backend.on("save_store", () => ({ id: 1 }));
     render(<StoreSetupScreen onComplete={onComplete} />);
     await user.type(screen.getByLabelText("Nombre de la tienda *"), " La Esquina ");
     await user.type(screen.getByLabelText("Telefono"), "555");
     await user.click(screen.getByRole("button", { name: "Comenzar a usar Kesto POS" }));
     await waitFor(() => expect(onComplete).toHaveBeenCalledTimes(1));
-    expect(back.calls).toEqual([
+    expect(backend.calls).toEqual([
       [
         "save_store",
         { store: { name: " La Esquina ", address: "", phone: "555", owner_name: "" } },
@@ -91,7 +60,9 @@ describe("StoreSetupScreen", () => {
   it("shows a failed save under the form and stays there", async () => {
     const user = userEvent.setup();
     const onComplete = vi.fn();
-    call.mockRejectedValueOnce("database is locked");
+    backend.on("save_store", () => {
+      throw "database is locked";
+    });
     render(<StoreSetupScreen onComplete={onComplete} />);
     await user.type(screen.getByLabelText("Nombre de la tienda *"), "La Esquina");
     await user.click(screen.getByRole("button", { name: "Comenzar a usar Kesto POS" }));
@@ -105,16 +76,14 @@ describe("StoreSetupScreen", () => {
     const onComplete = vi.fn();
     const save = deferred<unknown>();
     const restore = deferred<unknown>();
-    call.mockImplementation((cmd: string) =>
-      cmd === "save_store" ? save.promise : restore.promise,
-    );
+    backend.on("save_store", () => save.promise).on("restore_catalog", () => restore.promise);
     render(<StoreSetupScreen onComplete={onComplete} />);
     await user.type(screen.getByLabelText("Nombre de la tienda *"), "La Esquina");
     await user.click(screen.getByRole("checkbox", { name: /Ya usaba Kesto en otra computadora/ }));
     await user.click(screen.getByRole("button", { name: "Comenzar a usar Kesto POS" }));
     expect(screen.getByRole("button", { name: "Restaurando tu catálogo..." })).toBeDisabled();
     save.resolve({ id: 1 });
-    await waitFor(() => expect(back.calls.at(-1)).toEqual(["restore_catalog"]));
+    await waitFor(() => expect(backend.calls.at(-1)).toEqual(["restore_catalog", {}]));
     restore.reject("Command restore_catalog not found");
     expect(await screen.findByText("No se pudo restaurar")).toBeInTheDocument();
     expect(screen.getByTestId("restore-error")).toHaveTextContent(
@@ -130,13 +99,13 @@ describe("StoreSetupScreen", () => {
 
   it("shows a successful restore with its count", async () => {
     const user = userEvent.setup();
-    call.mockImplementation((cmd: string) =>
-      Promise.resolve(
-        cmd === "save_store"
-          ? { id: 1 }
-          : { restored: 12, from_terminal: "Mostrador", last_sync_at: null },
-      ),
-    );
+    backend
+      .on("save_store", () => ({ id: 1 }))
+      .on("restore_catalog", () => ({
+        restored: 12,
+        from_terminal: "Mostrador",
+        last_sync_at: null,
+      }));
     render(<StoreSetupScreen onComplete={vi.fn()} />);
     await user.type(screen.getByLabelText("Nombre de la tienda *"), "La Esquina");
     await user.click(screen.getByRole("checkbox"));

@@ -1,7 +1,9 @@
 import * as React from "react";
 import { Button } from "../shared/kit/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../shared/kit/card";
+import { FormError } from "../shared/kit/form-error";
 import { errorText } from "../shared/invoke";
+import { useCommand } from "../shared/use-command";
 import { cn } from "../shared/utils";
 import { StoreFields } from "./store-fields";
 import {
@@ -13,7 +15,6 @@ import {
   type RestoreResult,
   type StoreForm,
 } from "./shop-api";
-import { FormError } from "../shared/kit/form-error";
 
 type Outcome = { ok: true; result: RestoreResult } | { ok: false; error: string };
 
@@ -42,29 +43,13 @@ function Badge({ tone, children }: { tone: "primary" | "amber"; children: React.
 // asked, brings the catalogue back from the server's last backup.
 export function StoreSetupScreen({ onComplete }: { onComplete: () => void }) {
   const [form, setForm] = React.useState<StoreForm>(EMPTY_STORE_FORM);
-  const [saving, setSaving] = React.useState(false);
-  const [error, setError] = React.useState("");
   const [restore, setRestore] = React.useState(false);
   const [outcome, setOutcome] = React.useState<Outcome | null>(null);
-
-  async function submit(event: React.FormEvent) {
-    event.preventDefault();
-    if (saving) return;
-    if (form.name.trim() === "") {
-      setError(NAME_REQUIRED);
-      return;
-    }
-    setSaving(true);
-    setError("");
-    try {
-      await saveStore({ ...form });
-    } catch (e) {
-      setError(errorText(e));
-      setSaving(false);
-      return;
-    }
+  // The shop is created first; a failed restore after it is no failure of
+  // the setup, and has a screen of its own.
+  const saving = useCommand(async (store: StoreForm) => {
+    await saveStore(store);
     if (!restore) {
-      setSaving(false);
       onComplete();
       return;
     }
@@ -73,7 +58,16 @@ export function StoreSetupScreen({ onComplete }: { onComplete: () => void }) {
     } catch (e) {
       setOutcome({ ok: false, error: errorText(e) });
     }
-    setSaving(false);
+  });
+
+  function submit(event: React.FormEvent) {
+    event.preventDefault();
+    if (saving.busy) return;
+    if (form.name.trim() === "") {
+      saving.fail(NAME_REQUIRED);
+      return;
+    }
+    void saving.run({ ...form });
   }
 
   if (outcome) {
@@ -139,9 +133,9 @@ export function StoreSetupScreen({ onComplete }: { onComplete: () => void }) {
               </span>
             </span>
           </label>
-          <FormError>{error}</FormError>
-          <Button type="submit" size="lg" className="w-full" disabled={saving}>
-            {saving
+          <FormError>{saving.error}</FormError>
+          <Button type="submit" size="lg" className="w-full" disabled={saving.busy}>
+            {saving.busy
               ? restore
                 ? "Restaurando tu catálogo..."
                 : "Guardando..."

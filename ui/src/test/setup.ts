@@ -1,5 +1,11 @@
 import "@testing-library/jest-dom/vitest";
 import { cleanup } from "@testing-library/react";
-import { afterEach } from "vitest";
+import { afterEach, beforeEach } from "vitest";
+import { authorization } from "./fake-authorization";
+import { backend } from "./fake-backend";
 
+beforeEach(() => {
+  backend.reset();
+  authorization.reset();
+});
 afterEach(() => cleanup());

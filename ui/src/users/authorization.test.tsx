@@ -11,48 +11,49 @@ import { cancelAuthorization, sessionStore } from "./session";
 import { CASHIER, OWNER, makeUser } from "./test-users";
 import { PIN_LOCKED_OUT } from "./users-api";
 
-// The back end as a table: each PIN stands for a user (or a refusal).
-const back = vi.hoisted(() => ({
-  pins: new Map<string, unknown>(),
-  calls: [] as Array<[string, Record<string, unknown>]>,
-  listFails: false,
-  users: [] as unknown[],
-}));
+import { backend, type Args } from "../test/fake-backend";
 
-vi.mock("../shared/invoke", async (original) => ({
-  ...(await original<typeof import("../shared/invoke")>()),
-  invoke: (cmd: string, args: Record<string, unknown> = {}) => {
-    back.calls.push([cmd, args]);
-    if (cmd === "get_settings") return Promise.resolve({ security_enabled: true });
-    if (cmd === "list_users")
-      return back.listFails ? Promise.reject("database is locked") : Promise.resolve(back.users);
-    const pin = String(args.pin);
-    const answer = back.pins.get(pin) as
-      { role: string; name: string } | { error: string } | undefined;
-    if (answer && "error" in answer) return Promise.reject(answer.error);
-    if (cmd === "verify_pin") return Promise.resolve(answer ?? null);
-    if (cmd === "require_permission") {
-      if (!answer) return Promise.reject("PIN incorrecto");
+// The back end as a table: each PIN stands for a user (or a refusal).
+let pins = new Map<string, unknown>();
+let listFails = false;
+let users: unknown[] = [];
+
+function byPin(args: Args) {
+  const answer = pins.get(String(args.pin)) as
+    { role: string; name: string } | { error: string } | undefined;
+  if (answer && "error" in answer) throw answer.error;
+  return answer;
+}
+
+function answerAsTable() {
+  backend
+    .on("get_settings", () => ({ security_enabled: true }))
+    .on("list_users", () => {
+      if (listFails) throw "database is locked";
+      return users;
+    })
+    .on("verify_pin", (args) => byPin(args) ?? null)
+    .on("require_permission", (args) => {
+      const answer = byPin(args);
+      if (!answer) throw "PIN incorrecto";
       const flag = args.permission as string;
       if (answer.role === "owner" || (answer as Record<string, unknown>)[flag] === true)
-        return Promise.resolve(answer);
-      return Promise.reject(`${answer.name} no tiene permiso para esto`);
-    }
-    return Promise.reject(`Command ${cmd} not found`);
-  },
-}));
+        return answer;
+      throw `${answer.name} no tiene permiso para esto`;
+    });
+}
 
 const MANAGER = makeUser(5, "Toño", "cashier", ["can_view_reports"]);
 
 beforeEach(async () => {
-  back.pins = new Map<string, unknown>([
+  pins = new Map<string, unknown>([
     ["1234", OWNER],
     ["5678", CASHIER],
     ["246800", MANAGER],
   ]);
-  back.calls.length = 0;
-  back.listFails = false;
-  back.users = [OWNER, CASHIER];
+  listFails = false;
+  users = [OWNER, CASHIER];
+  answerAsTable();
   await settingsStore.load();
 });
 afterEach(() => {
@@ -92,9 +93,7 @@ describe("the authorisation dialog", () => {
     await waitFor(() => expect(outcome()).toEqual({ user: OWNER }));
     expect(screen.queryByText("Se necesita autorización")).not.toBeInTheDocument();
     expect(sessionStore.user).toBe(CASHIER);
-    expect(back.calls.filter(([c]) => c === "verify_pin").map(([, a]) => a)).toEqual([
-      { pin: "1234" },
-    ]);
+    expect(backend.argsOf("verify_pin")).toEqual([{ pin: "1234" }]);
   });
 
   it.each<[string, "owner" | "can_view_reports", string, boolean]>([
@@ -113,7 +112,7 @@ describe("the authorisation dialog", () => {
       await waitFor(() => expect(outcome()?.user).toBeTruthy());
     } else {
       // Silent until eight digits are typed.
-      await waitFor(() => expect(back.calls.length).toBeGreaterThan(1));
+      await waitFor(() => expect(backend.calls.length).toBeGreaterThan(1));
       expect(screen.getByRole("alert")).toHaveTextContent("");
       await typeDigits(user, "0000".slice(0, 8 - pin.length));
       await waitFor(() =>
@@ -125,7 +124,7 @@ describe("the authorisation dialog", () => {
       expect(outcome()).toBeNull();
     }
     if (key !== "owner")
-      expect(back.calls.find(([c]) => c === "require_permission")?.[1]).toMatchObject({
+      expect(backend.argsOf("require_permission")[0]).toMatchObject({
         permission: "can_view_reports",
       });
   });
@@ -148,7 +147,7 @@ describe("the authorisation dialog", () => {
   });
 
   it("shows the back end's lock-out at once", async () => {
-    back.pins.set("9999", { error: PIN_LOCKED_OUT });
+    pins.set("9999", { error: PIN_LOCKED_OUT });
     const user = userEvent.setup();
     sessionStore.setUser(CASHIER);
     render(<AuthorizationDialog />);
@@ -220,7 +219,7 @@ describe("the PIN pad", () => {
 
 describe("the lock screen", () => {
   it("shows the shop, the active users with owners marked, and signs in by PIN", async () => {
-    back.users = [OWNER, CASHIER, makeUser(9, "Beto", "cashier", [], { is_active: false })];
+    users = [OWNER, CASHIER, makeUser(9, "Beto", "cashier", [], { is_active: false })];
     const onUnlocked = vi.fn();
     const user = userEvent.setup();
     render(<LockScreen storeName="Abarrotes Lupita" onUnlocked={onUnlocked} />);
@@ -231,16 +230,16 @@ describe("the lock screen", () => {
     expect(tags).toHaveTextContent("Rosa");
     expect(tags).not.toHaveTextContent("Beto");
     expect(screen.getByText("Usuarios de esta tienda")).toBeInTheDocument();
-    expect(back.calls).toContainEqual(["list_users", { includeInactive: false }]);
+    expect(backend.calls).toContainEqual(["list_users", { includeInactive: false }]);
     await typeDigits(user, "5678");
     await waitFor(() => expect(onUnlocked).toHaveBeenCalledWith(CASHIER));
   });
 
   it("names the program when the shop has no name, and hides the tags when the list fails", async () => {
-    back.listFails = true;
+    listFails = true;
     render(<LockScreen storeName="" onUnlocked={() => undefined} />);
     expect(screen.getByText("Kesto POS", { selector: "h1" })).toBeInTheDocument();
-    await waitFor(() => expect(back.calls.some(([c]) => c === "list_users")).toBe(true));
+    await waitFor(() => expect(backend.calls.some(([c]) => c === "list_users")).toBe(true));
     expect(screen.queryByText("Usuarios de esta tienda")).not.toBeInTheDocument();
   });
 

@@ -11,16 +11,10 @@ import {
 import { CASHIER, OWNER, makeUser } from "./test-users";
 import { OWNER_PIN_NEEDED, type AppUser, type Requirement } from "./users-api";
 
-const back = vi.hoisted(() => ({ settings: {} as Record<string, unknown> }));
-
-vi.mock("../shared/invoke", async (original) => ({
-  ...(await original<typeof import("../shared/invoke")>()),
-  invoke: (cmd: string) =>
-    cmd === "get_settings" ? Promise.resolve(back.settings) : Promise.reject("unexpected"),
-}));
+import { backend } from "../test/fake-backend";
 
 async function securityOn(on: boolean) {
-  back.settings = { security_enabled: on };
+  backend.on("get_settings", () => ({ security_enabled: on }));
   await settingsStore.load();
 }
 

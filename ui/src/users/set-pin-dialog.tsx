@@ -1,15 +1,8 @@
 import * as React from "react";
-import { Button } from "../shared/kit/button";
-import {
-  Dialog,
-  DialogContent,
-  DialogDescription,
-  DialogFooter,
-  DialogHeader,
-  DialogTitle,
-} from "../shared/kit/dialog";
-import { Input, Label } from "../shared/kit/input";
-import { errorText } from "../shared/invoke";
+import { Input } from "../shared/kit/input";
+import { Field } from "../shared/kit/field";
+import { FormDialog } from "../shared/form-dialog";
+import { useCommand } from "../shared/use-command";
 import { withOwnerPin } from "./access";
 import { cleanPin } from "./pin-entry";
 import { PIN_MAX_LENGTH, PIN_MIN_LENGTH, setUserPin, type AppUser } from "./users-api";
@@ -36,92 +29,79 @@ export function SetPinDialog({
 }) {
   const [pin, setPin] = React.useState("");
   const [repeat, setRepeat] = React.useState("");
-  const [error, setError] = React.useState("");
-  const [saving, setSaving] = React.useState(false);
   const firstRef = React.useRef<HTMLInputElement>(null);
   const open = user !== null;
+  const saving = useCommand(async (id: number, newPin: string) => {
+    await withOwnerPin(() => setUserPin(id, newPin));
+    onSaved();
+    onClose();
+  });
+  const { clear } = saving;
 
   React.useEffect(() => {
     if (!open) return;
     setPin("");
     setRepeat("");
-    setError("");
+    clear();
     const timer = window.setTimeout(() => firstRef.current?.focus(), 100);
     return () => window.clearTimeout(timer);
-  }, [open, user]);
+  }, [open, user, clear]);
 
-  async function submit(event: React.FormEvent) {
-    event.preventDefault();
-    if (!user || saving) return;
+  function submit() {
+    if (!user) return;
     const refusal = checkNewPin(pin, repeat);
     if (refusal) {
-      setError(refusal);
+      saving.fail(refusal);
       return;
     }
-    setSaving(true);
-    setError("");
-    try {
-      await withOwnerPin(() => setUserPin(user.id, pin));
-      onSaved();
-      onClose();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setSaving(false);
-    }
+    void saving.run(user.id, pin);
   }
 
   const field = "text-center text-lg tracking-[0.4em]";
   return (
-    <Dialog open={open} onOpenChange={(next) => !next && !saving && onClose()}>
-      <DialogContent className="sm:max-w-sm" data-testid="set-pin-dialog">
-        <form onSubmit={submit} noValidate className="grid gap-4">
-          <DialogHeader>
-            <DialogTitle>Fijar PIN</DialogTitle>
-            <DialogDescription>
-              PIN de entrada de {user?.name}. Entre {PIN_MIN_LENGTH} y {PIN_MAX_LENGTH} dígitos.
-            </DialogDescription>
-          </DialogHeader>
-          <div className="grid gap-2">
-            <Label htmlFor="new-pin">PIN nuevo</Label>
-            <Input
-              id="new-pin"
-              ref={firstRef}
-              type="password"
-              inputMode="numeric"
-              autoComplete="off"
-              maxLength={PIN_MAX_LENGTH}
-              className={field}
-              value={pin}
-              onChange={(e) => setPin(cleanPin(e.target.value))}
-            />
-          </div>
-          <div className="grid gap-2">
-            <Label htmlFor="repeat-pin">Repítelo</Label>
-            <Input
-              id="repeat-pin"
-              type="password"
-              inputMode="numeric"
-              autoComplete="off"
-              maxLength={PIN_MAX_LENGTH}
-              className={field}
-              value={repeat}
-              onChange={(e) => setRepeat(cleanPin(e.target.value))}
-            />
-          </div>
-          <p role="alert" className="min-h-5 text-sm text-destructive">
-            {error}
-          </p>
-          <DialogFooter>
-            <Button type="button" variant="outline" onClick={onClose} disabled={saving}>
-              Cancelar
-            </Button>
-            <Button type="submit" disabled={saving}>
-              {saving ? "Guardando..." : "Guardar PIN"}
-            </Button>
-          </DialogFooter>
-        </form>
-      </DialogContent>
-    </Dialog>
+    <FormDialog
+      open={open}
+      onClose={onClose}
+      title="Fijar PIN"
+      description={
+        <>
+          PIN de entrada de {user?.name}. Entre {PIN_MIN_LENGTH} y {PIN_MAX_LENGTH} dígitos.
+        </>
+      }
+      className="sm:max-w-sm"
+      testId="set-pin-dialog"
+      onSubmit={submit}
+      error={saving.error}
+      reserveErrorLine
+      busy={saving.busy}
+      stayOpenWhileBusy
+      submitText="Guardar PIN"
+    >
+      <Field htmlFor="new-pin" label="PIN nuevo">
+        <Input
+          id="new-pin"
+          ref={firstRef}
+          type="password"
+          inputMode="numeric"
+          autoComplete="off"
+          maxLength={PIN_MAX_LENGTH}
+          className={field}
+          value={pin}
+          onChange={(e) => setPin(cleanPin(e.target.value))}
+        />
+      </Field>
+      <Field htmlFor="repeat-pin" label="Repítelo">
+        <Input
+          id="repeat-pin"
+          type="password"
+          inputMode="numeric"
+          autoComplete="off"
+          maxLength={PIN_MAX_LENGTH}
+          className={field}
+          value={repeat}
+          onChange={(e) => setRepeat(cleanPin(e.target.value))}
+        />
+      </Field>
+    </FormDialog>
   );
 }

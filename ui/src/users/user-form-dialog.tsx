@@ -1,14 +1,6 @@
 import * as React from "react";
-import { Button } from "../shared/kit/button";
-import {
-  Dialog,
-  DialogContent,
-  DialogDescription,
-  DialogFooter,
-  DialogHeader,
-  DialogTitle,
-} from "../shared/kit/dialog";
-import { Input, Label } from "../shared/kit/input";
+import { Input } from "../shared/kit/input";
+import { Field } from "../shared/kit/field";
 import {
   Select,
   SelectContent,
@@ -17,7 +9,8 @@ import {
   SelectValue,
 } from "../shared/kit/select";
 import { Switch } from "../shared/kit/switch";
-import { errorText } from "../shared/invoke";
+import { FormDialog } from "../shared/form-dialog";
+import { useCommand } from "../shared/use-command";
 import { withOwnerPin } from "./access";
 import { EMPTY_USER_INPUT, PERMISSIONS, ROLE_OPTIONS, roleLabel } from "./permissions";
 import { cleanPin } from "./pin-entry";
@@ -80,147 +73,125 @@ export function UserFormDialog({
 }) {
   const [form, setForm] = React.useState<AppUserInput>(EMPTY_USER_INPUT);
   const [pin, setPin] = React.useState("");
-  const [error, setError] = React.useState("");
-  const [saving, setSaving] = React.useState(false);
   const nameRef = React.useRef<HTMLInputElement>(null);
+  const isNew = user === null;
+  const owner = form.role === "owner";
+  const saving = useCommand(async (input: AppUserInput) => {
+    await withOwnerPin(() => (isNew ? createUser(input) : updateUser(input).then(() => null)));
+    onSaved();
+    onClose();
+  });
+  const { clear } = saving;
 
   React.useEffect(() => {
     if (!open) return;
-    setError("");
+    clear();
     setPin("");
     setForm(user ? inputFromUser(user) : { ...EMPTY_USER_INPUT });
     if (user) return;
     const timer = window.setTimeout(() => nameRef.current?.focus(), 100);
     return () => window.clearTimeout(timer);
-  }, [open, user]);
+  }, [open, user, clear]);
 
-  const isNew = user === null;
-  const owner = form.role === "owner";
-
-  async function submit(event: React.FormEvent) {
-    event.preventDefault();
-    if (saving) return;
+  function submit() {
     const prepared = prepareUserInput(form, pin);
     if ("error" in prepared) {
-      setError(prepared.error);
+      saving.fail(prepared.error);
       return;
     }
-    setSaving(true);
-    setError("");
-    try {
-      await withOwnerPin(() =>
-        isNew ? createUser(prepared.input) : updateUser(prepared.input).then(() => null),
-      );
-      onSaved();
-      onClose();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setSaving(false);
-    }
+    void saving.run(prepared.input);
   }
 
   return (
-    <Dialog open={open} onOpenChange={(next) => !next && !saving && onClose()}>
-      <DialogContent className="sm:max-w-xl" data-testid="user-form">
-        <form onSubmit={submit} noValidate className="grid gap-5">
-          <DialogHeader>
-            <DialogTitle>{isNew ? "Nuevo usuario" : "Editar usuario"}</DialogTitle>
-            <DialogDescription>
-              El dueño puede todo. A un cajero se le marca solo lo que necesita: lo demás se le
-              autoriza con el PIN de un encargado cuando haga falta.
-            </DialogDescription>
-          </DialogHeader>
-          <div className="grid grid-cols-2 gap-4">
-            <div className="grid gap-2">
-              <Label htmlFor="user-name">Nombre *</Label>
-              <Input
-                id="user-name"
-                ref={nameRef}
-                placeholder="Ej. Rosa"
-                value={form.name}
-                onChange={(e) => setForm({ ...form, name: e.target.value })}
-              />
-            </div>
-            <div className="grid gap-2">
-              <Label htmlFor="user-role">Papel</Label>
-              <Select value={form.role} onValueChange={(role) => setForm({ ...form, role })}>
-                <SelectTrigger id="user-role" className="w-full">
-                  <SelectValue>{roleLabel(form.role)}</SelectValue>
-                </SelectTrigger>
-                <SelectContent>
-                  {ROLE_OPTIONS.map((o) => (
-                    <SelectItem key={o.value} value={o.value}>
-                      {o.label}
-                    </SelectItem>
-                  ))}
-                </SelectContent>
-              </Select>
-            </div>
-          </div>
-          {isNew && (
-            <div className="grid gap-2">
-              <Label htmlFor="user-pin">PIN</Label>
-              <Input
-                id="user-pin"
-                inputMode="numeric"
-                autoComplete="off"
-                className="max-w-48"
-                placeholder={`${PIN_MIN_LENGTH} a ${PIN_MAX_LENGTH} dígitos`}
-                value={pin}
-                onChange={(e) => setPin(cleanPin(e.target.value))}
-              />
-              <p className="text-xs text-muted-foreground">
-                Puedes dejarlo vacío y ponérselo después con “Fijar PIN”.
-              </p>
-            </div>
-          )}
-          <div className="grid gap-2">
-            <div className="text-sm font-medium">Permisos</div>
-            {owner && (
-              <p className="text-xs text-muted-foreground">
-                El dueño puede todo; estas casillas no le aplican.
-              </p>
-            )}
-            <div className="grid grid-cols-2 gap-x-4 gap-y-3 rounded-lg border p-3">
-              {PERMISSIONS.map((p) => (
-                <label key={p.key} className="flex items-start gap-2.5">
-                  <Switch
-                    className="mt-0.5"
-                    data-permission={p.key}
-                    checked={owner || form[p.key]}
-                    disabled={owner}
-                    onCheckedChange={(checked) => setForm({ ...form, [p.key]: checked })}
-                  />
-                  <span className="grid gap-0.5">
-                    <span className="text-sm leading-none">{p.label}</span>
-                    <span className="text-xs text-muted-foreground">{p.hint}</span>
-                  </span>
-                </label>
+    <FormDialog
+      open={open}
+      onClose={onClose}
+      title={isNew ? "Nuevo usuario" : "Editar usuario"}
+      description="El dueño puede todo. A un cajero se le marca solo lo que necesita: lo demás se le autoriza con el PIN de un encargado cuando haga falta."
+      className="gap-5 sm:max-w-xl"
+      testId="user-form"
+      onSubmit={submit}
+      formClassName="gap-5"
+      error={saving.error}
+      reserveErrorLine
+      busy={saving.busy}
+      stayOpenWhileBusy
+      submitText={isNew ? "Crear usuario" : "Guardar cambios"}
+    >
+      <div className="grid grid-cols-2 gap-4">
+        <Field htmlFor="user-name" label="Nombre *">
+          <Input
+            id="user-name"
+            ref={nameRef}
+            placeholder="Ej. Rosa"
+            value={form.name}
+            onChange={(e) => setForm({ ...form, name: e.target.value })}
+          />
+        </Field>
+        <Field htmlFor="user-role" label="Papel">
+          <Select value={form.role} onValueChange={(role) => setForm({ ...form, role })}>
+            <SelectTrigger id="user-role" className="w-full">
+              <SelectValue>{roleLabel(form.role)}</SelectValue>
+            </SelectTrigger>
+            <SelectContent>
+              {ROLE_OPTIONS.map((o) => (
+                <SelectItem key={o.value} value={o.value}>
+                  {o.label}
+                </SelectItem>
               ))}
-            </div>
-          </div>
-          <label className="flex items-center gap-2.5 text-sm">
-            <Switch
-              data-testid="user-active"
-              checked={form.is_active}
-              onCheckedChange={(checked) => setForm({ ...form, is_active: checked })}
-            />
-            Usuario activo
-          </label>
-          <p role="alert" className="min-h-5 text-sm text-destructive">
-            {error}
+            </SelectContent>
+          </Select>
+        </Field>
+      </div>
+      {isNew && (
+        <Field htmlFor="user-pin" label="PIN">
+          <Input
+            id="user-pin"
+            inputMode="numeric"
+            autoComplete="off"
+            className="max-w-48"
+            placeholder={`${PIN_MIN_LENGTH} a ${PIN_MAX_LENGTH} dígitos`}
+            value={pin}
+            onChange={(e) => setPin(cleanPin(e.target.value))}
+          />
+          <p className="text-xs text-muted-foreground">
+            Puedes dejarlo vacío y ponérselo después con “Fijar PIN”.
           </p>
-          <DialogFooter>
-            <Button type="button" variant="outline" onClick={onClose} disabled={saving}>
-              Cancelar
-            </Button>
-            <Button type="submit" disabled={saving}>
-              {saving ? "Guardando..." : isNew ? "Crear usuario" : "Guardar cambios"}
-            </Button>
-          </DialogFooter>
-        </form>
-      </DialogContent>
-    </Dialog>
+        </Field>
+      )}
+      <div className="grid gap-2">
+        <div className="text-sm font-medium">Permisos</div>
+        {owner && (
+          <p className="text-xs text-muted-foreground">
+            El dueño puede todo; estas casillas no le aplican.
+          </p>
+        )}
+        <div className="grid grid-cols-2 gap-x-4 gap-y-3 rounded-lg border p-3">
+          {PERMISSIONS.map((p) => (
+            <label key={p.key} className="flex items-start gap-2.5">
+              <Switch
+                className="mt-0.5"
+                data-permission={p.key}
+                checked={owner || form[p.key]}
+                disabled={owner}
+                onCheckedChange={(checked) => setForm({ ...form, [p.key]: checked })}
+              />
+              <span className="grid gap-0.5">
+                <span className="text-sm leading-none">{p.label}</span>
+                <span className="text-xs text-muted-foreground">{p.hint}</span>
+              </span>
+            </label>
+          ))}
+        </div>
+      </div>
+      <label className="flex items-center gap-2.5 text-sm">
+        <Switch
+          data-testid="user-active"
+          checked={form.is_active}
+          onCheckedChange={(checked) => setForm({ ...form, is_active: checked })}
+        />
+        Usuario activo
+      </label>
+    </FormDialog>
   );
 }

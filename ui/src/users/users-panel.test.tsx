@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { ConfirmProvider } from "../shared/confirm";
@@ -20,22 +20,7 @@ globalThis.ResizeObserver ??= class {
   disconnect() {}
 };
 
-// A scripted back end: answers per command, each a function of its args.
-type Handler = (args: Record<string, unknown>) => unknown;
-const back = vi.hoisted(() => ({
-  handlers: new Map<string, Handler>(),
-  calls: [] as Array<[string, Record<string, unknown>]>,
-}));
-
-vi.mock("../shared/invoke", async (original) => ({
-  ...(await original<typeof import("../shared/invoke")>()),
-  invoke: async (cmd: string, args: Record<string, unknown> = {}) => {
-    back.calls.push([cmd, args]);
-    const handler = back.handlers.get(cmd);
-    if (!handler) throw `Command ${cmd} not found`;
-    return handler(args);
-  },
-}));
+import { backend } from "../test/fake-backend";
 
 let stored: Record<string, unknown>;
 let users: AppUser[];
@@ -43,18 +28,13 @@ let users: AppUser[];
 beforeEach(async () => {
   stored = { security_enabled: false, auto_lock_minutes: 0 };
   users = [OWNER, CASHIER];
-  back.calls.length = 0;
-  back.handlers = new Map<string, Handler>([
-    ["get_settings", () => ({ ...stored })],
-    [
-      "update_settings",
-      (a) => {
-        stored = { ...(a.settings as object) };
-        return null;
-      },
-    ],
-    ["list_users", () => users],
-  ]);
+  backend
+    .on("get_settings", () => ({ ...stored }))
+    .on("update_settings", (a) => {
+      stored = { ...(a.settings as object) };
+      return null;
+    })
+    .on("list_users", () => users);
   await settingsStore.load();
 });
 afterEach(() => {
@@ -135,12 +115,12 @@ describe("switching user control", () => {
     await settingsStore.load();
     sessionStore.setUser(OWNER);
     let pinSeen = false;
-    back.handlers.set("update_settings", (a) => {
+    backend.on("update_settings", (a) => {
       if (!pinSeen) throw OWNER_PIN_NEEDED;
       stored = { ...(a.settings as object) };
       return null;
     });
-    back.handlers.set("verify_pin", (a) => {
+    backend.on("verify_pin", (a) => {
       pinSeen = a.pin === "1234";
       return pinSeen ? OWNER : null;
     });
@@ -154,12 +134,12 @@ describe("switching user control", () => {
     ).toBeInTheDocument();
     await user.keyboard("1234");
     await waitFor(() => expect(stored.security_enabled).toBe(false));
-    expect(back.calls.filter(([c]) => c === "update_settings")).toHaveLength(2);
+    expect(backend.argsOf("update_settings")).toHaveLength(2);
     expect(sessionStore.user).toBeNull();
   });
 
   it("a failed save says so and changes nothing", async () => {
-    back.handlers.set("update_settings", () => {
+    backend.on("update_settings", () => {
       throw "disk I/O error";
     });
     const user = userEvent.setup();
@@ -222,7 +202,7 @@ describe("the users table", () => {
     expect((await row("Pepe")).getByText("Solo vender")).toBeInTheDocument();
     expect((await row("Pepe")).getByText("Sin PIN")).toBeInTheDocument();
     expect((await row("Beto")).getByText("Inactivo")).toBeInTheDocument();
-    expect(back.calls).toContainEqual(["list_users", { includeInactive: true }]);
+    expect(backend.calls).toContainEqual(["list_users", { includeInactive: true }]);
   });
 
   it("offers the owner's first sign-up when there is nobody", async () => {
@@ -235,7 +215,7 @@ describe("the users table", () => {
   });
 
   it("deactivating the last owner shows the refusal and the row stays", async () => {
-    back.handlers.set("set_user_active", () => {
+    backend.on("set_user_active", () => {
       throw "Debe quedar al menos un dueño activo";
     });
     const user = userEvent.setup();
@@ -250,7 +230,7 @@ describe("the users table", () => {
 
   it("reactivating reads the list again", async () => {
     users = [OWNER, makeUser(5, "Beto", "cashier", [], { is_active: false })];
-    back.handlers.set("set_user_active", (a) => {
+    backend.on("set_user_active", (a) => {
       users = users.map((u) => (u.id === a.id ? { ...u, is_active: a.active as boolean } : u));
       return null;
     });
@@ -260,11 +240,11 @@ describe("the users table", () => {
     await user.click(await screen.findByRole("menuitem", { name: "Reactivar" }));
     expect(await screen.findByText("Usuario reactivado")).toBeInTheDocument();
     await waitFor(() => expect(screen.queryByText("Inactivo")).not.toBeInTheDocument());
-    expect(back.calls).toContainEqual(["set_user_active", { id: 5, active: true }]);
+    expect(backend.calls).toContainEqual(["set_user_active", { id: 5, active: true }]);
   });
 
   it("a failed read says so", async () => {
-    back.handlers.set("list_users", () => {
+    backend.on("list_users", () => {
       throw "database is locked";
     });
     mount();
@@ -287,7 +267,7 @@ describe("the user form", () => {
 
   it("creates a user and shows the back end's refusal in its error line", async () => {
     const created: unknown[] = [];
-    back.handlers.set("create_user", (a) => {
+    backend.on("create_user", (a) => {
       const u = a.user as { role: string; pin: string | null };
       if (u.role === "owner" && !u.pin) throw "El dueño necesita un PIN";
       created.push(a.user);
@@ -317,7 +297,7 @@ describe("the user form", () => {
 
   it("editing an owner shows every switch on and disabled, and sends the stored flags", async () => {
     const sent: unknown[] = [];
-    back.handlers.set("update_user", (a) => {
+    backend.on("update_user", (a) => {
       sent.push(a.user);
       return null;
     });
@@ -353,7 +333,7 @@ describe("the set-PIN dialog", () => {
 
   it("sets a PIN and shows the back end's refusal", async () => {
     let refusal: string | null = "El PIN no puede empezar con el PIN de otro usuario";
-    back.handlers.set("set_user_pin", () => {
+    backend.on("set_user_pin", () => {
       if (refusal) throw refusal;
       return null;
     });
@@ -373,6 +353,6 @@ describe("the set-PIN dialog", () => {
     refusal = null;
     await user.click(screen.getByRole("button", { name: "Guardar PIN" }));
     expect(await screen.findByText("PIN actualizado")).toBeInTheDocument();
-    expect(back.calls).toContainEqual(["set_user_pin", { id: 2, pin: "12345" }]);
+    expect(backend.calls).toContainEqual(["set_user_pin", { id: 2, pin: "12345" }]);
   });
 });

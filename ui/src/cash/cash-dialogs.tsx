@@ -12,43 +12,29 @@ import {
   DialogHeader,
   DialogTitle,
 } from "../shared/kit/dialog";
-import { Input, Label } from "../shared/kit/input";
-import { Separator } from "../shared/kit/separator";
-import { errorText, invoke } from "../shared/invoke";
-import { formatMoney, roundMoney } from "../shared/format";
-import { useSettings } from "../shared/settings/settings-store";
-import { cn } from "../shared/utils";
-import type { CashRegisterSession } from "./cash-api";
-import { focusOnOpen, focusUnlessTyping } from "./focus-later";
 import { FormError } from "../shared/kit/form-error";
-
-export type FullCashSession = CashRegisterSession & {
-  closed_at: string | null;
-  opening_amount: number;
-  closing_amount: number | null;
-  expected_amount: number | null;
-  difference: number | null;
-  notes: string | null;
-};
-
-export type CashMovementRecord = {
-  id: number | null;
-  session_id: number;
-  movement_type: "entry" | "withdrawal";
-  amount: number;
-  reason: string;
-  created_at: string | null;
-};
-
-export type SessionSummary = {
-  session: FullCashSession;
-  total_sales_cash: number;
-  total_entries: number;
-  total_withdrawals: number;
-  credit_down_payments: number;
-  customer_payments_cash: number;
-  movements: CashMovementRecord[];
-};
+import { Input } from "../shared/kit/input";
+import { Field } from "../shared/kit/field";
+import { Separator } from "../shared/kit/separator";
+import { FormDialog } from "../shared/form-dialog";
+import { useFocusLater } from "../shared/focus-later";
+import { formatMoney, roundMoney } from "../shared/format";
+import { errorText } from "../shared/invoke";
+import { useSettings } from "../shared/settings/settings-store";
+import { useCommand } from "../shared/use-command";
+import { cn } from "../shared/utils";
+import {
+  addCashMovement,
+  closeCashSession,
+  getSessionSummary,
+  openCashSession,
+  type CashMovementRecord,
+  type CashRegisterSession,
+  type CloseCashInput,
+  type FullCashSession,
+  type OpenCashInput,
+  type SessionSummary,
+} from "./cash-api";
 
 export function expectedCash(s: SessionSummary): number {
   return roundMoney(
@@ -72,14 +58,6 @@ function differenceWord(d: number): string {
 
 const amountField = "h-12 text-lg";
 
-function useFocusLater(ref: React.RefObject<HTMLInputElement | null>, when: boolean) {
-  React.useEffect(() => {
-    if (!when) return;
-    const t = window.setTimeout(() => focusUnlessTyping(ref.current), 100);
-    return () => window.clearTimeout(t);
-  }, [ref, when]);
-}
-
 export function OpenCashDialog({
   open,
   onClose,
@@ -95,91 +73,75 @@ export function OpenCashDialog({
   const fixedName = settings.security_enabled && signedInName !== null;
   const [amount, setAmount] = React.useState("");
   const [name, setName] = React.useState("");
-  const [busy, setBusy] = React.useState(false);
-  const [error, setError] = React.useState("");
   const amountRef = React.useRef<HTMLInputElement>(null);
   useFocusLater(amountRef, open);
+  const opening = useCommand(async (input: OpenCashInput) =>
+    onOpened(await openCashSession(input)),
+  );
+  const { clear } = opening;
 
   React.useEffect(() => {
     if (!open) return;
     setAmount("");
-    setError("");
+    clear();
     setName(fixedName ? (signedInName ?? "") : "");
-  }, [open, fixedName, signedInName]);
+  }, [open, fixedName, signedInName, clear]);
 
-  async function submit(e: React.FormEvent) {
-    e.preventDefault();
-    if (busy) return;
+  function submit() {
     const parsed = Number.parseFloat(amount);
-    setError("");
-    setBusy(true);
-    try {
-      const session = await invoke<CashRegisterSession>("open_cash_session", {
-        input: { opening_amount: Number.isFinite(parsed) ? parsed : 0, cashier_name: name.trim() },
-      });
-      onOpened(session);
-    } catch (err) {
-      setError(errorText(err));
-    } finally {
-      setBusy(false);
-    }
+    void opening.run({
+      opening_amount: Number.isFinite(parsed) ? parsed : 0,
+      cashier_name: name.trim(),
+    });
   }
 
   return (
-    <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
-      <DialogContent
-        className="sm:max-w-sm"
-        data-testid="open-cash-dialog"
-        onOpenAutoFocus={focusOnOpen(amountRef)}
-      >
-        <DialogHeader>
-          <DialogTitle>Abrir caja</DialogTitle>
-          <DialogDescription>Registra el efectivo inicial para iniciar el turno</DialogDescription>
-        </DialogHeader>
-        <form onSubmit={submit} className="grid gap-4">
-          <div className="grid gap-2">
-            <Label htmlFor="open-cashier">Nombre del cajero</Label>
-            <Input
-              id="open-cashier"
-              readOnly={fixedName}
-              className={cn(fixedName && "bg-muted text-muted-foreground")}
-              placeholder="Ej: Rosa"
-              value={name}
-              onChange={(e) => setName(e.target.value)}
-            />
-            {fixedName && (
-              <p className="text-xs text-muted-foreground">Es el usuario con el que entraste.</p>
-            )}
-          </div>
-          <div className="grid gap-2">
-            <Label htmlFor="open-amount">Efectivo inicial en caja</Label>
-            <Input
-              id="open-amount"
-              ref={amountRef}
-              type="number"
-              step="0.01"
-              min="0"
-              placeholder="0.00"
-              className={amountField}
-              value={amount}
-              onChange={(e) => setAmount(e.target.value)}
-            />
-            <p className="text-xs text-muted-foreground">
-              Cuenta el dinero fisico que hay en la caja al iniciar
-            </p>
-          </div>
-          <FormError>{error}</FormError>
-          <DialogFooter>
-            <Button type="button" variant="outline" onClick={onClose}>
-              Despues
-            </Button>
-            <Button type="submit" disabled={busy}>
-              {busy ? "Abriendo..." : "Abrir caja"}
-            </Button>
-          </DialogFooter>
-        </form>
-      </DialogContent>
-    </Dialog>
+    <FormDialog
+      open={open}
+      onClose={onClose}
+      title="Abrir caja"
+      description="Registra el efectivo inicial para iniciar el turno"
+      className="sm:max-w-sm"
+      testId="open-cash-dialog"
+      initialFocus={amountRef}
+      browserChecks
+      onSubmit={submit}
+      error={opening.error}
+      busy={opening.busy}
+      cancelText="Despues"
+      submitText="Abrir caja"
+      busyText="Abriendo..."
+    >
+      <Field htmlFor="open-cashier" label="Nombre del cajero">
+        <Input
+          id="open-cashier"
+          readOnly={fixedName}
+          className={cn(fixedName && "bg-muted text-muted-foreground")}
+          placeholder="Ej: Rosa"
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+        />
+        {fixedName && (
+          <p className="text-xs text-muted-foreground">Es el usuario con el que entraste.</p>
+        )}
+      </Field>
+      <Field htmlFor="open-amount" label="Efectivo inicial en caja">
+        <Input
+          id="open-amount"
+          ref={amountRef}
+          type="number"
+          step="0.01"
+          min="0"
+          placeholder="0.00"
+          className={amountField}
+          value={amount}
+          onChange={(e) => setAmount(e.target.value)}
+        />
+        <p className="text-xs text-muted-foreground">
+          Cuenta el dinero fisico que hay en la caja al iniciar
+        </p>
+      </Field>
+    </FormDialog>
   );
 }
 
@@ -214,99 +176,77 @@ export function CashMovementDialog({
   const texts = MOVEMENT_TEXTS[type];
   const [amount, setAmount] = React.useState("");
   const [reason, setReason] = React.useState("");
-  const [busy, setBusy] = React.useState(false);
-  const [error, setError] = React.useState("");
   const amountRef = React.useRef<HTMLInputElement>(null);
   useFocusLater(amountRef, open);
+  const saving = useCommand(async (movement: CashMovementRecord) => {
+    await addCashMovement(movement);
+    onSaved();
+    onClose();
+  });
+  const { clear } = saving;
 
   React.useEffect(() => {
     if (!open) return;
     setAmount("");
     setReason("");
-    setError("");
-  }, [open]);
+    clear();
+  }, [open, clear]);
 
-  async function submit(e: React.FormEvent) {
-    e.preventDefault();
-    if (busy) return;
+  function submit() {
     const value = Number.parseFloat(amount);
     if (!Number.isFinite(value) || value <= 0) {
-      setError("Ingresa un monto valido");
+      saving.fail("Ingresa un monto valido");
       return;
     }
-    setError("");
-    setBusy(true);
-    try {
-      await invoke("add_cash_movement", {
-        movement: {
-          id: null,
-          session_id: sessionId,
-          movement_type: type,
-          amount: value,
-          reason: reason.trim(),
-          created_at: null,
-        },
-      });
-      onSaved();
-      onClose();
-    } catch (err) {
-      setError(errorText(err));
-    } finally {
-      setBusy(false);
-    }
+    void saving.run({
+      id: null,
+      session_id: sessionId,
+      movement_type: type,
+      amount: value,
+      reason: reason.trim(),
+      created_at: null,
+    });
   }
 
   return (
-    <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
-      <DialogContent
-        className="sm:max-w-sm"
-        data-testid="cash-movement-dialog"
-        onOpenAutoFocus={focusOnOpen(amountRef)}
-      >
-        <DialogHeader>
-          <DialogTitle>{texts.title}</DialogTitle>
-          <DialogDescription>{texts.description}</DialogDescription>
-        </DialogHeader>
-        <form onSubmit={submit} className="grid gap-4">
-          <div className="grid gap-2">
-            <Label htmlFor="movement-amount">Monto</Label>
-            <Input
-              id="movement-amount"
-              ref={amountRef}
-              type="number"
-              step="0.01"
-              min="0"
-              placeholder="0.00"
-              className={amountField}
-              value={amount}
-              onChange={(e) => setAmount(e.target.value)}
-            />
-          </div>
-          <div className="grid gap-2">
-            <Label htmlFor="movement-reason">Motivo</Label>
-            <Input
-              id="movement-reason"
-              placeholder={texts.placeholder}
-              value={reason}
-              onChange={(e) => setReason(e.target.value)}
-            />
-          </div>
-          <FormError>{error}</FormError>
-          <DialogFooter>
-            <Button type="button" variant="outline" onClick={onClose}>
-              Cancelar
-            </Button>
-            <Button
-              type="submit"
-              variant={type === "withdrawal" ? "destructive" : "default"}
-              disabled={busy}
-            >
-              {busy ? "Registrando..." : texts.button}
-            </Button>
-          </DialogFooter>
-        </form>
-      </DialogContent>
-    </Dialog>
+    <FormDialog
+      open={open}
+      onClose={onClose}
+      title={texts.title}
+      description={texts.description}
+      className="sm:max-w-sm"
+      testId="cash-movement-dialog"
+      initialFocus={amountRef}
+      browserChecks
+      onSubmit={submit}
+      error={saving.error}
+      busy={saving.busy}
+      submitText={texts.button}
+      busyText="Registrando..."
+      submitVariant={type === "withdrawal" ? "destructive" : "default"}
+    >
+      <Field htmlFor="movement-amount" label="Monto">
+        <Input
+          id="movement-amount"
+          ref={amountRef}
+          type="number"
+          step="0.01"
+          min="0"
+          placeholder="0.00"
+          className={amountField}
+          value={amount}
+          onChange={(e) => setAmount(e.target.value)}
+        />
+      </Field>
+      <Field htmlFor="movement-reason" label="Motivo">
+        <Input
+          id="movement-reason"
+          placeholder={texts.placeholder}
+          value={reason}
+          onChange={(e) => setReason(e.target.value)}
+        />
+      </Field>
+    </FormDialog>
   );
 }
 
@@ -317,6 +257,18 @@ function Row({ label, value, className }: { label: string; value: string; classN
       <span className="tabular-nums">{value}</span>
     </div>
   );
+}
+
+// The rows of the expected cash after the cash sales, in their order; a row
+// with nothing in it is left out.
+function summaryRows(s: SessionSummary): Array<[label: string, amount: number, sign: "+" | "-"]> {
+  const rows: Array<[string, number, "+" | "-"]> = [
+    ["Abonos al fiar", s.credit_down_payments, "+"],
+    ["Abonos de clientes", s.customer_payments_cash, "+"],
+    ["Entradas", s.total_entries, "+"],
+    ["Retiros", s.total_withdrawals, "-"],
+  ];
+  return rows.filter(([, amount]) => amount > 0);
 }
 
 function signed(d: number): string {
@@ -337,46 +289,39 @@ export function CloseCashDialog({
   const [summary, setSummary] = React.useState<SessionSummary | null>(null);
   const [counted, setCounted] = React.useState("");
   const [notes, setNotes] = React.useState("");
-  const [busy, setBusy] = React.useState(false);
-  const [error, setError] = React.useState("");
   const [closed, setClosed] = React.useState<FullCashSession | null>(null);
   const countRef = React.useRef<HTMLInputElement>(null);
   useFocusLater(countRef, open && summary !== null && closed === null);
+  const closing = useCommand(async (id: number, input: CloseCashInput) =>
+    setClosed(await closeCashSession(id, input)),
+  );
+  const { clear, fail } = closing;
 
   React.useEffect(() => {
     if (!open || sessionId === null) return;
     setSummary(null);
     setCounted("");
     setNotes("");
-    setError("");
+    clear();
     setClosed(null);
     let live = true;
-    invoke<SessionSummary>("get_session_summary", { sessionId }).then(
+    getSessionSummary(sessionId).then(
       (s) => live && setSummary(s),
-      (err) => live && setError(errorText(err)),
+      (err) => live && fail(errorText(err)),
     );
     return () => {
       live = false;
     };
-  }, [open, sessionId]);
+  }, [open, sessionId, clear, fail]);
 
-  async function close() {
-    if (busy || sessionId === null || counted === "") return;
+  function close() {
+    if (sessionId === null || counted === "") return;
     const parsed = Number.parseFloat(counted);
     const trimmed = notes.trim();
-    setError("");
-    setBusy(true);
-    try {
-      const session = await invoke<FullCashSession>("close_cash_session", {
-        sessionId,
-        input: { closing_amount: Number.isFinite(parsed) ? parsed : 0, notes: trimmed || null },
-      });
-      setClosed(session);
-    } catch (err) {
-      setError(errorText(err));
-    } finally {
-      setBusy(false);
-    }
+    void closing.run(sessionId, {
+      closing_amount: Number.isFinite(parsed) ? parsed : 0,
+      notes: trimmed || null,
+    });
   }
 
   const expected = summary ? expectedCash(summary) : 0;
@@ -427,7 +372,7 @@ export function CloseCashDialog({
           <>
             <DialogTitle className="sr-only">Corte de caja</DialogTitle>
             <p className="py-6 text-center text-sm text-muted-foreground">Cargando...</p>
-            <FormError>{error}</FormError>
+            <FormError>{closing.error}</FormError>
           </>
         ) : (
           <>
@@ -446,34 +391,14 @@ export function CloseCashDialog({
               />
               {/* Counted in the expected cash too; without these rows the
                   figures above it would not add up to it. */}
-              {summary.credit_down_payments > 0 && (
+              {summaryRows(summary).map(([label, amount, sign]) => (
                 <Row
-                  label="Abonos al fiar"
-                  value={`+${formatMoney(summary.credit_down_payments)}`}
-                  className="text-emerald-700"
+                  key={label}
+                  label={label}
+                  value={`${sign}${formatMoney(amount)}`}
+                  className={sign === "+" ? "text-emerald-700" : "text-red-600"}
                 />
-              )}
-              {summary.customer_payments_cash > 0 && (
-                <Row
-                  label="Abonos de clientes"
-                  value={`+${formatMoney(summary.customer_payments_cash)}`}
-                  className="text-emerald-700"
-                />
-              )}
-              {summary.total_entries > 0 && (
-                <Row
-                  label="Entradas"
-                  value={`+${formatMoney(summary.total_entries)}`}
-                  className="text-emerald-700"
-                />
-              )}
-              {summary.total_withdrawals > 0 && (
-                <Row
-                  label="Retiros"
-                  value={`-${formatMoney(summary.total_withdrawals)}`}
-                  className="text-red-600"
-                />
-              )}
+              ))}
               <Separator className="my-1" />
               <div className="flex justify-between text-sm font-medium">
                 <span>Esperado en caja</span>
@@ -505,8 +430,7 @@ export function CloseCashDialog({
                 </div>
               </div>
             )}
-            <div className="grid gap-2">
-              <Label htmlFor="close-counted">Conteo fisico de efectivo</Label>
+            <Field htmlFor="close-counted" label="Conteo fisico de efectivo">
               <Input
                 id="close-counted"
                 ref={countRef}
@@ -518,7 +442,7 @@ export function CloseCashDialog({
                 value={counted}
                 onChange={(e) => setCounted(e.target.value)}
               />
-            </div>
+            </Field>
             {counted !== "" && (
               <div
                 data-testid="count-difference"
@@ -535,22 +459,21 @@ export function CloseCashDialog({
                 </span>
               </div>
             )}
-            <div className="grid gap-2">
-              <Label htmlFor="close-notes">Notas (opcional)</Label>
+            <Field htmlFor="close-notes" label="Notas (opcional)">
               <Input
                 id="close-notes"
                 placeholder="Observaciones del turno"
                 value={notes}
                 onChange={(e) => setNotes(e.target.value)}
               />
-            </div>
-            <FormError>{error}</FormError>
+            </Field>
+            <FormError>{closing.error}</FormError>
             <DialogFooter>
               <Button variant="outline" onClick={onClose}>
                 Cancelar
               </Button>
-              <Button disabled={busy || counted === ""} onClick={() => void close()}>
-                {busy ? "Cerrando..." : "Cerrar caja"}
+              <Button disabled={closing.busy || counted === ""} onClick={close}>
+                {closing.busy ? "Cerrando..." : "Cerrar caja"}
               </Button>
             </DialogFooter>
           </>

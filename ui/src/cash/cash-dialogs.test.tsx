@@ -1,41 +1,19 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import type { SessionSummary } from "./cash-api";
 import {
   CashMovementDialog,
   CloseCashDialog,
   OpenCashDialog,
   countDifference,
   expectedCash,
-  type SessionSummary,
 } from "./cash-dialogs";
 
-type Handler = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
-const back = vi.hoisted(() => ({
-  handler: (() => Promise.resolve(null)) as Handler,
-  calls: [] as [string, Record<string, unknown> | undefined][],
-}));
+import { openSession } from "./test-sessions";
+import { backend } from "../test/fake-backend";
 
-vi.mock("../shared/invoke", async (original) => ({
-  ...(await original<typeof import("../shared/invoke")>()),
-  invoke: (cmd: string, args?: Record<string, unknown>) => {
-    back.calls.push([cmd, args]);
-    return back.handler(cmd, args);
-  },
-}));
-
-const session = {
-  id: 3,
-  opened_at: "2026-12-17 08:00:00",
-  closed_at: null,
-  opening_amount: 500,
-  closing_amount: null,
-  expected_amount: null,
-  difference: null,
-  cashier_name: "Rosa",
-  notes: null,
-  status: "open",
-};
+const session = openSession(3, 500);
 
 const summary: SessionSummary = {
   session,
@@ -46,11 +24,6 @@ const summary: SessionSummary = {
   customer_payments_cash: 60,
   movements: [],
 };
-
-beforeEach(() => {
-  back.calls.length = 0;
-  back.handler = () => Promise.resolve(null);
-});
 
 describe("the closing count", () => {
   it("expects 780 from 500 + 220 + 40 + 60 + 30 − 70", () => {
@@ -64,7 +37,7 @@ describe("the closing count", () => {
     ["abc", "$-780.00 faltante"],
   ])("a count of %s shows %s", async (count, shown) => {
     expect(countDifference(count, 780)).toBe(Number.parseFloat(shown.replace(/[^\d.-]/g, "")));
-    back.handler = (cmd) => Promise.resolve(cmd === "get_session_summary" ? summary : null);
+    backend.on("get_session_summary", () => summary);
     render(
       <CloseCashDialog open sessionId={3} onClose={() => undefined} onClosed={() => undefined} />,
     );
@@ -78,18 +51,15 @@ describe("the closing count", () => {
   });
 
   it("sends the count as typed and empty notes as null, then shows the stored result", async () => {
-    back.handler = (cmd) =>
-      Promise.resolve(
-        cmd === "get_session_summary"
-          ? summary
-          : {
-              ...session,
-              status: "closed",
-              closing_amount: 775.5,
-              expected_amount: 780,
-              difference: -4.5,
-            },
-      );
+    backend
+      .on("get_session_summary", () => summary)
+      .on("close_cash_session", () => ({
+        ...session,
+        status: "closed",
+        closing_amount: 775.5,
+        expected_amount: 780,
+        difference: -4.5,
+      }));
     const closed = vi.fn();
     render(<CloseCashDialog open sessionId={3} onClose={() => undefined} onClosed={closed} />);
     const field = await screen.findByLabelText("Conteo fisico de efectivo");
@@ -98,7 +68,7 @@ describe("the closing count", () => {
     await userEvent.type(screen.getByLabelText("Notas (opcional)"), "   ");
     await userEvent.click(screen.getByRole("button", { name: "Cerrar caja" }));
     expect(await screen.findByText("Caja cerrada")).toBeInTheDocument();
-    expect(back.calls.find(([c]) => c === "close_cash_session")?.[1]).toEqual({
+    expect(backend.argsOf("close_cash_session")[0]).toEqual({
       sessionId: 3,
       input: { closing_amount: 775.5, notes: null },
     });
@@ -122,11 +92,12 @@ describe("entries and withdrawals", () => {
     if (amount) await userEvent.type(screen.getByLabelText("Monto"), amount);
     await userEvent.click(screen.getByRole("button", { name: "Registrar retiro" }));
     expect(await screen.findByText("Ingresa un monto valido")).toBeInTheDocument();
-    expect(back.calls).toEqual([]);
+    expect(backend.calls).toEqual([]);
   });
 
   it("sends the reason trimmed", async () => {
     const saved = vi.fn();
+    backend.on("add_cash_movement", () => null);
     render(
       <CashMovementDialog
         open
@@ -141,7 +112,7 @@ describe("entries and withdrawals", () => {
     fireEvent.change(screen.getByLabelText("Motivo"), { target: { value: "  Cambio  " } });
     await userEvent.click(screen.getByRole("button", { name: "Registrar entrada" }));
     await waitFor(() => expect(saved).toHaveBeenCalled());
-    expect(back.calls[0]).toEqual([
+    expect(backend.calls[0]).toEqual([
       "add_cash_movement",
       {
         movement: {
@@ -160,11 +131,11 @@ describe("entries and withdrawals", () => {
 describe("opening the register", () => {
   it("an empty amount opens with 0 and an empty name is sent as is", async () => {
     const opened = vi.fn();
-    back.handler = () => Promise.resolve(session);
+    backend.on("open_cash_session", () => session);
     render(<OpenCashDialog open onClose={() => undefined} onOpened={opened} />);
     await userEvent.click(screen.getByRole("button", { name: "Abrir caja" }));
     await waitFor(() => expect(opened).toHaveBeenCalledWith(session));
-    expect(back.calls[0]).toEqual([
+    expect(backend.calls[0]).toEqual([
       "open_cash_session",
       { input: { opening_amount: 0, cashier_name: "" } },
     ]);

@@ -1,0 +1,2 @@
+// What the other subsystems may use of the shop profile: its settings tab.
+export { StoreSettingsForm } from "./store-settings-form";
