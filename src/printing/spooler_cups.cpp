@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kLibrary = "libcups.so.2";
 constexpr int kConnectMs = 3000;
+constexpr double kWaitSlice = 0.25;  // seconds
 // How long a clean-up (cancelling a half-made job) may still take once the
 // print itself has failed.
 constexpr std::chrono::seconds kCleanUpLimit{2};
@@ -88,15 +89,17 @@ bool ipp_failed(ipp_status_t status) {
 }
 
 // One connection to the scheduler whose every wait ends at a deadline: libcups
-// asks the callback whenever a read or write has waited a second, and gives up
-// when it says so.
+// asks the callback whenever a read or write has waited kWaitSlice, and gives
+// up when it says so. The slice is short because a failed request may be
+// followed by a few more inside libcups (the printer list asks several
+// things), each of which waits one slice before it hears "no".
 class Connection {
  public:
   Connection(const CupsLibrary& cups, std::chrono::seconds limit)
       : cups_(cups), deadline_(Clock::now() + limit) {
     http_ = cups_.connect(cups_.server(), cups_.port(), nullptr, AF_UNSPEC, cups_.encryption(), 1,
                           kConnectMs, nullptr);
-    if (http_ != nullptr) cups_.set_timeout(http_, 1.0, &Connection::keep_waiting, this);
+    if (http_ != nullptr) cups_.set_timeout(http_, kWaitSlice, &Connection::keep_waiting, this);
   }
   ~Connection() {
     if (http_ != nullptr) cups_.close(http_);
