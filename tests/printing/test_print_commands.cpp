@@ -7,6 +7,9 @@
 #include <cups/cups.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "db/connection.h"
 #include "printing/escpos.h"
@@ -402,6 +405,22 @@ TEST_F(PrintCommands, ListPrintersSortedByBytes) {
   cups_.admin({"cupsreject", "b"});  // listed whatever its state
   cups_.admin({"cupsdisable", "A"});
   EXPECT_EQ(t_.ok("list_printers"), Json({"A", "Zeta-58mm", "a-2", "b"}));
+
+  // Instances (a user's saved option sets, "b/copia") are not printers. libcups
+  // reads the user's options file from HOME once per thread: a new thread
+  // with a HOME of the test's own sees one.
+  const std::filesystem::path home = cups_.folder() / "home";
+  std::filesystem::create_directories(home / ".cups");
+  std::ofstream(home / ".cups" / "lpoptions") << "Dest b/copia copies=2\nDest A/grande cpi=12\n";
+  const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", home.c_str(), 1);
+  Json listed;
+  std::thread([&] {
+    cups_.point_clients_here();
+    listed = t_.ok("list_printers");
+  }).join();
+  ::setenv("HOME", old_home.c_str(), 1);
+  EXPECT_EQ(listed, Json({"A", "Zeta-58mm", "a-2", "b"}));
 }
 
 TEST(PrintCommandsScheduler, NoQueuesIsAnEmptyList) {
