@@ -151,6 +151,8 @@ std::string format_money(double amount) {
 std::string format_quantity(double q) {
   const double r = std::round(q);
   if (std::fabs(q - r) < 0.0005) return r == 0 ? "0" : fmt::format("{:.0f}", r);
+  // Rounded from the exact binary value; an exact half (1.0625) goes to the
+  // even digit.
   std::string text = fmt::format("{:.3f}", q);
   if (text.find('.') != std::string::npos) {
     while (!text.empty() && text.back() == '0') text.pop_back();

@@ -109,9 +109,25 @@ TEST(FormatMoney, ThousandsAndTwoDecimals) {
 
 TEST(FormatQuantity, WholeOrUpToThreeDecimals) {
   const std::pair<double, const char*> cases[] = {
-      {2, "2"},     {0.25, "0.25"},   {1.5, "1.5"},   {2.9996, "3"}, {0.125, "0.125"},
-      {-1, "-1"},   {0.0004, "0"},    {-0.0004, "0"}, {1.0004, "1"}, {0.0006, "0.001"},
-      {0.1, "0.1"}, {10.75, "10.75"}, {-2.5, "-2.5"},
+      {2, "2"},
+      {0.25, "0.25"},
+      {1.5, "1.5"},
+      {2.9996, "3"},
+      {0.125, "0.125"},
+      {-1, "-1"},
+      {0.0004, "0"},
+      {-0.0004, "0"},
+      {1.0004, "1"},
+      {0.0006, "0.001"},
+      {0.1, "0.1"},
+      {10.75, "10.75"},
+      {-2.5, "-2.5"},
+      // A quantity exactly halfway between two texts of three decimals goes
+      // to the even one (1.0625 is exact in binary); 0.0125 is not exact and
+      // lies above its half.
+      {1.0625, "1.062"},
+      {2.3125, "2.312"},
+      {0.0125, "0.013"},
   };
   for (const auto& [q, text] : cases) EXPECT_EQ(format_quantity(q), text) << q;
 }
