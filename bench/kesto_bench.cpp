@@ -44,7 +44,10 @@
 #include "db/sales.h"
 #include "db/sales_reports.h"
 #include "db/suppliers.h"
+#include "printing/escpos.h"
+#include "printing/ticket_layout.h"
 #include "shop_generator.h"
+#include "support/cups_scheduler.h"
 
 namespace fs = std::filesystem;
 using kesto::Json;
@@ -255,6 +258,7 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
       busiest.empty() ? std::nullopt : std::optional<std::int64_t>(std::stoll(busiest.at(0)));
   if (!supplier)
     fmt::print("note: this shop has no purchase orders; generate it anew to time them at scale\n");
+  const std::string last_sale = column(probe, "SELECT CAST(max(id) AS TEXT) FROM sale").at(0);
   probe_db.reset();
   const std::vector<std::string> fragments = {"leche", "gall", "jabón", "refresco", "sol", "pap"};
   auto barcode = [&](int i) { return barcodes[static_cast<std::size_t>(i + 1) % barcodes.size()]; };
@@ -687,6 +691,65 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     if (!error.empty()) row["error"] = error;
     any_error = any_error || !error.empty();
     results.push_back(row);
+  }
+
+  // Printing. Laying out and encoding a ticket of 50 lines is pure work on
+  // the document, timed over many rounds (it takes microseconds). A whole
+  // print_sale_ticket of the newest sale (settings, sale, shop, layout,
+  // encoding, the job handed to CUPS and accepted) goes to a scheduler of
+  // the benchmark's own, the one the tests start (private folder and socket,
+  // a raw queue that writes jobs to files): the machine's CUPS is never used.
+  auto timed_row = [&](const std::string& name, const Figures& f, const std::string& note) {
+    line(name, ms(f.median_ms), ms(f.p95_ms), "-", "-", "-", "-", "-");
+    if (!note.empty()) fmt::print("  {}\n", note);
+    results.push_back({{"case", name}, {"median_ms", f.median_ms}, {"p95_ms", f.p95_ms}});
+  };
+  if (only.empty() || std::string("ticket layout + ESC/POS (50 lines)").find(only) != std::string::npos) {
+    kesto::TicketData ticket;
+    ticket.store_name = "Abarrotes Doña Lupe";
+    ticket.store_address = "Av. Juárez 12, Centro";
+    ticket.folio = "V-20260301-0042";
+    ticket.date = "2026-03-01 18:05";
+    ticket.cashier = "Rosa";
+    for (int i = 0; i < 17; ++i)
+      ticket.items.push_back({fmt::format("Producto de prueba número {}", i + 1), 1.5, 18.5, 0, 27.75});
+    ticket.payment_method = "cash";
+    ticket.subtotal = ticket.total = 471.75;
+    ticket.amount_received = 500;
+    ticket.change_given = 28.25;
+    const std::size_t lines_count = kesto::layout_sale_ticket(ticket, 32).size();
+    std::size_t bytes = 0;
+    const Figures f = measure(std::max(1000, iterations * 50), [&](int) {
+      bytes = kesto::encode_ticket(ticket, 32).size();
+    });
+    timed_row("ticket layout + ESC/POS (50 lines)", f,
+              fmt::format("{} lines, {} bytes at 32 characters", lines_count, bytes));
+  }
+  if (only.empty() || std::string("print_sale_ticket (private CUPS)").find(only) != std::string::npos) {
+    try {
+      kesto::testing::CupsScheduler cups;
+      cups.point_clients_here();
+      cups.add_capture_queue("tickets");
+      Json settings = Json::parse(dispatcher.call("get_settings").payload);
+      settings.update(Json{{"printer_enabled", true}, {"printer_name", "tickets"},
+                           {"printer_copies", 1}, {"printer_open_drawer", true}});
+      const auto set = dispatcher.call("update_settings", Json{{"settings", settings}}.dump());
+      if (!set.ok) throw std::runtime_error(set.payload);
+      std::string error;
+      const Json args = {{"saleId", std::stoll(last_sale)}};
+      const Figures f = measure(iterations, [&](int) {
+        const auto a = dispatcher.call("print_sale_ticket", args.dump());
+        if (!a.ok && error.empty()) error = a.payload;
+      });
+      if (!error.empty()) throw std::runtime_error(error);
+      timed_row("print_sale_ticket (private CUPS)", f,
+                "until the scheduler has accepted the job; the capture backend writes it after");
+    } catch (const std::exception& e) {
+      // No cupsd on this machine (or it would not start): said, not failed.
+      line("print_sale_ticket (private CUPS)", "(skipped)", "", "", "", "", "", "");
+      fmt::print("  {}\n", e.what());
+      results.push_back({{"case", "print_sale_ticket (private CUPS)"}, {"skipped", e.what()}});
+    }
   }
 
   rusage usage{};

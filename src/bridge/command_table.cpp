@@ -12,7 +12,8 @@ const std::vector<Command>& sorted_table() {
   static const std::vector<Command> table = [] {
     std::vector<Command> rows;
     for (auto part : {core_commands(), catalog_commands(), sales_commands(), cash_commands(),
-                      customers_commands(), users_commands(), suppliers_commands()})
+                      customers_commands(), users_commands(), suppliers_commands(),
+                      printing_commands()})
       rows.insert(rows.end(), part.begin(), part.end());
     std::sort(rows.begin(), rows.end(),
               [](const Command& a, const Command& b) { return a.name < b.name; });

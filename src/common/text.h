@@ -11,4 +11,15 @@ namespace kesto {
 std::string_view trim_view(std::string_view text);
 inline std::string trim(std::string_view text) { return std::string(trim_view(text)); }
 
+// Unicode's White_Space property (tabs, line breaks, no-break and
+// ideographic spaces, ...).
+bool is_white_space(char32_t c);
+
+// The code points of UTF-8 text. Stored texts are not guaranteed to be valid
+// UTF-8 (a hand-edited database, an old import): every byte of a malformed,
+// overlong or surrogate sequence becomes U+FFFD instead of failing.
+std::u32string decode_utf8(std::string_view text);
+void append_utf8(std::string& out, char32_t c);
+std::string encode_utf8(std::u32string_view text);
+
 }  // namespace kesto

@@ -230,7 +230,7 @@ test("a cashier's day at the point of sale", async () => {
         ["Queso Oaxaca", 0.755, 98.07],
       ],
     );
-    // Printing is not part of this build: its failure is shown as such.
+    // Printing is off in this shop: the refusal is shown as a failure to print.
     await s.click(await button(s, "Imprimir ticket", "[data-testid=sale-complete]"));
     await s.waitFor("the print failure", async () =>
       (await textOf(s, "[data-testid=print-message]")).startsWith("No se pudo imprimir: "),

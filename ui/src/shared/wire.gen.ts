@@ -528,16 +528,24 @@ export interface Commands {
   list_cash_sessions: { args: { page: number; perPage: number }; result: CashSessionPage };
   list_categories: { args: {}; result: Category[] };
   list_customers: { args: { page?: number | null; perPage?: number | null; search?: string | null; onlyDebtors?: boolean | null; includeInactive?: boolean | null }; result: CustomerPage };
+  list_printers: { args: {}; result: string[] };
   list_products: { args: { page?: number | null; perPage?: number | null; search?: string | null; categoryId?: number | null; activeOnly?: boolean | null }; result: ProductPage };
   list_purchase_orders: { args: { page?: number | null; perPage?: number | null; supplierId?: number | null }; result: PurchaseOrderPage };
   list_sales: { args: { page: number; perPage: number; dateFrom?: string | null; dateTo?: string | null; statusFilter?: string | null; search?: string | null }; result: SalePage };
   list_suppliers: { args: { includeInactive?: boolean | null }; result: SupplierListItem[] };
   list_users: { args: { includeInactive?: boolean | null }; result: AppUser[] };
+  open_cash_drawer: { args: {}; result: null };
   open_cash_session: { args: { input: Input<OpenSessionInput> }; result: CashRegisterSession };
+  print_cash_session_ticket: { args: { sessionId: number }; result: null };
+  print_last_ticket: { args: {}; result: null };
+  print_sale_ticket: { args: { saleId: number; copies?: number | null }; result: null };
+  print_test_ticket: { args: {}; result: null };
   quick_create_product: { args: { product: Input<QuickProduct> }; result: ProductSearchItem };
   quick_update_price: { args: { id: number; salePrice: number }; result: null };
   quick_update_stock: { args: { id: number; newQuantity: number; reason: string }; result: null };
   record_customer_payment: { args: { input: Input<CustomerPaymentInput> }; result: null };
+  render_sample_ticket: { args: { header?: string | null; footer?: string | null; width: number }; result: string };
+  render_ticket_preview: { args: { saleId: number }; result: string };
   require_permission: { args: { pin: string; permission: string }; result: AppUser };
   save_product_image: { args: { productId: number; url: string }; result: null };
   save_store: { args: { store: Input<Store> }; result: Store };
@@ -601,16 +609,24 @@ export const COMMAND_NAMES = [
   "list_cash_sessions",
   "list_categories",
   "list_customers",
+  "list_printers",
   "list_products",
   "list_purchase_orders",
   "list_sales",
   "list_suppliers",
   "list_users",
+  "open_cash_drawer",
   "open_cash_session",
+  "print_cash_session_ticket",
+  "print_last_ticket",
+  "print_sale_ticket",
+  "print_test_ticket",
   "quick_create_product",
   "quick_update_price",
   "quick_update_stock",
   "record_customer_payment",
+  "render_sample_ticket",
+  "render_ticket_preview",
   "require_permission",
   "save_product_image",
   "save_store",
