@@ -8,12 +8,13 @@ import { startFirstReads, type FirstReads } from "./first-reads";
 import { sessionStore } from "../users/session";
 import { OWNER } from "../users/test-users";
 
+import type { CommandName } from "../shared/invoke";
 import { backend } from "../test/fake-backend";
 
 // One answer (or failure) per command.
 type Reply = { value: unknown } | { error: string } | { later: Promise<unknown> };
 
-function reply(cmd: string, answer: Reply) {
+function reply(cmd: CommandName, answer: Reply) {
   backend.on(cmd, () => {
     if ("later" in answer) return answer.later;
     if ("error" in answer) throw answer.error;

@@ -6,13 +6,13 @@ import { MainLayout } from "./main-layout";
 
 // The frame owns the cash dialogs: it opens the register's dialog by itself
 // when none is open, and again right after a close.
-import type { FullCashSession } from "../cash/cash-api";
+import type { CashRegisterSession } from "../cash/cash-api";
 import { openSession } from "../cash/test-sessions";
 import { backend } from "../test/fake-backend";
 
 const open = openSession(4, 100);
 
-function world(session: FullCashSession | null, fail = false) {
+function world(session: CashRegisterSession | null, fail = false) {
   backend
     .otherwise(() => null)
     .on("get_open_session", () => {

@@ -1,43 +1,20 @@
 // The cash register's calls to the back end, with the records they carry.
 import { invoke } from "../shared/invoke";
+import type {
+  CashMovement,
+  CashRegisterSession,
+  CloseSessionInput,
+  OpenSessionInput,
+  SessionSummary,
+} from "../shared/wire.gen";
 
-export type CashRegisterSession = {
-  id: number;
-  cashier_name: string | null;
-  status: string;
-  opened_at: string;
+export type {
+  CashMovement,
+  CashRegisterSession,
+  CloseSessionInput,
+  OpenSessionInput,
+  SessionSummary,
 };
-
-export type FullCashSession = CashRegisterSession & {
-  closed_at: string | null;
-  opening_amount: number;
-  closing_amount: number | null;
-  expected_amount: number | null;
-  difference: number | null;
-  notes: string | null;
-};
-
-export type CashMovementRecord = {
-  id: number | null;
-  session_id: number;
-  movement_type: "entry" | "withdrawal";
-  amount: number;
-  reason: string;
-  created_at: string | null;
-};
-
-export type SessionSummary = {
-  session: FullCashSession;
-  total_sales_cash: number;
-  total_entries: number;
-  total_withdrawals: number;
-  credit_down_payments: number;
-  customer_payments_cash: number;
-  movements: CashMovementRecord[];
-};
-
-export type OpenCashInput = { opening_amount: number; cashier_name: string };
-export type CloseCashInput = { closing_amount: number; notes: string | null };
 
 export type OpenSessionRead = {
   session: CashRegisterSession | null;
@@ -51,7 +28,7 @@ export type OpenSessionRead = {
 export async function getOpenSession(): Promise<OpenSessionRead> {
   try {
     return {
-      session: await invoke<CashRegisterSession | null>("get_open_session"),
+      session: await invoke("get_open_session"),
       available: true,
     };
   } catch (error) {
@@ -59,18 +36,18 @@ export async function getOpenSession(): Promise<OpenSessionRead> {
   }
 }
 
-export function openCashSession(input: OpenCashInput) {
-  return invoke<CashRegisterSession>("open_cash_session", { input });
+export function openCashSession(input: OpenSessionInput) {
+  return invoke("open_cash_session", { input });
 }
 
-export function addCashMovement(movement: CashMovementRecord) {
-  return invoke<CashMovementRecord>("add_cash_movement", { movement });
+export function addCashMovement(movement: CashMovement) {
+  return invoke("add_cash_movement", { movement });
 }
 
 export function getSessionSummary(sessionId: number) {
-  return invoke<SessionSummary>("get_session_summary", { sessionId });
+  return invoke("get_session_summary", { sessionId });
 }
 
-export function closeCashSession(sessionId: number, input: CloseCashInput) {
-  return invoke<FullCashSession>("close_cash_session", { sessionId, input });
+export function closeCashSession(sessionId: number, input: CloseSessionInput) {
+  return invoke("close_cash_session", { sessionId, input });
 }

@@ -28,11 +28,10 @@ import {
   closeCashSession,
   getSessionSummary,
   openCashSession,
-  type CashMovementRecord,
+  type CashMovement,
   type CashRegisterSession,
-  type CloseCashInput,
-  type FullCashSession,
-  type OpenCashInput,
+  type CloseSessionInput,
+  type OpenSessionInput,
   type SessionSummary,
 } from "./cash-api";
 
@@ -75,7 +74,7 @@ export function OpenCashDialog({
   const [name, setName] = React.useState("");
   const amountRef = React.useRef<HTMLInputElement>(null);
   useFocusLater(amountRef, open);
-  const opening = useCommand(async (input: OpenCashInput) =>
+  const opening = useCommand(async (input: OpenSessionInput) =>
     onOpened(await openCashSession(input)),
   );
   const { clear } = opening;
@@ -178,7 +177,7 @@ export function CashMovementDialog({
   const [reason, setReason] = React.useState("");
   const amountRef = React.useRef<HTMLInputElement>(null);
   useFocusLater(amountRef, open);
-  const saving = useCommand(async (movement: CashMovementRecord) => {
+  const saving = useCommand(async (movement: CashMovement) => {
     await addCashMovement(movement);
     onSaved();
     onClose();
@@ -289,10 +288,10 @@ export function CloseCashDialog({
   const [summary, setSummary] = React.useState<SessionSummary | null>(null);
   const [counted, setCounted] = React.useState("");
   const [notes, setNotes] = React.useState("");
-  const [closed, setClosed] = React.useState<FullCashSession | null>(null);
+  const [closed, setClosed] = React.useState<CashRegisterSession | null>(null);
   const countRef = React.useRef<HTMLInputElement>(null);
   useFocusLater(countRef, open && summary !== null && closed === null);
-  const closing = useCommand(async (id: number, input: CloseCashInput) =>
+  const closing = useCommand(async (id: number, input: CloseSessionInput) =>
     setClosed(await closeCashSession(id, input)),
   );
   const { clear, fail } = closing;

@@ -1,7 +1,7 @@
 // An open register for the tests, as the back end answers it.
-import type { FullCashSession } from "./cash-api";
+import type { CashRegisterSession } from "./cash-api";
 
-export function openSession(id: number, openingAmount: number): FullCashSession {
+export function openSession(id: number, openingAmount: number): CashRegisterSession {
   return {
     id,
     opened_at: "2026-12-17 08:00:00",

@@ -1,9 +1,9 @@
 // The catalogue's calls to the back end, with the records they carry.
 import { invoke } from "../shared/invoke";
-import type { ProductSearchItem } from "../sales/public";
+import type { QuickProduct } from "../shared/wire.gen";
 
-export type QuickProductInput = { barcode: string | null; name: string; sale_price: number };
+export type QuickProductInput = QuickProduct;
 
 export function quickCreateProduct(product: QuickProductInput) {
-  return invoke<ProductSearchItem>("quick_create_product", { product });
+  return invoke("quick_create_product", { product });
 }

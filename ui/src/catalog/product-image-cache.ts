@@ -41,5 +41,5 @@ export function invalidateProductImage(id: number): void {
 }
 
 export function readProductImage(id: number): Promise<string | null> {
-  return invoke<string | null>("get_product_image", { productId: id });
+  return invoke("get_product_image", { productId: id });
 }

@@ -3,6 +3,9 @@
 // command's JSON result (null when it has none) or rejects with its error
 // text. Screens never listen for events from the back end; they re-read.
 
+import type { Commands } from "./wire.gen";
+import type { PendingCommands, ShellQueries } from "./pending-commands";
+
 type Bridge = { postMessage(message: unknown): Promise<unknown> };
 
 declare global {
@@ -34,13 +37,28 @@ export function failureText(error: unknown): string {
   return errorText(error);
 }
 
-export async function invoke<T = unknown>(
-  cmd: string,
-  args: Record<string, unknown> = {},
-): Promise<T> {
+// Every command the page may call: the back end's table (wire.gen.ts,
+// written from the table's own declarations at every build) and the window's
+// own queries. A name the table lacks, a misspelt key or a result read under
+// the wrong field is a compile error.
+export type CommandMap = Commands & ShellQueries & PendingCommands;
+export type CommandName = keyof CommandMap;
+export type ArgsOf<K extends CommandName> = CommandMap[K]["args"];
+export type ResultOf<K extends CommandName> = CommandMap[K]["result"];
+
+// Commands without parameters, or with only optional ones, may be called
+// without an arguments object.
+type ArgsParam<K extends CommandName> =
+  Record<string, never> extends ArgsOf<K> ? [args?: ArgsOf<K>] : [args: ArgsOf<K>];
+
+export async function invoke<K extends CommandName>(
+  cmd: K,
+  ...rest: ArgsParam<K>
+): Promise<ResultOf<K>> {
+  const args = rest[0] ?? {};
   try {
     const result = await bridge().postMessage({ cmd, args });
-    return (result === undefined ? null : result) as T;
+    return (result === undefined ? null : result) as ResultOf<K>;
   } catch (error) {
     throw errorText(error);
   }

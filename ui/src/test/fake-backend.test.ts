@@ -30,7 +30,7 @@ describe("the fake back end", () => {
   it("notes each call and hands over copies, as the wire does", async () => {
     const stored = { name: "La Esquina" };
     backend.on("get_store", () => stored).on("save_store", () => undefined);
-    const args = { store: { name: "x" } };
+    const args = { store: { name: "x", address: "", phone: "", owner_name: "" } };
     const answer = await invoke("get_store");
     await expect(invoke("save_store", args)).resolves.toBeNull();
     args.store.name = "changed later";
@@ -38,8 +38,10 @@ describe("the fake back end", () => {
     expect(answer).not.toBe(stored);
     expect(backend.calls).toEqual([
       ["get_store", {}],
-      ["save_store", { store: { name: "x" } }],
+      ["save_store", { store: { name: "x", address: "", phone: "", owner_name: "" } }],
     ]);
-    expect(backend.argsOf("save_store")).toEqual([{ store: { name: "x" } }]);
+    expect(backend.argsOf("save_store")).toEqual([
+      { store: { name: "x", address: "", phone: "", owner_name: "" } },
+    ]);
   });
 });

@@ -9,6 +9,8 @@
 // call's arguments; it returns the result (or a promise of it) or throws the
 // error text.
 
+import type { CommandName } from "../shared/invoke";
+
 export type Args = Record<string, unknown>;
 export type Answer = (args: Args) => unknown;
 export type Call = [cmd: string, args: Args];
@@ -52,7 +54,9 @@ function createFakeBackend() {
     commands(): string[] {
       return calls.map(([cmd]) => cmd);
     },
-    on(cmd: string, reply: Answer) {
+    // Only a command the page may call can be answered: a test cannot stand
+    // in for a command the table does not have.
+    on(cmd: CommandName, reply: Answer) {
       answers.set(cmd, reply);
       return this;
     },

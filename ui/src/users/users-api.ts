@@ -1,6 +1,7 @@
 // The users subsystem's calls, and the records they carry. A PIN's hash and
 // salt never reach the interface: `has_pin` is all a screen learns of it.
 import { invoke } from "../shared/invoke";
+import type { AppUser, AppUserInput } from "../shared/wire.gen";
 
 export type PermissionKey =
   | "can_cancel_sale"
@@ -17,21 +18,7 @@ export type Requirement = PermissionKey | "owner";
 
 export type PermissionFlags = Record<PermissionKey, boolean>;
 
-export type AppUser = PermissionFlags & {
-  id: number;
-  name: string;
-  role: string;
-  has_pin: boolean;
-  is_active: boolean;
-};
-
-export type AppUserInput = PermissionFlags & {
-  id: number | null;
-  name: string;
-  role: string;
-  is_active: boolean;
-  pin: string | null;
-};
+export type { AppUser, AppUserInput };
 
 export const PIN_MIN_LENGTH = 4;
 export const PIN_MAX_LENGTH = 8;
@@ -42,13 +29,12 @@ export const PIN_LOCKED_OUT =
 export const OWNER_PIN_NEEDED =
   "Para este cambio hace falta el PIN de un dueño (tecleado en los últimos 10 minutos)";
 
-export const listUsers = (includeInactive: boolean) =>
-  invoke<AppUser[]>("list_users", { includeInactive });
-export const createUser = (user: AppUserInput) => invoke<AppUser>("create_user", { user });
-export const updateUser = (user: AppUserInput) => invoke<null>("update_user", { user });
+export const listUsers = (includeInactive: boolean) => invoke("list_users", { includeInactive });
+export const createUser = (user: AppUserInput) => invoke("create_user", { user });
+export const updateUser = (user: AppUserInput) => invoke("update_user", { user });
 export const setUserActive = (id: number, active: boolean) =>
-  invoke<null>("set_user_active", { id, active });
-export const setUserPin = (id: number, pin: string) => invoke<null>("set_user_pin", { id, pin });
-export const verifyPin = (pin: string) => invoke<AppUser | null>("verify_pin", { pin });
+  invoke("set_user_active", { id, active });
+export const setUserPin = (id: number, pin: string) => invoke("set_user_pin", { id, pin });
+export const verifyPin = (pin: string) => invoke("verify_pin", { pin });
 export const requirePermission = (pin: string, permission: PermissionKey) =>
-  invoke<AppUser>("require_permission", { pin, permission });
+  invoke("require_permission", { pin, permission });

@@ -7,23 +7,9 @@
 // first re-reads the stored record and refuses when it still cannot.
 import { useSyncExternalStore } from "react";
 import { invoke } from "../invoke";
+import type { AppSettings } from "../wire.gen";
 
-export type AppSettings = {
-  security_enabled: boolean;
-  auto_lock_minutes: number;
-  printer_enabled: boolean;
-  printer_name: string | null;
-  printer_width: number;
-  printer_header: string | null;
-  printer_footer: string | null;
-  printer_auto_print: boolean;
-  printer_open_drawer: boolean;
-  printer_copies: number;
-  sync_enabled: boolean;
-  sync_interval_minutes: number;
-  sync_share_catalog: boolean;
-  ean_community_enabled: boolean;
-};
+export type { AppSettings };
 
 export const DEFAULT_SETTINGS: Readonly<AppSettings> = Object.freeze({
   security_enabled: false,
@@ -62,7 +48,7 @@ export function createSettingsStore(call: typeof invoke = invoke): SettingsStore
 
   async function read(): Promise<boolean> {
     try {
-      const answer = await call<Partial<AppSettings> | null>("get_settings");
+      const answer: Partial<AppSettings> | null = await call("get_settings");
       current = { ...DEFAULT_SETTINGS, ...(answer ?? {}) };
       fromBackEnd = true;
       return true;
