@@ -10,6 +10,15 @@
 namespace kesto {
 
 inline constexpr double kStockScale = 1e6;
+// The largest stock (either sign) kept: beyond it a quantity times the scale
+// no longer fits a double's 53-bit mantissa, rounding to six decimals stops
+// being exact and the ledger's new = previous + quantity could be off.
+inline constexpr double kMaxStock = 9e9;
+
+// True for a quantity the stock can hold exactly at its precision.
+inline bool stock_in_range(double quantity) {
+  return std::isfinite(quantity) && std::fabs(quantity) <= kMaxStock;
+}
 
 inline double round_stock(double quantity) {
   const double r = std::round(quantity * kStockScale) / kStockScale;

@@ -57,15 +57,13 @@ StockMovement movement_to_quantity(Db& db, std::int64_t product_id, double new_q
   m.product_id = product_id;
   m.kind = kind;
   m.reason = std::move(reason);
+  if (!stock_in_range(new_quantity)) throw CommandError(kStockOutOfRange);
   m.previous_stock = round_stock(query_stock_quantity(db, product_id).value_or(0.0));
   m.new_stock = round_stock(new_quantity);
   m.quantity = round_stock(m.new_stock - m.previous_stock);
-  // Beyond about 1e302 the scaling inside round_stock overflows; such a
-  // figure would be stored as infinity and written back to JSON as null.
-  if (!std::isfinite(m.new_stock) || !std::isfinite(m.quantity) ||
-      !std::isfinite(m.previous_stock)) {
-    throw CommandError("Cantidad de stock fuera de rango");
-  }
+  // A stored stock beyond the range (written by hand or by an older
+  // version) is not moved from: its difference would not be exact.
+  if (!stock_in_range(m.previous_stock)) throw CommandError(kStockOutOfRange);
   return m;
 }
 
@@ -118,6 +116,35 @@ std::vector<NegativeStockItem> get_negative_stock(const AppContext& app) {
     out.push_back({st.get_i64(0), st.get_text(1), st.get_opt_text(2), st.get_f64(3)});
   }
   return out;
+}
+
+StockLedger::StockLedger(Db& db)
+    : read_(db.prepare("SELECT COALESCE(quantity, 0) FROM stock WHERE product_id = ?1")),
+      movement_(db.prepare(
+          "INSERT INTO inventory_movement (product_id, type, quantity, reference_id, reason, "
+          "previous_stock, new_stock) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")),
+      write_(db.prepare("INSERT INTO stock (product_id, quantity, last_updated) "
+                        "VALUES (?1, ?2, datetime('now', 'localtime')) "
+                        "ON CONFLICT(product_id) DO UPDATE SET quantity = excluded.quantity, "
+                        "last_updated = excluded.last_updated")) {}
+
+double StockLedger::move(std::int64_t product_id, double quantity, MovementKind kind,
+                         std::optional<std::int64_t> reference_id,
+                         const std::optional<std::string>& reason) {
+  read_.reset();
+  read_.bind(1, product_id);
+  // A failed read throws; only a missing row counts as 0.
+  const double previous = round_stock(read_.step() ? read_.get_f64(0) : 0.0);
+  read_.reset();
+  const double next = round_stock(previous + quantity);
+  if (!stock_in_range(previous) || !stock_in_range(next)) throw CommandError(kStockOutOfRange);
+  const double moved = round_stock(next - previous);
+  movement_.reset();
+  movement_.bind_all(product_id, movement_type(kind), moved, reference_id, reason, previous, next)
+      .run();
+  write_.reset();
+  write_.bind_all(product_id, next).run();
+  return next;
 }
 
 }  // namespace kesto

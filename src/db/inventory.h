@@ -4,11 +4,16 @@
 // after. Movement rows are only ever inserted.
 //
 // Rules that are easy to break, for every writer of the ledger (the sales
-// and purchase writers follow them with their own statements):
+// and purchase writers use StockLedger below):
 // - quantities are stored through round_stock (common/quantity.h), the stock
 //   row and the movement's previous and new stock alike, so that a product
 //   sold out by fractions reads 0 and new = previous + quantity holds to six
 //   decimals;
+// - the movement's quantity is the rounded difference new - previous, not
+//   the quantity asked for: a change below the stock's precision moves
+//   nothing and its movement says 0;
+// - stock stays within kMaxStock, where that rounding is exact; a change
+//   that would leave it is refused ("Cantidad de stock fuera de rango");
 // - the previous stock is read inside the writer's transaction, which takes
 //   the write lock first (Transaction::Kind::immediate); a failed read ends
 //   the transaction with its error, only a missing row counts as 0.
@@ -24,6 +29,8 @@
 #include "db/connection.h"
 
 namespace kesto {
+
+inline constexpr const char* kStockOutOfRange = "Cantidad de stock fuera de rango";
 
 enum class MovementKind { sale, cancel, adjustment, restock, initial, conciliation };
 
@@ -91,5 +98,21 @@ void conciliate_stock(const AppContext& app, const ConciliationInput& input);
 std::vector<LowStockItem> get_low_stock(const AppContext& app);
 // Stock rows below 0, inactive products included, most negative first.
 std::vector<NegativeStockItem> get_negative_stock(const AppContext& app);
+
+// Moves stock by a signed quantity inside the caller's transaction, with its
+// movement, for writers that move many lines at once (a sale, its
+// cancellation, a purchase); the statements are prepared once.
+class StockLedger {
+ public:
+  explicit StockLedger(Db& db);
+  // Answers the new stock.
+  double move(std::int64_t product_id, double quantity, MovementKind kind,
+              std::optional<std::int64_t> reference_id, const std::optional<std::string>& reason);
+
+ private:
+  Statement read_;
+  Statement movement_;
+  Statement write_;
+};
 
 }  // namespace kesto

@@ -109,7 +109,7 @@ Product create_product(const AppContext& app, const Product& product) {
   });
   const std::int64_t id = db.last_insert_rowid();
   const double opening = round_stock(std::max(product.initial_stock.value_or(0.0), 0.0));
-  if (!std::isfinite(opening)) throw CommandError("Cantidad de stock fuera de rango");
+  if (!stock_in_range(opening)) throw CommandError(kStockOutOfRange);
   db.prepare("INSERT INTO stock (product_id, quantity) VALUES (?1, ?2)")
       .bind_all(id, opening)
       .run();

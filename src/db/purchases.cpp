@@ -1,5 +1,7 @@
 #include "db/purchases.h"
 
+#include "db/inventory.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,7 +16,6 @@ namespace kesto {
 namespace {
 
 constexpr const char* kAmountPaidOutOfRange = "El monto pagado está fuera de rango";
-constexpr const char* kStockOutOfRange = "Cantidad de stock fuera de rango";
 
 std::string quoted(const std::string& name) {
   return "\"" + name + "\"";
@@ -28,7 +29,7 @@ double checked_total(const CreatePurchaseOrderInput& in) {
   if (!std::isfinite(in.amount_paid)) throw CommandError(kAmountPaidOutOfRange);
   double sum = 0;
   for (const PurchaseOrderItemInput& it : in.items) {
-    if (!std::isfinite(it.quantity) || (it.product_id && !std::isfinite(round_stock(it.quantity))))
+    if (!std::isfinite(it.quantity) || (it.product_id && !stock_in_range(it.quantity)))
       throw CommandError("La cantidad de " + quoted(it.product_name) + " está fuera de rango");
     if (!std::isfinite(it.cost_price))
       throw CommandError("El costo de " + quoted(it.product_name) + " está fuera de rango");
@@ -53,15 +54,7 @@ class OrderLines {
         line_(db.prepare(
             "INSERT INTO purchase_order_item (purchase_order_id, product_id, product_name, "
             "quantity, cost_price, line_total) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")),
-        read_stock_(db.prepare("SELECT COALESCE(quantity, 0) FROM stock WHERE product_id = ?1")),
-        movement_(db.prepare(
-            "INSERT INTO inventory_movement (product_id, type, quantity, reference_id, reason, "
-            "previous_stock, new_stock) VALUES (?1, 'restock', ?2, ?3, ?4, ?5, ?6)")),
-        write_stock_(
-            db.prepare("INSERT INTO stock (product_id, quantity, last_updated) "
-                       "VALUES (?1, ?2, datetime('now', 'localtime')) "
-                       "ON CONFLICT(product_id) DO UPDATE SET quantity = excluded.quantity, "
-                       "last_updated = excluded.last_updated")),
+        ledger_(db),
         cost_(db.prepare(
             "UPDATE product SET cost_price = ?1, updated_at = datetime('now', 'localtime') "
             "WHERE id = ?2")) {}
@@ -82,17 +75,7 @@ class OrderLines {
 
  private:
   void restock(std::int64_t product_id, double quantity, double cost) {
-    read_stock_.reset();
-    read_stock_.bind(1, product_id);
-    // A failed read throws; only a missing row counts as 0.
-    const double previous = round_stock(read_stock_.step() ? read_stock_.get_f64(0) : 0.0);
-    read_stock_.reset();
-    const double next = round_stock(previous + quantity);
-    if (!std::isfinite(next)) throw CommandError(kStockOutOfRange);
-    movement_.reset();
-    movement_.bind_all(product_id, quantity, order_id_, reason_, previous, next).run();
-    write_stock_.reset();
-    write_stock_.bind_all(product_id, next).run();
+    ledger_.move(product_id, quantity, MovementKind::restock, order_id_, reason_);
     // The unit cost as bought, 0 included; the new updated_at makes the
     // product due for the next upload.
     cost_.reset();
@@ -103,9 +86,7 @@ class OrderLines {
   std::int64_t order_id_;
   std::string reason_;
   Statement line_;
-  Statement read_stock_;
-  Statement movement_;
-  Statement write_stock_;
+  StockLedger ledger_;
   Statement cost_;
 };
 

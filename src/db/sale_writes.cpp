@@ -8,6 +8,7 @@
 #include "common/quantity.h"
 #include "db/cash.h"
 #include "db/customers.h"
+#include "db/inventory.h"
 #include "db/sales.h"
 
 namespace kesto {
@@ -17,43 +18,13 @@ namespace {
 // One product's stock changed by `quantity` (negative for a sale), with its
 // movement. The three statements are prepared once per sale and reused for
 // every line. A product without a stock row counts as 0 and gets one.
-class StockLedger {
- public:
-  explicit StockLedger(Db& db)
-      : read_(db.prepare("SELECT COALESCE(quantity, 0) FROM stock WHERE product_id = ?1")),
-        movement_(db.prepare(
-            "INSERT INTO inventory_movement (product_id, type, quantity, reference_id, reason, "
-            "previous_stock, new_stock) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")),
-        write_(db.prepare("INSERT INTO stock (product_id, quantity, last_updated) "
-                          "VALUES (?1, ?2, datetime('now', 'localtime')) "
-                          "ON CONFLICT(product_id) DO UPDATE SET quantity = excluded.quantity, "
-                          "last_updated = excluded.last_updated")) {}
-
-  void move(std::int64_t product_id, double quantity, const char* type, std::int64_t sale_id,
-            const std::optional<std::string>& reason) {
-    read_.reset();
-    read_.bind(1, product_id);
-    const double previous = round_stock(read_.step() ? read_.get_f64(0) : 0.0);
-    read_.reset();
-    const double next = round_stock(previous + quantity);
-    movement_.reset();
-    movement_.bind_all(product_id, type, quantity, sale_id, reason, previous, next).run();
-    write_.reset();
-    write_.bind_all(product_id, next).run();
-  }
-
- private:
-  Statement read_;
-  Statement movement_;
-  Statement write_;
-};
-
 void check_lines(const std::vector<SaleItemInput>& items) {
   if (items.empty()) throw CommandError("La venta debe tener al menos un articulo");
   for (const SaleItemInput& it : items) {
     const std::string quoted = "\"" + it.item_name + "\"";
-    // A quantity too large for the stock's precision would store infinity.
-    if (!(it.quantity > 0) || !std::isfinite(round_stock(it.quantity)))
+    // A quantity beyond what the stock can hold exactly would break the
+    // ledger's sums.
+    if (!(it.quantity > 0) || !stock_in_range(it.quantity))
       throw CommandError("Cantidad invalida para " + quoted);
     if (!(it.unit_price >= 0)) throw CommandError("Precio invalido para " + quoted);
     if (!(it.discount >= 0)) throw CommandError("Descuento invalido para " + quoted);
@@ -169,7 +140,7 @@ CreateSaleResult create_sale(const AppContext& app, const CreateSaleInput& in) {
                   it.quantity, it.unit_price, it.unit_cost, it.discount,
                   round_cents(it.quantity * it.unit_price - it.discount), it.is_generic)
         .run();
-    if (it.product_id) ledger.move(*it.product_id, -it.quantity, "sale", result.id, std::nullopt);
+    if (it.product_id) ledger.move(*it.product_id, -it.quantity, MovementKind::sale, result.id, std::nullopt);
   }
   tx.commit();
   return result;
@@ -196,7 +167,7 @@ void cancel_sale(const AppContext& app, std::int64_t sale_id, const std::string&
   }
   StockLedger ledger(db);
   for (const auto& [product_id, quantity] : lines)
-    ledger.move(product_id, quantity, "cancel", sale_id, reason);
+    ledger.move(product_id, quantity, MovementKind::cancel, sale_id, reason);
   db.prepare(
         "UPDATE sale SET status = 'cancelled', cancelled_at = datetime('now', 'localtime'), "
         "cancel_reason = ?1, cancelled_by = ?2 WHERE id = ?3")

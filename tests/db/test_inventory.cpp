@@ -235,3 +235,60 @@ TEST(StockLists, LowAndNegativeStock) {
 }
 
 }  // namespace kesto
+
+namespace kesto {
+
+// The ledger rule new = previous + quantity holds exactly for every writer,
+// a change below the stock's precision included (it moves nothing and its
+// movement says so), and stock beyond the range where six decimals are
+// exact is refused rather than rounded off.
+TEST(StockLedgerRule, EveryWriterKeepsTheDifferenceExactAndTheRange) {
+  TempApp t;
+  const std::int64_t granel = product_with_stock(t, "Frijol a granel", 10.0);
+  t.ok("open_cash_session", {{"input", {{"opening_amount", 0}, {"cashier_name", "Lupita"}}}});
+  const Json tiny_line{{"product_id", granel}, {"item_name", "Frijol a granel"},
+                       {"item_barcode", nullptr}, {"item_unit", "kg"},
+                       {"quantity", 0.0000001},    {"unit_price", 30},
+                       {"unit_cost", nullptr},     {"discount", 0},
+                       {"is_generic", false}};
+  const Json sold = t.ok("create_sale", {{"input", {{"payment_method", "cash"},
+                                                     {"amount_received", 100},
+                                                     {"items", Json::array({tiny_line})}}}});
+  t.ok("cancel_sale", {{"saleId", sold["id"]}, {"reason", "Error"}});
+  t.ok("create_purchase_order",
+       {{"input",
+         {{"amount_paid", 0},
+          {"items", Json::array({{{"product_id", granel}, {"product_name", "Frijol a granel"},
+                                  {"quantity", 0.0000004}, {"cost_price", 20}}})}}}});
+  t.ok("quick_update_stock", {{"id", granel}, {"newQuantity", 10.0000003}, {"reason", "Ajuste"}});
+
+  const auto rows = movements(t, granel);
+  ASSERT_EQ(rows.size(), 4u);
+  double stock = 10.0;
+  for (const MovementRow& m : rows) {
+    EXPECT_EQ(m.previous, stock) << m.type;
+    EXPECT_EQ(m.quantity, round_stock(m.next - m.previous)) << m.type;
+    stock = m.next;
+  }
+  EXPECT_EQ(rows[0].quantity, 0.0);  // the sale of 1e-7 moved nothing
+  EXPECT_EQ(stock_of(t, granel), stock);
+
+  // The range: 9e9 is kept exactly, beyond it nothing changes.
+  t.ok("quick_update_stock", {{"id", granel}, {"newQuantity", 9e9}, {"reason", "Conteo"}});
+  for (const double q : {9.000001e9, -9.2e18, 1e300}) {
+    EXPECT_EQ(t.err("quick_update_stock", {{"id", granel}, {"newQuantity", q}, {"reason", "x"}}),
+              "Cantidad de stock fuera de rango")
+        << q;
+  }
+  EXPECT_EQ(t.err("create_purchase_order",
+                  {{"input",
+                    {{"amount_paid", 0},
+                     {"items", Json::array({{{"product_id", granel},
+                                             {"product_name", "Frijol a granel"},
+                                             {"quantity", 1},
+                                             {"cost_price", 20}}})}}}}),
+            "Cantidad de stock fuera de rango");
+  EXPECT_EQ(stock_of(t, granel), 9e9);
+}
+
+}  // namespace kesto

@@ -325,7 +325,7 @@ TEST(PurchaseOrders, OverflowingAmountsAreRefusedAndNothingIsStored) {
   ProductState before;
   {
     Db db = open_db(t.app());
-    leche = product(db, "Leche", 1.7e302, 20.0);
+    leche = product(db, "Leche", 8.5e9, 20.0);
     before = state_of(db, leche);
   }
   struct Case {
@@ -341,7 +341,7 @@ TEST(PurchaseOrders, OverflowingAmountsAreRefusedAndNothingIsStored) {
        "El importe de la compra está fuera de rango"},
       {{po_line(leche, "Leche", 1e303, 0)}, "La cantidad de \"Leche\" está fuera de rango"},
       // Each figure fits, but the stock they make would not.
-      {{po_line(leche, "Leche", 1e302, 0)}, "Cantidad de stock fuera de rango"},
+      {{po_line(leche, "Leche", 1e9, 0)}, "Cantidad de stock fuera de rango"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(t.err("create_purchase_order", purchase(c.items, 0)), c.error);

@@ -262,7 +262,7 @@ TEST(CreateSale, AmountsBeyondTheDoubleRangeAreRefused) {
   TempApp t;
   t.ok("open_cash_session", open_args(0));
   const char* too_big = "El importe de la venta es demasiado grande";
-  EXPECT_EQ(t.err("create_sale", sale("cash", {line(nullptr, "A", 1e300, 1e10)})), too_big);
+  EXPECT_EQ(t.err("create_sale", sale("cash", {line(nullptr, "A", 1e9, 1e300)})), too_big);
   EXPECT_EQ(t.err("create_sale", sale("cash", {line(nullptr, "A", 1e308, 0)})),
             "Cantidad invalida para \"A\"");
   EXPECT_EQ(t.err("create_sale", sale("cash", {line(nullptr, "A", 1, 1e307)})), too_big);
