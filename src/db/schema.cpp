@@ -70,6 +70,15 @@ CREATE INDEX IF NOT EXISTS idx_credit_sale
 CREATE INDEX IF NOT EXISTS idx_payment_of_customer ON customer_payment(customer_id, id, amount);
 )";
 
+// The upload's reads walk products by their change time and cancelled sales
+// by their cancellation time, a page at a time from a cursor; without these
+// every page would sort the whole table. The sale index holds only the few
+// cancelled sales. After the upgrades, like the read indexes.
+constexpr std::string_view kSyncIndexes = R"(
+CREATE INDEX IF NOT EXISTS idx_product_updated ON product(updated_at, id);
+CREATE INDEX IF NOT EXISTS idx_sale_cancelled ON sale(cancelled_at, id) WHERE cancelled_at IS NOT NULL;
+)";
+
 // Data kept beside the sales so that the sale history and the period
 // reports need not walk every sale: the number of sales (the unfiltered
 // history's count) and the report figures of each past day (report_days.h).
@@ -497,6 +506,7 @@ void run_schema(Db& db) {
   migrate_sale_credit(db);
   db.exec(kSaleCustomerIndex);
   db.exec(kReadIndexes);
+  db.exec(kSyncIndexes);
   ensure_derived_data(db);
 }
 
