@@ -75,8 +75,8 @@ CREATE INDEX IF NOT EXISTS idx_payment_of_customer ON customer_payment(customer_
 // every page would sort the whole table. The sale index holds only the few
 // cancelled sales. After the upgrades, like the read indexes.
 constexpr std::string_view kSyncIndexes = R"(
-CREATE INDEX IF NOT EXISTS idx_product_updated ON product(updated_at, id);
-CREATE INDEX IF NOT EXISTS idx_sale_cancelled ON sale(cancelled_at, id) WHERE cancelled_at IS NOT NULL;
+CREATE INDEX IF NOT EXISTS idx_changed_product ON product(updated_at, id);
+CREATE INDEX IF NOT EXISTS idx_cancelled_sale ON sale(cancelled_at, id) WHERE cancelled_at IS NOT NULL;
 )";
 
 // Data kept beside the sales so that the sale history and the period

@@ -113,12 +113,30 @@ void init_curl() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Whether the TLS handshake had completed.
+bool secured(CURL* c) {
+  curl_off_t app_connect = 0;
+  curl_easy_getinfo(c, CURLINFO_APPCONNECT_TIME_T, &app_connect);
+  return app_connect > 0;
+}
+
+// Whether no address was ever found for the name.
+bool unresolved(CURL* c) {
+  curl_off_t lookup = 0;
+  char* ip = nullptr;
+  curl_easy_getinfo(c, CURLINFO_NAMELOOKUP_TIME_T, &lookup);
+  curl_easy_getinfo(c, CURLINFO_PRIMARY_IP, &ip);
+  return lookup == 0 && (ip == nullptr || ip[0] == '\0');
+}
+
 TransportKind kind_of(CURLcode rc, CURL* c) {
   switch (rc) {
     case CURLE_URL_MALFORMAT:
       return TransportKind::invalid_url;
     case CURLE_UNSUPPORTED_PROTOCOL:
-      return TransportKind::unsupported_scheme;
+      // Also libcurl's answer to a reply without a status line (HTTP/0.9),
+      // which comes once the secure channel stands.
+      return secured(c) ? TransportKind::bad_status : TransportKind::unsupported_scheme;
     case CURLE_COULDNT_RESOLVE_HOST:
       return TransportKind::dns;
     case CURLE_COULDNT_CONNECT:
@@ -127,13 +145,12 @@ TransportKind kind_of(CURLcode rc, CURL* c) {
       return TransportKind::redirects;
     case CURLE_WEIRD_SERVER_REPLY:  // libcurl gives no kind of its own for a bad header line
       return TransportKind::bad_status;
-    case CURLE_OPERATION_TIMEDOUT: {
-      // Before the secure channel stood, the server did not take the
-      // connection in time; after it, the exchange itself was too slow.
-      curl_off_t app_connect = 0;
-      curl_easy_getinfo(c, CURLINFO_APPCONNECT_TIME_T, &app_connect);
-      return app_connect == 0 ? TransportKind::connect : TransportKind::io;
-    }
+    case CURLE_OPERATION_TIMEDOUT:
+      // Before the name was resolved, the name service did not answer; before
+      // the secure channel stood, the server did not take the connection in
+      // time; after it, the exchange itself was too slow.
+      if (unresolved(c)) return TransportKind::dns;
+      return secured(c) ? TransportKind::io : TransportKind::connect;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:

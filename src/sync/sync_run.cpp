@@ -38,11 +38,13 @@ struct RunClock {
   std::string bound;  // rows written before this are settled ("" : none is)
 };
 
-RunClock read_clock(Db& db, std::chrono::seconds settle) {
+RunClock read_clock(Db& db, std::chrono::seconds settle, const std::optional<std::string>& now) {
   try {
     Statement st =
-        db.prepare("SELECT datetime('now', 'localtime'), datetime('now', ?1, 'localtime')");
+        db.prepare(now ? "SELECT ?2, datetime(?2, ?1)"
+                       : "SELECT datetime('now', 'localtime'), datetime('now', ?1, 'localtime')");
     st.bind(1, fmt::format("-{} seconds", settle.count()));
+    if (now) st.bind(2, *now);
     if (st.step() && !st.is_null(0) && !st.is_null(1)) return {st.get_text(0), st.get_text(1)};
   } catch (const DbError&) {
   }
@@ -180,7 +182,7 @@ class Run {
 
 SyncResult Run::go() {
   const AppSettings settings = get_settings(db_);
-  const RunClock clock = read_clock(db_, options_.settle);
+  const RunClock clock = read_clock(db_, options_.settle, options_.now);
   try_set(db_, kSyncLastRunAt, clock.now);
 
   const TextIdCursor product_start{get_setting(db_, kSyncCursorProductUpdatedAt).value_or(""),

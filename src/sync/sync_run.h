@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/app_context.h"
@@ -71,6 +72,9 @@ struct SyncOptions {
   // How old a row's time must be before a text cursor may pass it.
   std::chrono::seconds settle{60};
   int max_passes = kSyncMaxPasses;
+  // The run's start as a local time text, in place of the database's clock
+  // (tests, to put runs and rows in a known order).
+  std::optional<std::string> now;
   const std::atomic<bool>* stop = nullptr;  // set when the program closes
   SyncRunStats* stats = nullptr;
 };
