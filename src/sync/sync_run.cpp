@@ -279,11 +279,17 @@ SyncResult Run::go() {
     if (!u.cash_movements.empty()) writes.movement_id = u.cash_movements.back().source_id;
 
     if (u.empty()) {
-      // Nothing to send: only the cancellation watermark can move.
+      // Nothing to send: only the cancellation watermark can move. Nothing
+      // sent depends on it, so if it cannot be stored the next run simply
+      // looks at the same cancellations again.
       if (writes.cancellation) {
-        CursorWrites only;
-        only.cancellation = writes.cancellation;
-        store_cursors(db_, only);
+        try {
+          Transaction tx(db_, Transaction::Kind::immediate);
+          set_setting(db_, kSyncCursorCancelledAt, writes.cancellation->text);
+          set_setting(db_, kSyncCursorCancelledSaleId, std::to_string(writes.cancellation->id));
+          tx.commit();
+        } catch (const DbError&) {
+        }
       }
       break;
     }

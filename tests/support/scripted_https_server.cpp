@@ -308,6 +308,7 @@ void ScriptedHttpsServer::serve(int fd) {
     req.body.append(buf, static_cast<std::size_t>(n));
   }
   const std::string path = req.path();
+  if (!keep_bodies_.load()) std::string().swap(req.body);
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(std::move(req));

@@ -84,6 +84,10 @@ class ScriptedHttpsServer {
   std::string base_url() const;  // https://127.0.0.1:PORT
   const std::filesystem::path& ca_file() const { return certs_.ca_file; }
 
+  // Bodies are kept with their requests unless told otherwise (the
+  // benchmark, whose peak memory must be the program's, not the server's).
+  void keep_bodies(bool keep) { keep_bodies_ = keep; }
+
   std::vector<RecordedRequest> requests() const;
   std::vector<RecordedRequest> requests(const std::string& path) const;
   void clear_requests();
@@ -101,6 +105,7 @@ class ScriptedHttpsServer {
   int listen_fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> keep_bodies_{true};
   std::atomic<int> open_connections_{0};
   mutable std::mutex mutex_;
   std::condition_variable wake_;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/dispatcher.h"
+#include "support/process.h"
 #include "sync_fixture.h"
 
 namespace kesto::testing {
@@ -74,6 +75,22 @@ TEST_F(SyncCommands, TheProgramsOwnAddressIsTheBuildsConstant) {
   EXPECT_EQ(AppContext{}.server_base_url, kServerBaseUrl);
   EXPECT_EQ(std::string(kServerBaseUrl).rfind("https://", 0), 0u);
   EXPECT_NE(std::string(kServerBaseUrl).back(), '/');
+}
+
+// A test build may be pointed at a loopback test server, and only at one.
+TEST_F(SyncCommands, KestoCallOfATestBuildTakesALoopbackServer) {
+  add_sale("2025-03-01 10:00:00");
+  const std::string base = std::string(KESTO_CALL_BIN) + " --data " + app.data_dir.string();
+  const CommandRun ok = run_command(base + " --server " + server.base_url() + " --server-ca " +
+                                    server.ca_file().string() + " sync_now 2>&1");
+  EXPECT_EQ(ok.status, 0) << ok.output;
+  EXPECT_NE(ok.output.find("\"sales\":1"), std::string::npos) << ok.output;
+  EXPECT_EQ(uploads().size(), 1u);
+  for (const char* url : {"https://api.example.com", "https://127.0.0.1:1/x", "http://127.0.0.1:1",
+                          "https://127.0.0.1.example.com:1"}) {
+    const CommandRun refused = run_command(base + " --server " + url + " get_sync_state 2>&1");
+    EXPECT_EQ(refused.status, 2) << url << ": " << refused.output;
+  }
 }
 
 }  // namespace
