@@ -300,24 +300,27 @@ void bench_sync_upload(const kesto::AppContext& shop, int rounds, Json& results,
     any_error = true;
     return;
   }
-  auto median_of = [&](double Round::*field) {
+  // Median and 95th percentile over the rounds, as measure() takes them.
+  auto spread = [&](auto value) {
     std::vector<double> v;
-    for (const Round& r : done) v.push_back(r.*field);
+    v.reserve(done.size());
+    for (const Round& r : done) v.push_back(value(r));
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    Figures f;
+    f.median_ms = v[v.size() / 2];
+    f.p95_ms =
+        v[std::min(v.size() - 1, static_cast<std::size_t>(static_cast<double>(v.size()) * 0.95))];
+    return f;
+  };
+  auto median_of = [&](double Round::*field) {
+    return spread([field](const Round& r) { return r.*field; }).median_ms;
   };
   auto p95_of = [&](double Round::*field) {
-    std::vector<double> v;
-    for (const Round& r : done) v.push_back(r.*field);
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(v.size() * 0.95))];
+    return spread([field](const Round& r) { return r.*field; }).p95_ms;
   };
-  std::vector<double> work;
-  for (const Round& r : done) work.push_back(r.reading + r.encoding);
-  std::sort(work.begin(), work.end());
-  const double work_median = work[work.size() / 2];
-  const double work_p95 =
-      work[std::min(work.size() - 1, static_cast<std::size_t>(work.size() * 0.95))];
+  const Figures work = spread([](const Round& r) { return r.reading + r.encoding; });
+  const double work_median = work.median_ms;
+  const double work_p95 = work.p95_ms;
   const std::string verdict = work_median < 1000 ? "PASS" : "MISS";
   fmt::print(
       "sync upload, 10 000 sales with {} lines in 50 passes of 200 ({:.1f} MiB sent, largest "

@@ -21,7 +21,7 @@ inline constexpr const char* kSyncPath = "/api/v1/sync";
 inline constexpr const char* kHealthPath = "/api/health";
 // A text reply (JSON or an error body) is read whole up to this size; a
 // longer one counts as unreadable.
-inline constexpr std::size_t kTextReplyLimit = 10 * 1024 * 1024;
+inline constexpr std::size_t kTextReplyLimit = std::size_t{10} * 1024 * 1024;
 
 std::string server_url(const AppContext& app, std::string_view path);
 

@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxHead = 64 * 1024;
-constexpr std::size_t kMaxBody = 64 * 1024 * 1024;
+constexpr std::size_t kMaxHead = std::size_t{64} * 1024;
+constexpr std::size_t kMaxBody = std::size_t{64} * 1024 * 1024;
 constexpr int kMaxConnections = 32;
 
 std::string lower(std::string s) {
@@ -239,7 +239,7 @@ ScriptedReply ScriptedHttpsServer::next_reply(const std::string& path) {
     return r;
   }
   std::size_t& used = used_[path];
-  const ScriptedReply r = it->second[std::min(used, it->second.size() - 1)];
+  ScriptedReply r = it->second[std::min(used, it->second.size() - 1)];
   ++used;
   return r;
 }
@@ -320,11 +320,16 @@ void ScriptedHttpsServer::serve(int fd) {
   if (r.raw) {
     write_all(ssl, *r.raw);
   } else {
-    std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + reason(r.status) + "\r\n";
-    if (!r.content_type.empty()) head += "Content-Type: " + r.content_type + "\r\n";
-    for (const auto& [name, value] : r.headers) head += name + ": " + value + "\r\n";
-    head += r.chunked ? "Transfer-Encoding: chunked\r\n"
-                      : "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+    std::string head = "HTTP/1.1 ";
+    head.append(std::to_string(r.status)).append(" ").append(reason(r.status)).append("\r\n");
+    if (!r.content_type.empty())
+      head.append("Content-Type: ").append(r.content_type).append("\r\n");
+    for (const auto& [name, value] : r.headers)
+      head.append(name).append(": ").append(value).append("\r\n");
+    if (r.chunked)
+      head += "Transfer-Encoding: chunked\r\n";
+    else
+      head.append("Content-Length: ").append(std::to_string(r.body.size())).append("\r\n");
     head += "Connection: close\r\n\r\n";
     if (!write_all(ssl, head)) return;
     if (r.chunked) {

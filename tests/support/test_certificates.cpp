@@ -34,7 +34,7 @@ X509* make_cert(EVP_PKEY* key, const char* cn, long serial, X509* issuer, EVP_PK
   X509_set_version(cert, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
   X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 7 * 86400);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 7L * 86400);
   X509_set_pubkey(cert, key);
   X509_NAME* name = X509_get_subject_name(cert);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn),
