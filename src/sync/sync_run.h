@@ -11,7 +11,9 @@
 //   share one updated_at are never cut apart by a page.
 // - Sales go twice over: new ones by id after sync.cursor.sale_id, and those
 //   cancelled after they were sent again, in (cancelled_at, id) order after
-//   sync.cursor.cancelled_at and sync.cursor.cancelled_sale_id.
+//   sync.cursor.cancelled_at and sync.cursor.cancelled_sale_id. Once every
+//   sale is sent and no cancellation waits, that cursor jumps to the run's
+//   settled time: any sale cancelled before it was read (and sent) cancelled.
 // - A text cursor never passes a row written less than a minute before the
 //   run began ("settled"): a row written in the same second as the cursor, or
 //   committed a moment after the read, would otherwise fall behind it. Such
