@@ -9,7 +9,10 @@
 // reset and bound again for each round. It prints median and 95th percentile
 // in milliseconds, the ratio of the two medians, the target and whether it is
 // met, and the process's peak memory; --json writes the same figures and
-// --only runs just the cases whose name holds TEXT. It
+// --only runs just the cases whose name holds TEXT. The last case uploads the
+// newest 10 000 sales with their lines (50 passes) to a loopback HTTPS server
+// of the benchmark's own, and splits the run's time into reading, encoding
+// and waiting for the server. It
 // works on a copy of the shop (DIR/scratch, removed afterwards), and exits 1
 // when any command answered an error.
 #include <fcntl.h>
@@ -48,6 +51,8 @@
 #include "printing/ticket_layout.h"
 #include "shop_generator.h"
 #include "support/cups_scheduler.h"
+#include "support/scripted_https_server.h"
+#include "sync/sync_run.h"
 
 namespace fs = std::filesystem;
 using kesto::Json;
@@ -212,6 +217,161 @@ fs::path scratch_copy(const fs::path& data) {
     if (!synced) throw std::runtime_error("cannot write out the copy of " + std::string(f));
   }
   return scratch;
+}
+
+// The process's resident set now and its high-water mark since the last
+// reset, in KiB (from /proc/self/status).
+std::pair<long, long> rss_kib() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  long rss = 0, hwm = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) rss = std::stol(line.substr(6));
+    if (line.rfind("VmHWM:", 0) == 0) hwm = std::stol(line.substr(6));
+  }
+  return {rss, hwm};
+}
+
+// Starts the high-water mark again from the current resident set (Linux 4.0
+// and later), so a case's peak is its own and not an earlier case's.
+void reset_peak_rss() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// One synchronisation run of the newest 10 000 sales, as the program makes it
+// (its own connection, 50 passes of 200 sales with their lines, one HTTPS
+// request each), against a loopback server that answers 200 at once. The
+// cursors are set before each round so that exactly those sales are due and
+// nothing else: products, sessions, movements and cancellations are at
+// their ends.
+void bench_sync_upload(const kesto::AppContext& shop, int rounds, Json& results, bool& any_error) {
+  kesto::testing::ScriptedHttpsServer server;
+  kesto::testing::ScriptedReply accepted;
+  accepted.body = "{}";
+  server.reply("/api/v1/sync", accepted);
+  server.keep_bodies(false);
+  server.start();
+  kesto::AppContext app = shop;
+  app.server_base_url = server.base_url();
+  app.extra_ca_file = server.ca_file();
+  {
+    const fs::path credential = app.data_dir / "server-credential";
+    std::ofstream(credential) << "kst_bench";
+    fs::permissions(credential, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  auto reset_cursors = [&] {
+    kesto::Db db = kesto::open_db(app);
+    db.exec(
+        "INSERT OR REPLACE INTO app_setting (key, value) VALUES "
+        "('sync.share_catalog', '0'),"
+        "('sync.cursor.sale_id', (SELECT CAST(max(id) - 10000 AS TEXT) FROM sale)),"
+        "('sync.cursor.cancelled_at', datetime('now', 'localtime')),"
+        "('sync.cursor.cancelled_sale_id', '9223372036854775807'),"
+        "('sync.cursor.session_id', (SELECT CAST(max(id) AS TEXT) FROM cash_register_session)),"
+        "('sync.cursor.movement_id', (SELECT CAST(max(id) AS TEXT) FROM cash_movement))");
+  };
+  struct Round {
+    double total = 0, reading = 0, encoding = 0, waiting = 0;
+  };
+  std::vector<Round> done;
+  kesto::SyncRunStats stats;
+  long peak_kib = 0, base_kib = 0;
+  std::string error;
+  auto ms = [](std::chrono::nanoseconds d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+  };
+  for (int i = 0; i < rounds + 1 && error.empty(); ++i) {  // the first round warms up
+    reset_cursors();
+    base_kib = rss_kib().first;
+    reset_peak_rss();
+    stats = {};
+    kesto::SyncOptions options;
+    options.stats = &stats;
+    const auto t0 = Clock::now();
+    kesto::SyncResult r;
+    try {
+      r = kesto::run_sync(app, options);
+    } catch (const std::exception& e) {
+      error = e.what();
+      break;
+    }
+    const double total = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    peak_kib = std::max(peak_kib, rss_kib().second - base_kib);
+    if (!r.ok || r.sales != 10000 || stats.passes != 50) {
+      error = fmt::format("{} ({} sales, {} passes)", r.message, r.sales, stats.passes);
+      break;
+    }
+    if (i > 0) done.push_back({total, ms(stats.reading), ms(stats.encoding), ms(stats.waiting)});
+  }
+  fs::remove(app.data_dir / "server-credential");
+  if (!error.empty() || done.empty()) {
+    fmt::print("sync upload (10 000 sales, 50 passes): error: {}\n", error);
+    results.push_back({{"case", "sync upload (10 000 sales, 50 passes)"}, {"error", error}});
+    any_error = true;
+    return;
+  }
+  // Median and 95th percentile over the rounds, as measure() takes them.
+  auto spread = [&](auto value) {
+    std::vector<double> v;
+    v.reserve(done.size());
+    for (const Round& r : done) v.push_back(value(r));
+    std::sort(v.begin(), v.end());
+    Figures f;
+    f.median_ms = v[v.size() / 2];
+    f.p95_ms =
+        v[std::min(v.size() - 1, static_cast<std::size_t>(static_cast<double>(v.size()) * 0.95))];
+    return f;
+  };
+  auto median_of = [&](double Round::*field) {
+    return spread([field](const Round& r) { return r.*field; }).median_ms;
+  };
+  auto p95_of = [&](double Round::*field) {
+    return spread([field](const Round& r) { return r.*field; }).p95_ms;
+  };
+  const Figures work = spread([](const Round& r) { return r.reading + r.encoding; });
+  const double work_median = work.median_ms;
+  const double work_p95 = work.p95_ms;
+  const std::string verdict = work_median < 1000 ? "PASS" : "MISS";
+  fmt::print(
+      "sync upload, 10 000 sales with {} lines in 50 passes of 200 ({:.1f} MiB sent, largest "
+      "body {:.0f} KiB), {} rounds:\n",
+      [&] {
+        kesto::Db db = kesto::open_db(app);
+        kesto::Statement st = db.prepare(
+            "SELECT count(*) FROM sale_item WHERE sale_id > (SELECT max(id) - 10000 FROM sale)");
+        st.step();
+        return st.get_i64(0);
+      }(),
+      static_cast<double>(stats.bytes_sent) / (1024.0 * 1024.0),
+      static_cast<double>(stats.largest_body) / 1024.0, done.size());
+  fmt::print("  reading + encoding: median {:.1f} ms, p95 {:.1f} ms (target < 1000 ms: {})\n",
+             work_median, work_p95, verdict);
+  fmt::print(
+      "    reading {:.1f} ms, encoding {:.1f} ms; waiting for the server {:.1f} ms; whole "
+      "run {:.1f} ms (medians)\n",
+      median_of(&Round::reading), median_of(&Round::encoding), median_of(&Round::waiting),
+      median_of(&Round::total));
+  fmt::print("  peak memory of the run, above the resident set at its start: {:.1f} MiB\n",
+             static_cast<double>(peak_kib) / 1024.0);
+  results.push_back({{"case", "sync upload: reading + encoding (10 000 sales)"},
+                     {"median_ms", work_median},
+                     {"p95_ms", work_p95},
+                     {"target", "< 1000 ms"},
+                     {"target_ms", 1000},
+                     {"result", verdict}});
+  results.push_back({{"case", "sync upload: reading"},
+                     {"median_ms", median_of(&Round::reading)},
+                     {"p95_ms", p95_of(&Round::reading)}});
+  results.push_back({{"case", "sync upload: encoding"},
+                     {"median_ms", median_of(&Round::encoding)},
+                     {"p95_ms", p95_of(&Round::encoding)}});
+  results.push_back({{"case", "sync upload: waiting (loopback server)"},
+                     {"median_ms", median_of(&Round::waiting)},
+                     {"p95_ms", p95_of(&Round::waiting)}});
+  results.push_back({{"case", "sync upload: whole run (50 passes)"},
+                     {"median_ms", median_of(&Round::total)},
+                     {"p95_ms", p95_of(&Round::total)},
+                     {"peak_rss_above_start_kib", peak_kib}});
 }
 
 int run_benchmarks(const fs::path& data, int iterations, const std::string& json_out,
@@ -751,6 +911,8 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
       results.push_back({{"case", "print_sale_ticket (private CUPS)"}, {"skipped", e.what()}});
     }
   }
+  if (only.empty() || std::string("sync upload").find(only) != std::string::npos)
+    bench_sync_upload(app, std::max(3, std::min(iterations, 10)), results, any_error);
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -102,6 +102,13 @@ console.log(
   `peak memory (RSS): benchmark process ${mib(backend.peak_rss_kib)} MiB; ` +
     `window ${mib(windowRun.peak_rss_kb)} MiB (${parts})`,
 );
+const upload = backend.results.find(
+  (r) => r.peak_rss_above_start_kib !== undefined,
+);
+if (upload)
+  console.log(
+    `peak memory of the server upload run, above its start: ${mib(upload.peak_rss_above_start_kib)} MiB`,
+  );
 
 writeFileSync(
   outFile,

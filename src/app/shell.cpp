@@ -14,11 +14,13 @@
 #include "app/app_paths.h"
 #include "app/page_calls.h"
 #include "app/setup.h"
+#include "app/test_server.h"
 #include "app/web_policy.h"
 #include "app/window.h"
 #include "bridge/dispatcher.h"
 #include "common/error.h"
 #include "db/connection.h"
+#include "sync/background_loop.h"
 
 namespace kesto {
 
@@ -28,6 +30,8 @@ struct Options {
   std::optional<std::filesystem::path> data_dir;
   bool automation = false;
   bool inspector = false;
+  std::optional<std::string> server;  // test builds only
+  std::optional<std::filesystem::path> server_ca;
 };
 
 std::optional<Options> parse_options(int argc, char** argv) {
@@ -43,9 +47,18 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.automation = true;
     } else if (arg == "--inspector") {
       options.inspector = true;
+#ifdef KESTO_TEST_BUILD
+    } else if (arg == "--server" && i + 1 < argc && is_loopback_server_url(argv[i + 1])) {
+      options.server = argv[++i];
+    } else if (arg == "--server-ca" && i + 1 < argc) {
+      options.server_ca = argv[++i];
+#endif
     } else {
       std::cerr << "opción desconocida: " << arg << "\n"
                 << "uso: kesto-pos [--data CARPETA] [--automation] [--inspector]\n";
+#ifdef KESTO_TEST_BUILD
+      std::cerr << "     (pruebas) [--server https://127.0.0.1:PUERTO] [--server-ca CA.pem]\n";
+#endif
       return std::nullopt;
     }
   }
@@ -65,6 +78,8 @@ int run(int argc, char** argv) {
     app.data_dir =
         options->data_dir ? std::filesystem::absolute(*options->data_dir) : default_data_dir();
     app.downloads_dir = default_downloads_dir();
+    if (options->server) app.server_base_url = *options->server;
+    if (options->server_ca) app.extra_ca_file = std::filesystem::absolute(*options->server_ca);
   } catch (const CommandError& e) {
     std::cerr << e.what() << '\n';
     return 1;
@@ -92,12 +107,26 @@ int run(int argc, char** argv) {
     return 1;
   }
 
+  // The server exchange's periodic work, once the window exists; stopped
+  // before anything is torn down.
+  std::unique_ptr<BackgroundLoop> background = make_background_loop(app);
+  try {
+    background->start();
+  } catch (const std::exception&) {
+    std::cerr << "failed to spawn thread\n";
+    return 1;
+  }
+
   Dispatcher dispatcher(app);
   window->load(std::string(kStartUri),
                [&window, &dispatcher](const std::string& message, Respond respond) {
                  carry_page_call(*window, dispatcher, message, std::move(respond));
                });
   window->run();
+
+  // The background thread ends first (a request in flight is cut short), so
+  // it never runs while the process exits.
+  background->stop();
 
   // Closing the window ends the program at once: an asynchronous command
   // still running (a slow download) is abandoned rather than waited for.

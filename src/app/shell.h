@@ -11,7 +11,10 @@ namespace kesto {
 //   kesto-pos [--data DIR] [--automation] [--inspector]
 // --data (or KESTO_DATA_DIR) runs on another data folder (tests, support);
 // --automation lets WebDriver drive the window (tests only); --inspector
-// (or KESTO_INSPECTOR=1) turns the web inspector on for a developer.
+// (or KESTO_INSPECTOR=1) turns the web inspector on for a developer. Test
+// builds also take --server URL (a loopback address) and --server-ca FILE.
+// The server exchange's background loop runs from the window's start until
+// it closes.
 int run(int argc, char** argv);
 
 }  // namespace kesto

@@ -19,8 +19,10 @@ inline constexpr const char* kAppVersion = KESTO_VERSION;  // also the stored sc
 inline constexpr const char* kAppIdentifier = "com.bexo.kesto.desktop";
 inline constexpr const char* kProductName = "Kesto POS";
 // The maker's server: "https://" and its host, no trailing slash. Fixed at
-// build time; only tests point a context elsewhere (at a loopback server).
-inline constexpr const char* kServerBaseUrl = "https://api.kesto.mx";
+// build time (the CMake cache option KESTO_SERVER_BASE_URL, checked when the
+// build is configured); only tests point a context elsewhere (at a loopback
+// server), and only test builds accept an option that does.
+inline constexpr const char* kServerBaseUrl = KESTO_SERVER_BASE_URL;
 
 struct AppContext {
   std::filesystem::path data_dir;       // holds kesto.db, backups/, product_images/

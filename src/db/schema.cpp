@@ -80,6 +80,15 @@ CREATE INDEX IF NOT EXISTS idx_po_unpaid
 CREATE INDEX IF NOT EXISTS idx_po_supplier_date ON purchase_order(supplier_id, order_date);
 )";
 
+// The upload's reads walk products by their change time and cancelled sales
+// by their cancellation time, a page at a time from a cursor; without these
+// every page would sort the whole table. The sale index holds only the few
+// cancelled sales. After the upgrades, like the read indexes.
+constexpr std::string_view kSyncIndexes = R"(
+CREATE INDEX IF NOT EXISTS idx_changed_product ON product(updated_at, id);
+CREATE INDEX IF NOT EXISTS idx_cancelled_sale ON sale(cancelled_at, id) WHERE cancelled_at IS NOT NULL;
+)";
+
 // Data kept beside the sales so that the sale history and the period
 // reports need not walk every sale: the number of sales (the unfiltered
 // history's count) and the report figures of each past day (report_days.h).
@@ -507,6 +516,7 @@ void run_schema(Db& db) {
   migrate_sale_credit(db);
   db.exec(kSaleCustomerIndex);
   db.exec(kReadIndexes);
+  db.exec(kSyncIndexes);
   ensure_derived_data(db);
 }
 

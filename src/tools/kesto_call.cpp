@@ -13,6 +13,7 @@
 
 #include "app/app_paths.h"
 #include "app/setup.h"
+#include "app/test_server.h"
 #include "bridge/dispatcher.h"
 #include "common/error.h"
 #include "common/json.h"
@@ -66,6 +67,18 @@ int run(int argc, char** argv) {
     app.data_dir = argv[i + 1];
     i += 2;
   }
+#ifdef KESTO_TEST_BUILD
+  // Test builds: a loopback test server and its CA (see app/test_server.h).
+  if (i + 1 < argc && std::string(argv[i]) == "--server") {
+    if (!kesto::is_loopback_server_url(argv[i + 1])) return usage();
+    app.server_base_url = argv[i + 1];
+    i += 2;
+  }
+  if (i + 1 < argc && std::string(argv[i]) == "--server-ca") {
+    app.extra_ca_file = argv[i + 1];
+    i += 2;
+  }
+#endif
   if (i >= argc || app.data_dir.empty()) return usage();
   const std::string command = argv[i];
   const std::string args = i + 1 < argc ? argv[i + 1] : "{}";

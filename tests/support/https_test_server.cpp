@@ -1,88 +1,19 @@
 #include "support/https_test_server.h"
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
-
-#include <cstdio>
 #include <stdexcept>
 
 #include "support/temp_app.h"
+#include "support/test_certificates.h"
 
 namespace kesto::testing {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-void check(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(std::string("test certificate: ") + what);
-}
-
-void add_ext(X509* cert, X509* issuer, int nid, const char* value) {
-  X509V3_CTX ctx;
-  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-  check(ext != nullptr, value);
-  X509_add_ext(cert, ext, -1);
-  X509_EXTENSION_free(ext);
-}
-
-X509* make_cert(EVP_PKEY* key, const char* cn, long serial, X509* issuer, EVP_PKEY* issuer_key) {
-  X509* cert = X509_new();
-  X509_set_version(cert, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
-  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 7 * 86400);
-  X509_set_pubkey(cert, key);
-  X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn),
-                             -1, -1, 0);
-  X509* signer = issuer ? issuer : cert;
-  X509_set_issuer_name(cert, X509_get_subject_name(signer));
-  if (issuer == nullptr) {
-    add_ext(cert, cert, NID_basic_constraints, "critical,CA:TRUE");
-    add_ext(cert, cert, NID_key_usage, "critical,keyCertSign,cRLSign");
-    add_ext(cert, cert, NID_subject_key_identifier, "hash");
-  } else {
-    add_ext(cert, signer, NID_basic_constraints, "critical,CA:FALSE");
-    add_ext(cert, signer, NID_key_usage, "critical,digitalSignature");
-    add_ext(cert, signer, NID_ext_key_usage, "serverAuth");
-    add_ext(cert, signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-    add_ext(cert, signer, NID_authority_key_identifier, "keyid");
-  }
-  check(X509_sign(cert, issuer_key, EVP_sha256()) > 0, "sign");
-  return cert;
-}
-
-void write_pem(const fs::path& file, X509* cert, EVP_PKEY* key) {
-  FILE* f = std::fopen(file.c_str(), "w");
-  check(f != nullptr, "open");
-  const bool ok = cert ? PEM_write_X509(f, cert) == 1
-                       : PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-  std::fclose(f);
-  check(ok, "write");
-}
-
-}  // namespace
-
-HttpsTestServer::HttpsTestServer() : dir_(make_temp_dir("tls")), ca_file_(dir_ / "ca.pem") {
-  EVP_PKEY* ca_key = EVP_EC_gen("P-256");
-  EVP_PKEY* server_key = EVP_EC_gen("P-256");
-  check(ca_key && server_key, "key");
-  X509* ca = make_cert(ca_key, "Kesto Test CA", 1, nullptr, ca_key);
-  X509* cert = make_cert(server_key, "localhost", 2, ca, ca_key);
-  write_pem(ca_file_, ca, nullptr);
-  write_pem(dir_ / "server.pem", cert, nullptr);
-  write_pem(dir_ / "server.key", nullptr, server_key);
-  X509_free(cert);
-  X509_free(ca);
-  EVP_PKEY_free(server_key);
-  EVP_PKEY_free(ca_key);
-  server_ = std::make_unique<httplib::SSLServer>((dir_ / "server.pem").c_str(),
-                                                 (dir_ / "server.key").c_str());
-  check(server_->is_valid(), "server");
+HttpsTestServer::HttpsTestServer() : dir_(make_temp_dir("tls")) {
+  const TestCertificates certs = make_test_certificates(dir_);
+  ca_file_ = certs.ca_file;
+  server_ = std::make_unique<httplib::SSLServer>(certs.cert_file.c_str(), certs.key_file.c_str());
+  if (!server_->is_valid()) throw std::runtime_error("test certificate: server");
 }
 
 HttpsTestServer::~HttpsTestServer() {
@@ -102,7 +33,7 @@ void HttpsTestServer::get(const std::string& pattern, httplib::Server::Handler h
 
 void HttpsTestServer::start() {
   port_ = server_->bind_to_any_port("127.0.0.1");
-  check(port_ > 0, "bind");
+  if (port_ <= 0) throw std::runtime_error("test server: bind");
   // The socket already listens: connections queue until the loop accepts.
   thread_ = std::thread([this] { server_->listen_after_bind(); });
 }

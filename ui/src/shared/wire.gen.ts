@@ -431,6 +431,16 @@ export interface SalesSummary {
   payment_breakdown: PaymentBreakdown;
 }
 
+export interface ServerStatus {
+  ok: boolean;
+  host: string;
+  url: string;
+  latency_ms: number;
+  detail: string;
+  technical: string;
+  dev: boolean;
+}
+
 export interface SessionSummary {
   session: CashRegisterSession;
   total_sales_cash: number;
@@ -478,6 +488,26 @@ export interface SupplierProduct {
   supplier_sku: string | null;
 }
 
+export interface SyncResult {
+  ok: boolean;
+  products: number;
+  sales: number;
+  cash_sessions: number;
+  cash_movements: number;
+  message: string;
+}
+
+export interface SyncState {
+  enabled: boolean;
+  last_run_at: string | null;
+  last_ok_at: string | null;
+  last_error: string | null;
+  pending_sales: number;
+  pending_sessions: number;
+  pending_movements: number;
+  pending_products: number;
+}
+
 export interface TopProduct {
   product_name: string;
   total_quantity_sold: number;
@@ -521,6 +551,7 @@ export interface Commands {
   get_store: { args: {}; result: Store | null };
   get_supplier: { args: { id: number }; result: Supplier | null };
   get_supplier_products: { args: { supplierId: number }; result: SupplierProduct[] };
+  get_sync_state: { args: {}; result: SyncState };
   get_today_sales: { args: {}; result: Sale[] };
   get_top_products: { args: { dateFrom: string; dateTo: string; limit: number }; result: TopProduct[] };
   get_user: { args: { id: number }; result: AppUser | null };
@@ -550,9 +581,11 @@ export interface Commands {
   save_product_image: { args: { productId: number; url: string }; result: null };
   save_store: { args: { store: Input<Store> }; result: Store };
   search_products: { args: { query: string; limit?: number | null }; result: ProductSearchItem[] };
+  server_status: { args: {}; result: ServerStatus };
   set_customer_active: { args: { id: number; active: boolean }; result: null };
   set_user_active: { args: { id: number; active: boolean }; result: null };
   set_user_pin: { args: { id: number; pin?: string | null }; result: null };
+  sync_now: { args: {}; result: SyncResult };
   unlink_supplier_product: { args: { supplierId: number; productId: number }; result: null };
   update_category: { args: { id: number; name: string }; result: null };
   update_customer: { args: { customer: Input<CustomerInput> }; result: null };
@@ -602,6 +635,7 @@ export const COMMAND_NAMES = [
   "get_store",
   "get_supplier",
   "get_supplier_products",
+  "get_sync_state",
   "get_today_sales",
   "get_top_products",
   "get_user",
@@ -631,9 +665,11 @@ export const COMMAND_NAMES = [
   "save_product_image",
   "save_store",
   "search_products",
+  "server_status",
   "set_customer_active",
   "set_user_active",
   "set_user_pin",
+  "sync_now",
   "unlink_supplier_product",
   "update_category",
   "update_customer",

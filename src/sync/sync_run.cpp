@@ -1,0 +1,383 @@
+#include "sync/sync_run.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "db/settings.h"
+#include "sync/server_client.h"
+#include "sync/server_texts.h"
+#include "sync/upload_records.h"
+
+namespace kesto {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Positions compare as the reads order their rows: the text byte by byte
+// (a text that begins another is smaller), then the id.
+bool before(const TextIdCursor& a, const TextIdCursor& b) {
+  return a.text < b.text || (a.text == b.text && a.id < b.id);
+}
+
+void try_set(Db& db, const char* key, std::string_view value) {
+  try {
+    set_setting(db, key, value);
+  } catch (const DbError&) {
+    // The run's outcome does not depend on these marks.
+  }
+}
+
+struct RunClock {
+  std::string now;    // local time text of the run's start ("" when unknown)
+  std::string bound;  // rows written before this are settled ("" : none is)
+};
+
+RunClock read_clock(Db& db, std::chrono::seconds settle, const std::optional<std::string>& now) {
+  try {
+    Statement st =
+        db.prepare(now ? "SELECT ?2, datetime(?2, ?1)"
+                       : "SELECT datetime('now', 'localtime'), datetime('now', ?1, 'localtime')");
+    st.bind(1, fmt::format("-{} seconds", settle.count()));
+    if (now) st.bind(2, *now);
+    if (st.step() && !st.is_null(0) && !st.is_null(1)) return {st.get_text(0), st.get_text(1)};
+  } catch (const DbError&) {
+  }
+  return {};
+}
+
+// One stream's two positions: where the next pass reads from, and what may
+// be stored (never past a row that is not settled, or past a row that the
+// stored cursor has not reached in order).
+template <class Position>
+struct Stream {
+  Position stored;
+  Position read;
+};
+
+std::string summary(std::int64_t products, std::int64_t sales, std::int64_t sessions,
+                    std::int64_t movements) {
+  std::vector<std::string> pieces;
+  if (products > 0) pieces.push_back(fmt::format("{} producto(s)", products));
+  if (sales > 0) pieces.push_back(fmt::format("{} venta(s)", sales));
+  if (sessions > 0) pieces.push_back(fmt::format("{} corte(s) de caja", sessions));
+  if (movements > 0) pieces.push_back(fmt::format("{} movimiento(s) de efectivo", movements));
+  if (pieces.empty()) return "Todo estaba respaldado.";
+  return fmt::format("Se respaldaron {}.", fmt::join(pieces, ", "));
+}
+
+std::string retry_later(std::string_view detail) {
+  return fmt::format("No se pudo respaldar ahora, se reintenta después ({})", detail);
+}
+
+// The text for a pass the server did not accept; none when it did (2xx).
+std::optional<std::string> refusal(const ServerReply& reply) {
+  if (reply.no_credential) return std::string(kUploadUnauthorized);
+  const NetReply& net = reply.net;
+  switch (sort_outcome(net)) {
+    case ExchangeOutcome::transport_failure:
+      return retry_later("sin conexión");
+    case ExchangeOutcome::status_failure:
+      if (net.status == 401) return std::string(kUploadUnauthorized);
+      if (net.status < 500)
+        return fmt::format("El servidor no aceptó los datos: {}", read_api_error(net).message);
+      return retry_later(fmt::format("el servidor respondió {}", net.status));
+    case ExchangeOutcome::success:
+      // Only a 2xx says the data was stored: a 1xx or 3xx would move the
+      // cursors past rows the server never kept.
+      if (net.status >= 200 && net.status <= 299) return std::nullopt;
+      return retry_later(fmt::format("el servidor respondió {}", net.status));
+  }
+  return retry_later("sin conexión");
+}
+
+// The cursors one accepted pass stores, each only when it moved.
+struct CursorWrites {
+  std::optional<TextIdCursor> product;
+  std::optional<std::int64_t> sale_id;
+  std::optional<TextIdCursor> cancellation;
+  std::optional<std::int64_t> session_id;
+  std::optional<std::int64_t> movement_id;
+};
+
+// All of a pass's cursors in one transaction: either the pass counts as
+// stored or it is sent again, never half of it.
+void store_cursors(Db& db, const CursorWrites& w) {
+  try {
+    Transaction tx(db, Transaction::Kind::immediate);
+    if (w.product) {
+      set_setting(db, kSyncCursorProductUpdatedAt, w.product->text);
+      set_setting(db, kSyncCursorProductId, std::to_string(w.product->id));
+    }
+    if (w.sale_id) set_setting(db, kSyncCursorSaleId, std::to_string(*w.sale_id));
+    if (w.cancellation) {
+      set_setting(db, kSyncCursorCancelledAt, w.cancellation->text);
+      set_setting(db, kSyncCursorCancelledSaleId, std::to_string(w.cancellation->id));
+    }
+    if (w.session_id) set_setting(db, kSyncCursorSessionId, std::to_string(*w.session_id));
+    if (w.movement_id) set_setting(db, kSyncCursorMovementId, std::to_string(*w.movement_id));
+    tx.commit();
+  } catch (const DbError& e) {
+    throw CommandError(fmt::format(
+        "Los datos se enviaron, pero no se pudo guardar el avance del respaldo: {}", e.what()));
+  }
+}
+
+SyncResult stopped_result() {
+  SyncResult r;
+  r.stopped = true;
+  return r;
+}
+
+SyncResult failed_result(std::string message) {
+  SyncResult r;
+  r.message = std::move(message);
+  return r;
+}
+
+bool settled(const std::string& time, const RunClock& clock) {
+  return !clock.bound.empty() && time < clock.bound;
+}
+
+// The last row of an ordered batch that a stored cursor may pass: rows are
+// in time order, so the settled ones come first.
+template <class Rows, class Key>
+std::optional<TextIdCursor> last_settled(const Rows& rows, const RunClock& clock, Key key) {
+  std::optional<TextIdCursor> out;
+  for (const auto& r : rows) {
+    TextIdCursor k = key(r);
+    if (!settled(k.text, clock)) break;
+    out = std::move(k);
+  }
+  return out;
+}
+
+class Run {
+ public:
+  Run(const AppContext& app, const SyncOptions& options)
+      : app_(app), options_(options), db_(open_db(app)) {}
+
+  SyncResult go();
+
+ private:
+  template <class F>
+  auto timed(std::chrono::nanoseconds SyncRunStats::*field, F&& f) {
+    const auto t0 = Clock::now();
+    auto out = f();
+    if (options_.stats) options_.stats->*field += Clock::now() - t0;
+    return out;
+  }
+
+  bool stopping() const { return options_.stop != nullptr && options_.stop->load(); }
+
+  const AppContext& app_;
+  const SyncOptions& options_;
+  Db db_;
+};
+
+SyncResult Run::go() {
+  const AppSettings settings = get_settings(db_);
+  const RunClock clock = read_clock(db_, options_.settle, options_.now);
+  try_set(db_, kSyncLastRunAt, clock.now);
+
+  const TextIdCursor product_start{get_setting(db_, kSyncCursorProductUpdatedAt).value_or(""),
+                                   setting_i64(db_, kSyncCursorProductId)};
+  const std::int64_t sale_start = setting_i64(db_, kSyncCursorSaleId);
+  const TextIdCursor cancel_start{get_setting(db_, kSyncCursorCancelledAt).value_or(""),
+                                  setting_i64(db_, kSyncCursorCancelledSaleId)};
+  const std::int64_t session_start = setting_i64(db_, kSyncCursorSessionId);
+  const std::int64_t movement_start = setting_i64(db_, kSyncCursorMovementId);
+
+  Stream<TextIdCursor> products{product_start, product_start};
+  std::int64_t sale_read = sale_start;
+  Stream<TextIdCursor> cancels{cancel_start, cancel_start};
+  Stream<std::int64_t> sessions{session_start, session_start};
+  std::int64_t movement_read = movement_start;
+  // The cancellation stream's settled bound as a position: every sent sale
+  // cancelled before it has been sent in its cancelled state.
+  const TextIdCursor watermark{clock.bound, 0};
+
+  UploadReader reader(db_);
+  SyncResult totals;
+  for (int pass = 0; pass < options_.max_passes; ++pass) {
+    if (stopping()) return stopped_result();
+    struct Batch {
+      SyncUpload upload;
+      bool products_full = false, sales_full = false, cancels_full = false;
+      std::int64_t cancel_limit = 0;
+      std::size_t new_sales = 0;
+    };
+    Batch b = timed(&SyncRunStats::reading, [&] {
+      Batch batch;
+      SyncUpload& u = batch.upload;
+      if (settings.sync_share_catalog) {
+        u.products = reader.products_after(products.read, kSyncBatchSize);
+        batch.products_full = static_cast<std::int64_t>(u.products.size()) == kSyncBatchSize;
+      }
+      u.sales = reader.sales_after(sale_read, kSyncBatchSize);
+      batch.new_sales = u.sales.size();
+      batch.sales_full = static_cast<std::int64_t>(u.sales.size()) == kSyncBatchSize;
+      // Cancellations share the pass's 200 sales, after the new ones. Only
+      // sales already sent qualify (the new ones carry their own state), and
+      // of those sent earlier in this run only the ones cancelled lately: the
+      // rest were read after their cancellation.
+      batch.cancel_limit = kSyncBatchSize - static_cast<std::int64_t>(u.sales.size());
+      if (batch.cancel_limit > 0) {
+        std::vector<SyncSale> again = reader.cancellations_after(
+            cancels.read, sale_read, sale_start, clock.bound, batch.cancel_limit);
+        batch.cancels_full = static_cast<std::int64_t>(again.size()) == batch.cancel_limit;
+        for (SyncSale& s : again) u.sales.push_back(std::move(s));
+      }
+      u.cash_sessions = reader.sessions_after(sessions.read, kSyncBatchSize);
+      u.cash_movements = reader.movements_after(movement_read, kSyncBatchSize);
+      return batch;
+    });
+    const SyncUpload& u = b.upload;
+    const auto new_sales = std::span(u.sales).first(b.new_sales);
+    const auto again = std::span(u.sales).subspan(b.new_sales);
+    // Every sale up to the newest is sent and no cancellation waits below
+    // the bound: the cancellation cursor may jump to the bound.
+    const bool cancels_exhausted = !b.sales_full && b.cancel_limit > 0 && !b.cancels_full;
+
+    CursorWrites writes;
+    if (!u.products.empty()) {
+      if (!before(products.read, products.stored) && !before(products.stored, products.read)) {
+        writes.product = last_settled(u.products, clock, [](const SyncProduct& p) {
+          return TextIdCursor{p.updated_at, p.source_id};
+        });
+      }
+    }
+    if (!new_sales.empty() && new_sales.back().source_id > sale_read)
+      writes.sale_id = new_sales.back().source_id;
+    {
+      std::optional<TextIdCursor> c;
+      if (!again.empty() && !before(cancels.read, cancels.stored) &&
+          !before(cancels.stored, cancels.read)) {
+        c = last_settled(again, clock, [](const SyncSale& s) {
+          return TextIdCursor{s.cancelled_at.value_or(""), s.source_id};
+        });
+      }
+      if (cancels_exhausted && !clock.bound.empty() && (!c || before(*c, watermark)) &&
+          before(cancels.stored, watermark))
+        c = watermark;
+      if (c && before(cancels.stored, *c)) writes.cancellation = c;
+    }
+    if (!u.cash_sessions.empty() && sessions.read == sessions.stored &&
+        u.cash_sessions.front().status == "closed") {
+      std::int64_t last_closed = sessions.stored;
+      for (const SyncCashSession& s : u.cash_sessions) {
+        if (s.status != "closed") break;
+        last_closed = s.source_id;
+      }
+      writes.session_id = last_closed;
+    }
+    if (!u.cash_movements.empty()) writes.movement_id = u.cash_movements.back().source_id;
+
+    if (u.empty()) {
+      // Nothing to send: only the cancellation watermark can move. Nothing
+      // sent depends on it, so if it cannot be stored the next run simply
+      // looks at the same cancellations again.
+      if (writes.cancellation) {
+        try {
+          Transaction tx(db_, Transaction::Kind::immediate);
+          set_setting(db_, kSyncCursorCancelledAt, writes.cancellation->text);
+          set_setting(db_, kSyncCursorCancelledSaleId, std::to_string(writes.cancellation->id));
+          tx.commit();
+        } catch (const DbError&) {
+        }
+      }
+      break;
+    }
+
+    HttpRequest request;
+    request.method = "POST";
+    request.url = server_url(app_, kSyncPath);
+    request.headers = {"Content-Type: application/json"};
+    request.body = timed(&SyncRunStats::encoding, [&] { return encode_upload(u); });
+    request.timeout = options_.timeout;
+    request.body_limit = kTextReplyLimit;
+    request.body_wanted = BodyWanted::api_errors;
+    request.cancel = options_.stop;
+    if (options_.stats) {
+      options_.stats->passes += 1;
+      options_.stats->bytes_sent += request.body.size();
+      options_.stats->largest_body = std::max(options_.stats->largest_body, request.body.size());
+    }
+    const ServerReply reply =
+        timed(&SyncRunStats::waiting, [&] { return send_authenticated(app_, std::move(request)); });
+    // Closing: a reply that came whole still counts, anything else ends the
+    // run without a word.
+    if (reply.net.outcome == NetOutcome::cancelled ||
+        (stopping() && reply.net.outcome != NetOutcome::answered))
+      return stopped_result();
+    if (reply.net.outcome == NetOutcome::failed) throw CommandError(reply.net.description);
+    if (const std::optional<std::string> text = refusal(reply)) {
+      try_set(db_, kSyncLastError, *text);
+      return failed_result(*text);
+    }
+
+    store_cursors(db_, writes);
+    if (writes.product) products.stored = *writes.product;
+    if (writes.cancellation) cancels.stored = *writes.cancellation;
+    if (writes.session_id) sessions.stored = *writes.session_id;
+    if (!u.products.empty())
+      products.read = {u.products.back().updated_at, u.products.back().source_id};
+    if (!new_sales.empty()) sale_read = std::max(sale_read, new_sales.back().source_id);
+    if (!again.empty())
+      cancels.read = {again.back().cancelled_at.value_or(""), again.back().source_id};
+    if (cancels_exhausted && before(cancels.read, cancels.stored)) cancels.read = cancels.stored;
+    if (!u.cash_sessions.empty()) sessions.read = u.cash_sessions.back().source_id;
+    if (!u.cash_movements.empty()) movement_read = u.cash_movements.back().source_id;
+
+    totals.products += static_cast<std::int64_t>(u.products.size());
+    totals.sales += static_cast<std::int64_t>(u.sales.size());
+    totals.cash_sessions += static_cast<std::int64_t>(u.cash_sessions.size());
+    totals.cash_movements += static_cast<std::int64_t>(u.cash_movements.size());
+
+    const bool more = b.products_full || b.sales_full || b.cancels_full ||
+                      static_cast<std::int64_t>(u.cash_sessions.size()) == kSyncBatchSize ||
+                      static_cast<std::int64_t>(u.cash_movements.size()) == kSyncBatchSize;
+    if (!more) break;
+  }
+
+  try_set(db_, kSyncLastOkAt, clock.now);
+  try_set(db_, kSyncLastError, "");
+  totals.ok = true;
+  totals.message =
+      summary(totals.products, totals.sales, totals.cash_sessions, totals.cash_movements);
+  return totals;
+}
+
+}  // namespace
+
+std::int64_t setting_i64(Db& db, const char* key) {
+  const std::optional<std::string> stored = get_setting(db, key);
+  if (!stored) return 0;
+  return parse_setting_int(*stored).value_or(0);
+}
+
+SyncResult run_sync(const AppContext& app, const SyncOptions& options) {
+  Run run(app, options);
+  return run.go();
+}
+
+void run_automatic_sync(const AppContext& app, const SyncOptions& options) {
+  try {
+    run_sync(app, options);
+  } catch (const CommandError& e) {
+    if (options.stop != nullptr && options.stop->load()) return;
+    try {
+      Db db = open_db(app);
+      set_setting(db, kSyncLastError, e.what());
+    } catch (const std::exception&) {
+      // The database itself is out of reach; the next turn tries again.
+    }
+  }
+}
+
+}  // namespace kesto

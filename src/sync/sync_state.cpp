@@ -1,0 +1,104 @@
+#include "sync/sync_state.h"
+
+#include <chrono>
+#include <limits>
+
+#include "db/settings.h"
+
+namespace kesto {
+
+namespace {
+
+std::optional<std::string> non_empty_setting(Db& db, const char* key) {
+  std::optional<std::string> v = get_setting(db, key);
+  if (v && v->empty()) return std::nullopt;
+  return v;
+}
+
+template <class... Values>
+std::int64_t count(Db& db, const char* sql, const Values&... values) {
+  Statement st = db.prepare(sql);
+  st.bind_all(values...);
+  if (!st.step()) throw DbError(kNoRows);
+  return st.get_i64(0);
+}
+
+}  // namespace
+
+SyncState get_sync_state(const AppContext& app) {
+  Db db = open_db(app);
+  const AppSettings settings = get_settings(db);
+  SyncState s;
+  s.enabled = settings.sync_enabled;
+  s.last_run_at = non_empty_setting(db, kSyncLastRunAt);
+  s.last_ok_at = non_empty_setting(db, kSyncLastOkAt);
+  s.last_error = non_empty_setting(db, kSyncLastError);
+
+  const std::int64_t sale_id = setting_i64(db, kSyncCursorSaleId);
+  const std::string cancelled_at = get_setting(db, kSyncCursorCancelledAt).value_or("");
+  const std::int64_t cancelled_id = setting_i64(db, kSyncCursorCancelledSaleId);
+  if (settings.sync_share_catalog) {
+    s.pending_products = count(db, "SELECT COUNT(*) FROM product WHERE (updated_at, id) > (?1, ?2)",
+                               get_setting(db, kSyncCursorProductUpdatedAt).value_or(""),
+                               setting_i64(db, kSyncCursorProductId));
+  }
+  // The run's two reads of sales: the new ones, and the sent ones whose
+  // cancellation is after the cancellation cursor.
+  s.pending_sales = count(db,
+                          "SELECT (SELECT COUNT(*) FROM sale WHERE id > ?1) + "
+                          "(SELECT COUNT(*) FROM sale WHERE cancelled_at IS NOT NULL "
+                          "AND (cancelled_at, id) > (?2, ?3) AND id <= ?1)",
+                          sale_id, cancelled_at, cancelled_id);
+  s.pending_sessions = count(db, "SELECT COUNT(*) FROM cash_register_session WHERE id > ?1",
+                             setting_i64(db, kSyncCursorSessionId));
+  s.pending_movements = count(db, "SELECT COUNT(*) FROM cash_movement WHERE id > ?1",
+                              setting_i64(db, kSyncCursorMovementId));
+  return s;
+}
+
+std::uint64_t parse_unix_seconds(std::string_view stored) {
+  if (!stored.empty() && stored.front() == '+') stored.remove_prefix(1);
+  if (stored.empty()) return 0;
+  std::uint64_t v = 0;
+  for (const char c : stored) {
+    if (c < '0' || c > '9') return 0;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (v > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return 0;
+    v = v * 10 + digit;
+  }
+  return v;
+}
+
+void auto_sync_tick(const AppContext& app, const SyncOptions& options,
+                    std::optional<std::uint64_t> now) {
+  {
+    std::optional<Db> db;
+    try {
+      db.emplace(open_db(app));
+    } catch (const DbError&) {
+      return;
+    }
+    const AppSettings settings = get_settings(*db);
+    if (!settings.sync_enabled) return;
+    if (!now) {
+      const auto since_epoch = std::chrono::duration_cast<std::chrono::seconds>(
+          std::chrono::system_clock::now().time_since_epoch());
+      now = since_epoch.count() < 0 ? 0 : static_cast<std::uint64_t>(since_epoch.count());
+    }
+    const std::uint64_t last = parse_unix_seconds(get_setting(*db, kSyncLastAutoAt).value_or(""));
+    const std::uint64_t interval = static_cast<std::uint64_t>(
+        settings.sync_interval_minutes < 1 ? 1 : settings.sync_interval_minutes);
+    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t threshold = interval > max / 60 ? max : interval * 60;
+    const std::uint64_t elapsed = *now > last ? *now - last : 0;
+    if (elapsed < threshold) return;
+    try {
+      set_setting(*db, kSyncLastAutoAt, std::to_string(*now));
+    } catch (const DbError&) {
+      // The run goes ahead; the next tick may then run again sooner.
+    }
+  }  // the tick's connection closes before the run opens its own
+  run_automatic_sync(app, options);
+}
+
+}  // namespace kesto

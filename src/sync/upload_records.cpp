@@ -1,0 +1,418 @@
+#include "sync/upload_records.h"
+
+#include <cmath>
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "sync/utf8_text.h"
+
+namespace kesto {
+
+namespace {
+
+constexpr const char* kProductsSql =
+    "SELECT p.id, p.barcode, p.name, p.sale_price, p.cost_price, p.brand, c.name, p.description, "
+    "p.unit, p.min_stock, p.is_active, p.is_bulk, s.quantity, p.updated_at "
+    "FROM product p LEFT JOIN category c ON c.id = p.category_id "
+    "LEFT JOIN stock s ON s.product_id = p.id "
+    "WHERE (p.updated_at, p.id) > (?1, ?2) ORDER BY p.updated_at, p.id LIMIT ?3";
+
+constexpr const char* kSaleColumns =
+    "SELECT id, created_at, folio, subtotal, discount_total, total, payment_method, "
+    "amount_received, change_given, status, cancel_reason, cashier_name, notes, cancelled_at "
+    "FROM sale ";
+
+constexpr const char* kSalesWhere = "WHERE id > ?1 ORDER BY id LIMIT ?2";
+
+constexpr const char* kCancellationsWhere =
+    "WHERE cancelled_at IS NOT NULL AND (cancelled_at, id) > (?1, ?2) AND id <= ?3 "
+    "AND (id <= ?4 OR cancelled_at >= ?5) ORDER BY cancelled_at, id LIMIT ?6";
+
+constexpr const char* kItemsSql =
+    "SELECT item_name, item_barcode, item_unit, quantity, unit_price, unit_cost, discount, "
+    "line_total, is_generic FROM sale_item WHERE sale_id = ?1 ORDER BY id";
+
+constexpr const char* kSessionsSql =
+    "SELECT id, opened_at, closed_at, opening_amount, closing_amount, expected_amount, "
+    "difference, cashier_name, notes, status FROM cash_register_session "
+    "WHERE id > ?1 ORDER BY id LIMIT ?2";
+
+constexpr const char* kMovementsSql =
+    "SELECT m.id, m.created_at, m.type, m.amount, m.reason, s.id, s.opened_at "
+    "FROM cash_movement m JOIN cash_register_session s ON s.id = m.session_id "
+    "WHERE m.id > ?1 ORDER BY m.id LIMIT ?2";
+
+// JSON has no infinity: such a value fails the read like a wrong type does.
+double number(const Statement& st, int col) {
+  const double v = st.get_f64(col);
+  if (!std::isfinite(v)) throw DbError(fmt::format("Invalid column value {} at index: {}", v, col));
+  return v;
+}
+
+std::optional<double> opt_number(const Statement& st, int col) {
+  if (st.is_null(col)) return std::nullopt;
+  return number(st, col);
+}
+
+}  // namespace
+
+std::string sync_uid(std::int64_t id, std::string_view local_time) {
+  return fmt::format("{}:{}", id, local_time);
+}
+
+UploadReader::UploadReader(Db& db)
+    : products_(db.prepare(kProductsSql)),
+      sales_(db.prepare(std::string(kSaleColumns) + kSalesWhere)),
+      cancellations_(db.prepare(std::string(kSaleColumns) + kCancellationsWhere)),
+      items_(db.prepare(kItemsSql)),
+      sessions_(db.prepare(kSessionsSql)),
+      movements_(db.prepare(kMovementsSql)) {}
+
+std::vector<SyncProduct> UploadReader::products_after(const TextIdCursor& after,
+                                                      std::int64_t limit) {
+  Statement& st = products_;
+  st.reset();
+  st.bind_all(after.text, after.id, limit);
+  std::vector<SyncProduct> rows;
+  while (st.step()) {
+    SyncProduct p;
+    p.source_id = st.get_i64(0);
+    p.barcode = st.get_opt_text(1);
+    p.name = st.get_text(2);
+    p.sale_price = number(st, 3);
+    p.cost_price = opt_number(st, 4);
+    p.brand = st.get_opt_text(5);
+    p.category_name = st.get_opt_text(6);
+    p.description = st.get_opt_text(7);
+    p.unit = st.get_text(8);
+    p.min_stock = opt_number(st, 9);
+    p.is_active = st.get_i64(10) != 0;
+    p.is_bulk = st.get_i64(11) != 0;
+    p.stock = opt_number(st, 12);
+    p.updated_at = st.get_text(13);
+    rows.push_back(std::move(p));
+  }
+  return rows;
+}
+
+std::vector<SyncSale> UploadReader::read_sales(Statement& st) {
+  std::vector<SyncSale> rows;
+  while (st.step()) {
+    SyncSale s;
+    s.source_id = st.get_i64(0);
+    s.sold_at_local = st.get_text(1);
+    s.uid = sync_uid(s.source_id, s.sold_at_local);
+    s.folio = st.get_opt_text(2);
+    s.subtotal = number(st, 3);
+    s.discount_total = number(st, 4);
+    s.total = number(st, 5);
+    s.payment_method = st.get_text(6);
+    s.amount_received = opt_number(st, 7);
+    s.change_given = opt_number(st, 8);
+    s.status = st.get_text(9);
+    s.cancel_reason = st.get_opt_text(10);
+    s.cashier_name = st.get_text(11);
+    s.notes = st.get_opt_text(12);
+    s.cancelled_at = st.get_opt_text(13);
+    rows.push_back(std::move(s));
+  }
+  // The lines after the sales, so the two statements never step together.
+  for (SyncSale& s : rows) read_items(s);
+  return rows;
+}
+
+void UploadReader::read_items(SyncSale& sale) {
+  Statement& st = items_;
+  st.reset();
+  st.bind(1, sale.source_id);
+  while (st.step()) {
+    SyncSaleItem i;
+    i.item_name = st.get_text(0);
+    i.item_barcode = st.get_opt_text(1);
+    i.item_unit = st.get_text(2);
+    i.quantity = number(st, 3);
+    i.unit_price = number(st, 4);
+    i.unit_cost = opt_number(st, 5);
+    i.discount = number(st, 6);
+    i.line_total = number(st, 7);
+    i.is_generic = st.get_i64(8) != 0;
+    sale.items.push_back(std::move(i));
+  }
+}
+
+std::vector<SyncSale> UploadReader::sales_after(std::int64_t after_id, std::int64_t limit) {
+  sales_.reset();
+  sales_.bind_all(after_id, limit);
+  return read_sales(sales_);
+}
+
+std::vector<SyncSale> UploadReader::cancellations_after(const TextIdCursor& after,
+                                                        std::int64_t max_id, std::int64_t old_id,
+                                                        std::string_view recent_from,
+                                                        std::int64_t limit) {
+  cancellations_.reset();
+  cancellations_.bind_all(after.text, after.id, max_id, old_id, recent_from, limit);
+  return read_sales(cancellations_);
+}
+
+std::vector<SyncCashSession> UploadReader::sessions_after(std::int64_t after_id,
+                                                          std::int64_t limit) {
+  Statement& st = sessions_;
+  st.reset();
+  st.bind_all(after_id, limit);
+  std::vector<SyncCashSession> rows;
+  while (st.step()) {
+    SyncCashSession s;
+    s.source_id = st.get_i64(0);
+    s.opened_at_local = st.get_text(1);
+    s.uid = sync_uid(s.source_id, s.opened_at_local);
+    s.closed_at_local = st.get_opt_text(2);
+    s.opening_amount = number(st, 3);
+    s.closing_amount = opt_number(st, 4);
+    s.expected_amount = opt_number(st, 5);
+    s.difference = opt_number(st, 6);
+    s.cashier_name = st.get_text(7);
+    s.notes = st.get_opt_text(8);
+    s.status = st.get_text(9);
+    rows.push_back(std::move(s));
+  }
+  return rows;
+}
+
+std::vector<SyncCashMovement> UploadReader::movements_after(std::int64_t after_id,
+                                                            std::int64_t limit) {
+  Statement& st = movements_;
+  st.reset();
+  st.bind_all(after_id, limit);
+  std::vector<SyncCashMovement> rows;
+  while (st.step()) {
+    SyncCashMovement m;
+    m.source_id = st.get_i64(0);
+    m.created_at_local = st.get_text(1);
+    m.uid = sync_uid(m.source_id, m.created_at_local);
+    m.type = st.get_text(2);
+    m.amount = number(st, 3);
+    m.reason = st.get_text(4);
+    m.session_uid = sync_uid(st.get_i64(5), st.get_text(6));
+    rows.push_back(std::move(m));
+  }
+  return rows;
+}
+
+// --- the body ---
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void write_string(std::string& o, std::string_view raw) {
+  // A text column may hold bytes that are not UTF-8 (written by another
+  // program); JSON must be UTF-8, so they travel as U+FFFD.
+  std::string repaired;
+  std::string_view s = raw;
+  if (!is_valid_utf8(raw)) {
+    repaired = valid_utf8(raw);
+    s = repaired;
+  }
+  o += '"';
+  std::size_t plain = 0;  // start of the run of characters copied as they are
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    o.append(s.data() + plain, i - plain);
+    plain = i + 1;
+    switch (c) {
+      case '"':
+        o += "\\\"";
+        break;
+      case '\\':
+        o += "\\\\";
+        break;
+      case '\b':
+        o += "\\b";
+        break;
+      case '\f':
+        o += "\\f";
+        break;
+      case '\n':
+        o += "\\n";
+        break;
+      case '\r':
+        o += "\\r";
+        break;
+      case '\t':
+        o += "\\t";
+        break;
+      default:
+        o += "\\u00";
+        o += kHex[c >> 4];
+        o += kHex[c & 0xF];
+    }
+  }
+  o.append(s.data() + plain, s.size() - plain);
+  o += '"';
+}
+
+// Shortest text that reads back as the same double, always with a fraction
+// or an exponent so it reads as a number with decimals.
+void write_number(std::string& o, double v) {
+  const std::size_t start = o.size();
+  fmt::format_to(std::back_inserter(o), "{}", v);
+  if (o.find_first_of(".eEn", start) == std::string::npos) o += ".0";
+}
+
+// Members of one object, commas between them.
+class Members {
+ public:
+  explicit Members(std::string& o) : o_(o) { o_ += '{'; }
+  ~Members() { o_ += '}'; }
+  Members(const Members&) = delete;
+  Members& operator=(const Members&) = delete;
+
+  void text(std::string_view key, std::string_view v) {
+    name(key);
+    write_string(o_, v);
+  }
+  void opt_text(std::string_view key, const std::optional<std::string>& v) {
+    if (v) text(key, *v);
+  }
+  void number(std::string_view key, double v) {
+    name(key);
+    write_number(o_, v);
+  }
+  void opt_number(std::string_view key, const std::optional<double>& v) {
+    if (v) number(key, *v);
+  }
+  void integer(std::string_view key, std::int64_t v) {
+    name(key);
+    fmt::format_to(std::back_inserter(o_), "{}", v);
+  }
+  void flag(std::string_view key, bool v) {
+    name(key);
+    o_ += v ? "true" : "false";
+  }
+  // The caller writes the value (an array).
+  void name(std::string_view key) {
+    if (!first_) o_ += ',';
+    first_ = false;
+    o_ += '"';
+    o_ += key;
+    o_ += "\":";
+  }
+
+ private:
+  std::string& o_;
+  bool first_ = true;
+};
+
+void write_product(std::string& o, const SyncProduct& p) {
+  Members m(o);
+  m.integer("sourceId", p.source_id);
+  m.opt_text("barcode", p.barcode);
+  m.text("name", p.name);
+  m.number("salePrice", p.sale_price);
+  m.opt_number("costPrice", p.cost_price);
+  m.opt_text("brand", p.brand);
+  m.opt_text("categoryName", p.category_name);
+  m.opt_text("description", p.description);
+  m.text("unit", p.unit);
+  m.opt_number("minStock", p.min_stock);
+  m.flag("isActive", p.is_active);
+  m.flag("isBulk", p.is_bulk);
+  m.opt_number("stock", p.stock);
+}
+
+void write_item(std::string& o, const SyncSaleItem& i) {
+  Members m(o);
+  m.text("itemName", i.item_name);
+  m.opt_text("itemBarcode", i.item_barcode);
+  m.text("itemUnit", i.item_unit);
+  m.number("quantity", i.quantity);
+  m.number("unitPrice", i.unit_price);
+  m.opt_number("unitCost", i.unit_cost);
+  m.number("discount", i.discount);
+  m.number("lineTotal", i.line_total);
+  m.flag("isGeneric", i.is_generic);
+}
+
+void write_sale(std::string& o, const SyncSale& s) {
+  Members m(o);
+  m.text("uid", s.uid);
+  m.integer("sourceId", s.source_id);
+  m.opt_text("folio", s.folio);
+  m.number("subtotal", s.subtotal);
+  m.number("discountTotal", s.discount_total);
+  m.number("total", s.total);
+  m.text("paymentMethod", s.payment_method);
+  m.opt_number("amountReceived", s.amount_received);
+  m.opt_number("changeGiven", s.change_given);
+  m.text("status", s.status);
+  m.opt_text("cancelReason", s.cancel_reason);
+  m.text("cashierName", s.cashier_name);
+  m.opt_text("notes", s.notes);
+  m.text("soldAtLocal", s.sold_at_local);
+  m.name("items");
+  o += '[';
+  for (std::size_t k = 0; k < s.items.size(); ++k) {
+    if (k > 0) o += ',';
+    write_item(o, s.items[k]);
+  }
+  o += ']';
+}
+
+void write_session(std::string& o, const SyncCashSession& s) {
+  Members m(o);
+  m.text("uid", s.uid);
+  m.integer("sourceId", s.source_id);
+  m.text("openedAtLocal", s.opened_at_local);
+  m.opt_text("closedAtLocal", s.closed_at_local);
+  m.number("openingAmount", s.opening_amount);
+  m.opt_number("closingAmount", s.closing_amount);
+  m.opt_number("expectedAmount", s.expected_amount);
+  m.opt_number("difference", s.difference);
+  m.text("cashierName", s.cashier_name);
+  m.opt_text("notes", s.notes);
+  m.text("status", s.status);
+}
+
+void write_movement(std::string& o, const SyncCashMovement& mv) {
+  Members m(o);
+  m.text("uid", mv.uid);
+  m.integer("sourceId", mv.source_id);
+  m.text("sessionUid", mv.session_uid);
+  m.text("type", mv.type);
+  m.number("amount", mv.amount);
+  m.text("reason", mv.reason);
+  m.text("createdAtLocal", mv.created_at_local);
+}
+
+template <class T, class Writer>
+void write_list(Members& m, std::string& o, std::string_view key, const std::vector<T>& rows,
+                Writer write) {
+  if (rows.empty()) return;
+  m.name(key);
+  o += '[';
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (k > 0) o += ',';
+    write(o, rows[k]);
+  }
+  o += ']';
+}
+
+}  // namespace
+
+std::string encode_upload(const SyncUpload& u) {
+  std::string o;
+  o.reserve(4096 + u.products.size() * 300 + u.sales.size() * 1500);
+  {
+    Members m(o);
+    write_list(m, o, "products", u.products, write_product);
+    write_list(m, o, "sales", u.sales, write_sale);
+    write_list(m, o, "cashSessions", u.cash_sessions, write_session);
+    write_list(m, o, "cashMovements", u.cash_movements, write_movement);
+  }
+  return o;
+}
+
+}  // namespace kesto
