@@ -93,6 +93,9 @@ CashRegisterSession open_cash_session(const AppContext& app, const OpenSessionIn
   if (const auto open = oldest_open_session(db))
     throw CommandError("Ya hay una caja abierta (desde " + open->opened_at + ")");
   // Stored as counted: a negative or zero float is the cashier's business.
+  // Only an amount whose sums could overflow is refused.
+  if (!money_in_range(input.opening_amount))
+    throw CommandError("El monto inicial es demasiado grande");
   db.prepare("INSERT INTO cash_register_session (opening_amount, cashier_name) VALUES (?1, ?2)")
       .bind_all(input.opening_amount, input.cashier_name)
       .run();
@@ -105,19 +108,26 @@ CashRegisterSession close_cash_session(const AppContext& app, std::int64_t sessi
                                        const CloseSessionInput& input) {
   Db db = open_db(app);
   Transaction tx(db, Transaction::Kind::immediate);
-  double expected_raw = 0;
+  std::optional<double> expected_raw;
   {
     Statement st = db.prepare(std::string("SELECT ") + kExpectedAmountSql +
                               "\nFROM cash_register_session crs\n"
                               "WHERE crs.id = ?1 AND crs.status = 'open'");
     st.bind(1, session_id);
     if (!st.step()) throw CommandError("La caja no existe o ya esta cerrada");
-    expected_raw = st.get_f64(0);
+    expected_raw = st.get_opt_f64(0);
   }
-  const double expected = round_cents(expected_raw);
   const double closing = round_cents(input.closing_amount);
-  if (!std::isfinite(closing)) throw CommandError("El monto contado es demasiado grande");
-  const double difference = round_cents(closing - expected);
+  if (!money_in_range(closing)) throw CommandError("El monto contado es demasiado grande");
+  // A register can always be closed: amounts stored before they were
+  // bounded can make the expected sum infinite, or inf - inf (which the
+  // engine gives as null). The count is kept; expected and difference then
+  // stay unknown rather than wrong.
+  std::optional<double> expected, difference;
+  if (expected_raw && money_in_range(*expected_raw)) {
+    expected = round_cents(*expected_raw);
+    difference = round_cents(closing - *expected);
+  }
   db.prepare(
         "UPDATE cash_register_session SET status = 'closed', "
         "closed_at = datetime('now', 'localtime'), closing_amount = ?1, expected_amount = ?2, "
@@ -153,8 +163,10 @@ std::vector<std::pair<std::string, double>> session_sales_by_method(const AppCon
 
 CashMovement add_cash_movement(const AppContext& app, const CashMovement& movement) {
   Db db = open_db(app);
-  // No check of the session's status or the amount: the table's own checks
-  // refuse an unknown type or session, everything else is stored as sent.
+  // No check of the session's status or the sign of the amount: the table's
+  // own checks refuse an unknown type or session, everything else is stored
+  // as sent, but for an amount whose sums could overflow.
+  if (!money_in_range(movement.amount)) throw CommandError("El monto es demasiado grande");
   db.prepare("INSERT INTO cash_movement (session_id, type, amount, reason) VALUES (?1, ?2, ?3, ?4)")
       .bind_all(movement.session_id, movement.movement_type, movement.amount, movement.reason)
       .run();

@@ -48,7 +48,7 @@ CustomerAccount get_customer_account(const AppContext& app, std::int64_t custome
 
 void record_customer_payment(const AppContext& app, const CustomerPaymentInput& input) {
   if (!(input.amount > 0)) throw CommandError("El abono debe ser mayor a cero");
-  if (!std::isfinite(round_cents(input.amount))) throw CommandError("El abono es demasiado grande");
+  if (!money_in_range(round_cents(input.amount))) throw CommandError("El abono es demasiado grande");
   const std::string& m = input.payment_method;
   if (m != "cash" && m != "card" && m != "transfer" && m != "terminal")
     throw CommandError("Forma de pago no válida para un abono");

@@ -100,10 +100,12 @@ CreateSaleResult create_sale(const AppContext& app, const CreateSaleInput& in) {
   result.discount_total = round_cents(discounts);
   result.total = round_cents(result.subtotal - result.discount_total);
   result.change_given = apply_payment_rules(in, result.total);
-  // Amounts near the top of the double range overflow to infinity once
-  // multiplied or summed, and would be stored as such (and sent as null).
-  if (!std::isfinite(result.subtotal) || !std::isfinite(result.total) ||
-      !std::isfinite(result.change_given.value_or(0.0)))
+  // Amounts beyond the stored range would overflow the session's and the
+  // reports' sums (near the top of the double range they are infinite
+  // already, and would be sent as null).
+  if (!money_in_range(result.subtotal) || !money_in_range(result.total) ||
+      !money_in_range(result.discount_total) || !money_in_range(result.change_given.value_or(0.0)) ||
+      !money_in_range(in.amount_received.value_or(0.0)))
     throw CommandError("El importe de la venta es demasiado grande");
 
   if (in.payment_method == "credit")
