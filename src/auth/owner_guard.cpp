@@ -21,12 +21,21 @@ bool user_control_on(Db& db) {
   return v && parse_setting_bool(*v);
 }
 
+bool owner_pin_can_be_asked(Db& db) {
+  if (!user_control_on(db)) return false;
+  Statement st = db.prepare(
+      "SELECT EXISTS (SELECT 1 FROM app_user WHERE role = 'owner' AND is_active = 1 "
+      "AND pin_hash IS NOT NULL)");
+  return st.step() && st.get_bool(0);
+}
+
 void require_owner_pin(const AppContext& app, Db& db) {
-  if (user_control_on(db) && !app.auth->renew_owner_window()) throw CommandError(kOwnerPinNeeded);
+  if (owner_pin_can_be_asked(db) && !app.auth->renew_owner_window())
+    throw CommandError(kOwnerPinNeeded);
 }
 
 void guard_settings_change(const AppContext& app, Db& db, const AppSettings& next) {
-  if (!user_control_on(db)) return;
+  if (!owner_pin_can_be_asked(db)) return;
   if (!next.security_enabled ||
       clamp_auto_lock_minutes(next.auto_lock_minutes) != stored_auto_lock_minutes(db))
     require_owner_pin(app, db);

@@ -6,7 +6,9 @@
 // or re-PINning users, switching user control off and changing the automatic
 // lock need an owner who typed a PIN (verify_pin or require_permission
 // answering an owner) within AuthState::kOwnerWindow. With user control off
-// nothing is asked, so the first owner can always be set up.
+// nothing is asked, so the first owner can always be set up; nor while no
+// active owner has a PIN (user control may be switched on before there is
+// one, and a PIN nobody can type would lock the shop out of its users).
 //
 // Easy to get wrong: these reads are strict. The settings record reads
 // leniently (a failed read gives the defaults, user control off), which
@@ -25,9 +27,12 @@ inline constexpr const char* kOwnerPinNeeded =
 
 // Throws the engine's text when the setting cannot be read.
 bool user_control_on(Db& db);
+// User control is on and an active owner with a PIN exists: the guard asks.
+// Throws the engine's text when either cannot be read.
+bool owner_pin_can_be_asked(Db& db);
 
-// Throws kOwnerPinNeeded while user control is on and no owner's PIN was
-// seen inside the window; a pass renews the window.
+// Throws kOwnerPinNeeded while the guard asks (owner_pin_can_be_asked) and
+// no owner's PIN was seen inside the window; a pass renews the window.
 void require_owner_pin(const AppContext& app, Db& db);
 
 // Run before update_settings stores `next`: while user control is on,

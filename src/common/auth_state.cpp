@@ -11,11 +11,14 @@ void AuthState::set_clock(Clock clock) {
 
 bool AuthState::pin_checks_locked() {
   std::lock_guard lock(mutex_);
-  return locked_until_ && clock_() < *locked_until_;
+  const bool locked = locked_until_ && clock_() < *locked_until_;
+  if (locked) owner_seen_at_.reset();  // a refused check is a failed one
+  return locked;
 }
 
 void AuthState::note_wrong_pin() {
   std::lock_guard lock(mutex_);
+  owner_seen_at_.reset();
   if (++wrong_in_a_row_ >= kMaxFailedChecks) {
     wrong_in_a_row_ = 0;
     locked_until_ = clock_() + kLockout;

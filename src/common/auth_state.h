@@ -32,10 +32,13 @@ class AuthState {
   // Tests move time by hand instead of waiting.
   void set_clock(Clock clock);
 
-  // True while PIN checks are refused after too many wrong PINs.
+  // True while PIN checks are refused after too many wrong PINs; such a
+  // refused check closes the owner's window like a wrong PIN.
   bool pin_checks_locked();
-  // A PIN that matched nobody. The one that completes a run of
-  // kMaxFailedChecks starts the lock-out, and the count begins again.
+  // A PIN that matched nobody: it closes the owner's window (whoever is at
+  // the keyboard now is not known to be the owner). The one that completes
+  // a run of kMaxFailedChecks starts the lock-out, and the count begins
+  // again.
   void note_wrong_pin();
   // A PIN that matched a user: the run of wrong PINs is over. An owner
   // opens the window; anybody else at the keyboard closes it.

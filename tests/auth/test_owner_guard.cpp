@@ -153,9 +153,12 @@ TEST(OwnerGuard, WindowSlidesWithUseAndClosesForOtherUsers) {
   s.clock.advance(minutes(10));
   EXPECT_EQ(touch().payload, kNeedsOwner);
 
-  // A wrong PIN leaves an open window alone; another user's PIN closes it.
+  // A wrong PIN closes an open window (whoever typed it is not known to be
+  // the owner), and so does another user's PIN.
   s.t.ok("verify_pin", {{"pin", "1234"}});
   EXPECT_TRUE(s.t.ok("verify_pin", {{"pin", "0000"}}).is_null());
+  EXPECT_EQ(touch().payload, kNeedsOwner);
+  s.t.ok("verify_pin", {{"pin", "1234"}});
   EXPECT_TRUE(touch().ok);
   s.t.ok("verify_pin", {{"pin", "5678"}});
   EXPECT_EQ(touch().payload, kNeedsOwner);
@@ -220,6 +223,35 @@ TEST(OwnerGuard, WhileOnTheLastActiveOwnerWithAPinStays) {
     s.t.ok("set_user_pin", {{"id", s.cashier}, {"pin", "9753"}});
     EXPECT_TRUE(s.t.ok(c.command, c.args(s)).is_null()) << c.what;
   }
+}
+
+}  // namespace kesto
+
+namespace kesto {
+
+// The guard asks for an owner's PIN only while one can be typed: user
+// control may be switched on before any owner has a PIN, and the shop must
+// still be able to create its first owner or switch control off again.
+TEST(OwnerGuard, WithoutAnOwnerWithAPinNothingIsAsked) {
+  TempApp t;
+  set_user_control(t, true);
+  EXPECT_EQ(t.ok("get_settings")["security_enabled"], true);
+  const auto cashier = add_user(t, "Caja", "cashier", "5678");
+  ASSERT_NE(cashier, 0);
+  const auto owner = add_user(t, "Dueña", "owner", "1234");
+  ASSERT_NE(owner, 0);
+  // From the first owner with a PIN on, the guard asks.
+  EXPECT_EQ(t.err("set_user_pin", {{"id", cashier}, {"pin", "8642"}}), kNeedsOwner);
+}
+
+// A lock-out after a run of wrong PINs leaves no owner's window open.
+TEST(OwnerGuard, ALockOutClosesTheWindow) {
+  Shop s;
+  s.t.ok("verify_pin", {{"pin", "1234"}});
+  for (int i = 0; i < AuthState::kMaxFailedChecks; ++i) s.t.dispatcher().call("verify_pin", R"({"pin":"0000"})");
+  EXPECT_EQ(s.t.err("create_user", {{"user", user_input("Nuevo", "cashier", "2468")}}), kNeedsOwner);
+  EXPECT_NE(s.t.err("verify_pin", {{"pin", "1234"}}), "");  // still locked out
+  EXPECT_EQ(s.t.err("create_user", {{"user", user_input("Nuevo", "cashier", "2468")}}), kNeedsOwner);
 }
 
 }  // namespace kesto
