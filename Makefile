@@ -7,7 +7,7 @@ APT_PACKAGES := cmake ninja-build g++ pkg-config tzdata sqlite3 ca-certificates 
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libcurl4-openssl-dev libvips-dev libcpp-httplib-dev \
 	libwebkit2gtk-4.1-dev brotli libbrotli-dev xvfb webkit2gtk-driver dbus dbus-x11 xauth \
-	librsvg2-bin
+	librsvg2-bin libglib2.0-dev libxlsxwriter-dev python3 python3-openpyxl libreoffice-calc-nogui
 
 .PHONY: run test build bench deps clean
 

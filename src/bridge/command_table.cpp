@@ -11,7 +11,7 @@ namespace {
 const std::vector<Command>& sorted_table() {
   static const std::vector<Command> table = [] {
     std::vector<Command> rows;
-    for (auto part : {core_commands(), catalog_commands(), sales_commands(), users_commands()}) rows.insert(rows.end(), part.begin(), part.end());
+    for (auto part : {core_commands(), catalog_commands(), sales_commands(), users_commands(), export_commands()}) rows.insert(rows.end(), part.begin(), part.end());
     std::sort(rows.begin(), rows.end(),
               [](const Command& a, const Command& b) { return a.name < b.name; });
     assert(std::adjacent_find(rows.begin(), rows.end(), [](const Command& a, const Command& b) {

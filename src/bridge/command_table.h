@@ -27,6 +27,7 @@ std::span<const Command> core_commands();
 std::span<const Command> catalog_commands();
 std::span<const Command> sales_commands();
 std::span<const Command> users_commands();
+std::span<const Command> export_commands();
 
 // Whole, case-sensitive match; null for a name not in the table.
 const Command* find_command(std::string_view name);
