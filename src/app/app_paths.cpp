@@ -17,6 +17,11 @@ std::string env(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
+fs::path without_trailing_slash(const fs::path& p) {
+  fs::path n = p.lexically_normal();
+  return n.has_filename() || n == n.root_path() ? n : n.parent_path();
+}
+
 // XDG_<KEY>_DIR from user-dirs.dirs, the desktop's record of its localised
 // folders ("$HOME/Descargas" and the like): the folder as configured, whether
 // or not it exists yet. Lines are shell assignments of a double-quoted path
@@ -27,6 +32,7 @@ fs::path xdg_user_dir(const std::string& key, const fs::path& home) {
   const std::string config_home = env("XDG_CONFIG_HOME");
   const fs::path config =
       !config_home.empty() && config_home.front() == '/' ? fs::path(config_home) : home / ".config";
+  if (!config.is_absolute()) return {};
   std::ifstream in(config / "user-dirs.dirs");
   std::string line;
   const std::string prefix = "XDG_" + key + "_DIR=";
@@ -40,23 +46,20 @@ fs::path xdg_user_dir(const std::string& key, const fs::path& home) {
       if (raw[i] == '\\' && i + 1 < raw.size()) ++i;  // \" \\ \$ \` stand for the character
       path += raw[i];
     }
+    fs::path candidate;
     if (raw.rfind("$HOME", 0) == 0) {
       if (home.empty()) continue;
       std::string rest = path.substr(5);
       if (!rest.empty() && rest.front() != '/') continue;
-      while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
-      if (rest.empty()) {  // $HOME itself: the folder is turned off
-        found.clear();
-        continue;
-      }
-      found = home / rest;
+      candidate = home.string() + rest;
     } else if (!path.empty() && path.front() == '/') {
-      found = fs::path(path).lexically_normal();
-      if (!found.has_filename()) found = found.parent_path();  // a trailing slash
-      fs::path h = home.lexically_normal();
-      if (!h.has_filename()) h = h.parent_path();
-      if (!home.empty() && found == h) found.clear();
+      candidate = path;
+    } else {
+      continue;
     }
+    found = without_trailing_slash(candidate);
+    // $HOME itself is how a folder is turned off.
+    if (!home.empty() && found == without_trailing_slash(home)) found.clear();
   }
   return found;
 }
