@@ -12,6 +12,7 @@
 #include "db/connection.h"
 #include "export/csv_writer.h"
 #include "export/export_files.h"
+#include "export/pipelined_writer.h"
 #include "export/xlsx_writer.h"
 
 namespace kesto {
@@ -90,7 +91,11 @@ ExportResult export_reports(const AppContext& app, const ExportInput& input) {
                             {"Generado", generated_at},
                             {"Nota", kExportNote}},
                            folder);
-      result.sheets = queries.run(input.date_from, input.date_to, out);
+      {
+        PipelinedWriter pipe(out);
+        result.sheets = queries.run(input.date_from, input.date_to, pipe);
+        pipe.finish();
+      }
       out.finish();
     } catch (const SpreadsheetError& e) {
       discard(target, {});
@@ -105,7 +110,9 @@ ExportResult export_reports(const AppContext& app, const ExportInput& input) {
     const fs::path target = claim_export_folder(folder, base);
     CsvReportWriter out(target);
     try {
-      result.sheets = queries.run(input.date_from, input.date_to, out);
+      PipelinedWriter pipe(out);
+      result.sheets = queries.run(input.date_from, input.date_to, pipe);
+      pipe.finish();
     } catch (const CsvWriteError&) {
       throw;  // the sheets finished before the failing file stay
     } catch (...) {

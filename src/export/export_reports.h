@@ -8,8 +8,9 @@
 //     groups), so a request wrong in several ways always gets the same text.
 //   - Every sheet and the summary's store name and time are read in one
 //     read transaction: the export is one consistent picture of the shop.
-//   - Rows stream from the database straight into the file; nothing grows
-//     with the period but the file. A failure after the target was claimed
+//   - Rows stream from the database into the file (the reading and the
+//     writing on two threads, pipelined_writer.h); nothing grows with the
+//     period but the file. A failure after the target was claimed
 //     removes what this export made (but, for CSV, not the files of sheets
 //     already finished when a file fails to write).
 //   - Runs on a worker thread; it shares nothing but the database file.

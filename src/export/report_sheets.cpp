@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -71,33 +72,36 @@ std::vector<ReportSheet> report_sheets() {
            "WHERE {} ORDER BY s.created_at, s.id",
            payment_method_case_sql("s.payment_method"), kSaleStatusSql, in_period("s.created_at")),
        true});
-  s.push_back({"ventas",
-               "Detalle de ventas",
-               "detalle-de-ventas",
-               {{"Folio", K::text},
-                {"Fecha", K::datetime},
-                {"Producto", K::text},
-                {"Código", K::text},
-                {"Categoría", K::text},
-                {"Cantidad", K::quantity},
-                {"Unidad", K::text},
-                {"Precio unitario", K::money},
-                {"Costo unitario", K::money},
-                {"Descuento", K::money},
-                {"Importe", K::money},
-                {"Utilidad", K::money},
-                {"Venta rápida", K::text},
-                {"Estado de la venta", K::text}},
-               fmt::format("SELECT s.folio, s.created_at, si.item_name, si.item_barcode, cat.name, "
-                           "si.quantity, si.item_unit, si.unit_price, si.unit_cost, si.discount, "
-                           "si.line_total, CASE WHEN si.unit_cost IS NULL THEN NULL "
-                           "ELSE ROUND(si.line_total - si.quantity * si.unit_cost, 2) END, {}, {} "
-                           "FROM sale s JOIN sale_item si ON si.sale_id = s.id "
-                           "LEFT JOIN product p ON p.id = si.product_id "
-                           "LEFT JOIN category cat ON cat.id = p.category_id "
-                           "WHERE {} ORDER BY s.created_at, si.id",
-                           yes_no("si.is_generic"), kSaleStatusSql, in_period("s.created_at")),
-               true});
+  s.push_back(
+      {"ventas",
+       "Detalle de ventas",
+       "detalle-de-ventas",
+       {{"Folio", K::text},
+        {"Fecha", K::datetime},
+        {"Producto", K::text},
+        {"Código", K::text},
+        {"Categoría", K::text, ProductField::category},
+        {"Cantidad", K::quantity},
+        {"Unidad", K::text},
+        {"Precio unitario", K::money},
+        {"Costo unitario", K::money},
+        {"Descuento", K::money},
+        {"Importe", K::money},
+        {"Utilidad", K::money},
+        {"Venta rápida", K::text},
+        {"Estado de la venta", K::text}},
+       // A sale's lines are written together, so their ids run in the
+       // order of the sales': ordering by the sale's id before the
+       // line's gives the same order as by the line's alone, and lets
+       // the rows come straight out of the indexes, unsorted.
+       fmt::format("SELECT s.folio, s.created_at, si.item_name, si.item_barcode, si.product_id, "
+                   "si.quantity, si.item_unit, si.unit_price, si.unit_cost, si.discount, "
+                   "si.line_total, CASE WHEN si.unit_cost IS NULL THEN NULL "
+                   "ELSE ROUND(si.line_total - si.quantity * si.unit_cost, 2) END, {}, {} "
+                   "FROM sale s JOIN sale_item si ON si.sale_id = s.id "
+                   "WHERE {} ORDER BY s.created_at, s.id, si.id",
+                   yes_no("si.is_generic"), kSaleStatusSql, in_period("s.created_at")),
+       true});
   s.push_back(
       {"caja",
        "Cortes de caja",
@@ -251,15 +255,15 @@ std::vector<ReportSheet> report_sheets() {
        "Movimientos de inventario",
        "movimientos-de-inventario",
        {{"Fecha", K::datetime},
-        {"Producto", K::text},
-        {"Código", K::text},
+        {"Producto", K::text, ProductField::name, true},
+        {"Código", K::text, ProductField::barcode, true},
         {"Tipo", K::text},
         {"Cantidad", K::quantity},
         {"Antes", K::quantity},
         {"Después", K::quantity},
         {"Referencia", K::text},
         {"Motivo", K::text}},
-       fmt::format("SELECT m.created_at, p.name, p.barcode, "
+       fmt::format("SELECT m.created_at, m.product_id, m.product_id, "
                    "CASE m.type WHEN 'sale' THEN 'Venta' WHEN 'cancel' THEN 'Cancelación' "
                    "WHEN 'adjustment' THEN 'Ajuste' WHEN 'restock' THEN 'Compra' "
                    "WHEN 'initial' THEN 'Inventario inicial' WHEN 'conciliation' THEN 'Conteo' "
@@ -267,8 +271,7 @@ std::vector<ReportSheet> report_sheets() {
                    "CASE WHEN m.type IN ('sale', 'cancel') THEN "
                    "(SELECT s.folio FROM sale s WHERE s.id = m.reference_id) "
                    "WHEN m.type = 'restock' THEN 'Compra #' || m.reference_id END, m.reason "
-                   "FROM inventory_movement m JOIN product p ON p.id = m.product_id "
-                   "WHERE {} ORDER BY m.created_at, m.id",
+                   "FROM inventory_movement m WHERE {} ORDER BY m.created_at, m.id",
                    in_period("m.created_at")),
        true});
   return s;
@@ -358,8 +361,45 @@ std::string repair_utf8(std::string_view text) {
 
 // --- Reading ---
 
+struct ReportQueries::ProductFacts {
+  struct Facts {
+    std::string name, barcode, category;  // empty: no value
+  };
+  std::unordered_map<std::int64_t, Facts> by_id;
+
+  explicit ProductFacts(Db& db) {
+    Statement st = db.prepare(
+        "SELECT p.id, p.name, p.barcode, c.name FROM product p "
+        "LEFT JOIN category c ON c.id = p.category_id");
+    auto text = [&](int col) {
+      if (st.column_type(col) != SQLITE_TEXT) return std::string();
+      std::string t = st.get_text(col);
+      return is_valid_utf8(t) ? t : repair_utf8(t);
+    };
+    while (st.step()) by_id.emplace(st.get_i64(0), Facts{text(1), text(2), text(3)});
+  }
+
+  const std::string* field(std::int64_t id, ProductField f) const {
+    const auto it = by_id.find(id);
+    if (it == by_id.end()) return nullptr;
+    switch (f) {
+      case ProductField::name:
+        return &it->second.name;
+      case ProductField::barcode:
+        return &it->second.barcode;
+      default:
+        return &it->second.category;
+    }
+  }
+};
+
 ReportQueries::ReportQueries(Db& db, std::vector<ReportSheet> sheets)
     : db_(db), sheets_(std::move(sheets)) {
+  // A year's lines walk pages of the sales, the lines and the movements
+  // that the default 2 MiB cache would read again and again; 64 MiB keeps
+  // them, and memory stays well within what the program may use. It is the
+  // export's own connection, dropped at its end.
+  sqlite3_exec(db_.handle(), "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
   statements_.reserve(sheets_.size());
   for (const ReportSheet& s : sheets_) {
     sqlite3_stmt* st = nullptr;
@@ -384,6 +424,22 @@ ReportQueries::~ReportQueries() {
 std::vector<SheetSummary> ReportQueries::run(const std::string& date_from,
                                              const std::string& date_to, ReportWriter& out) {
   std::vector<SheetSummary> summary;
+  const bool needs_products = std::any_of(sheets_.begin(), sheets_.end(), [](const ReportSheet& s) {
+    return std::any_of(s.columns.begin(), s.columns.end(),
+                       [](const ReportColumn& c) { return c.product != ProductField::none; });
+  });
+  if (needs_products && !products_) {
+    const ReportSheet& first =
+        *std::find_if(sheets_.begin(), sheets_.end(), [](const ReportSheet& s) {
+          return std::any_of(s.columns.begin(), s.columns.end(),
+                             [](const ReportColumn& c) { return c.product != ProductField::none; });
+        });
+    try {
+      products_ = std::make_unique<ProductFacts>(db_);
+    } catch (const DbError& e) {
+      throw CommandError(fmt::format("{}: {}", first.title, e.what()));
+    }
+  }
   for (std::size_t k = 0; k < sheets_.size(); ++k) {
     const ReportSheet& sheet = sheets_[k];
     sqlite3_stmt* st = statements_[k];
@@ -411,8 +467,19 @@ std::vector<SheetSummary> ReportQueries::run(const std::string& date_from,
       const int rc = sqlite3_step(st);
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW) fail(rc);
+      bool keep = true;
       for (std::size_t c = 0; c < columns; ++c) {
         const int col = static_cast<int>(c);
+        if (const ReportColumn& column = sheet.columns[c]; column.product != ProductField::none) {
+          const std::string* v =
+              sqlite3_column_type(st, col) == SQLITE_INTEGER
+                  ? products_->field(sqlite3_column_int64(st, col), column.product)
+                  : nullptr;
+          if (v == nullptr && column.product_required) keep = false;
+          cells[c] =
+              v == nullptr || v->empty() ? CellView::none() : CellView::of(std::string_view(*v));
+          continue;
+        }
         switch (sqlite3_column_type(st, col)) {
           case SQLITE_INTEGER:
             cells[c] = CellView::of(static_cast<double>(sqlite3_column_int64(st, col)));
@@ -441,6 +508,7 @@ std::vector<SheetSummary> ReportQueries::run(const std::string& date_from,
             cells[c] = CellView::none();
         }
       }
+      if (!keep) continue;
       out.add_row(cells);
       ++rows;
     }

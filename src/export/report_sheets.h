@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,9 +30,20 @@ namespace kesto {
 
 enum class ColumnKind { text, integer, quantity, money, datetime };
 
+// A value that comes from the product a row refers to. The query then
+// yields the product's id in the column's place, and the reader fills in the
+// product's current name, barcode or category name from one table of the
+// products read at the start of the export (inside the same snapshot): a
+// year's lines would otherwise look the same hundred thousand products up
+// two million times. `product_required` drops a row whose product is not
+// there (an inner join); otherwise the cell is empty (a left join).
+enum class ProductField : std::uint8_t { none, name, barcode, category };
+
 struct ReportColumn {
   std::string_view header;
   ColumnKind kind;
+  ProductField product = ProductField::none;
+  bool product_required = false;
 };
 
 struct ReportSheet {
@@ -112,6 +124,8 @@ class ReportQueries {
   Db& db_;
   std::vector<ReportSheet> sheets_;
   std::vector<::sqlite3_stmt*> statements_;
+  struct ProductFacts;
+  std::unique_ptr<ProductFacts> products_;
 };
 
 // Everything in memory, for tests and small periods.
