@@ -149,8 +149,8 @@ TEST_F(ExportReports, WorkbookAsOpenpyxlReadsIt) {
   EXPECT_EQ(cell(ventas, 1, "Cancelada el"), nullptr);
   const std::vector<std::string> methods = {"Efectivo", "Tarjeta", "Transferencia", "Terminal",
                                             "Mixto",    "Fiado",   "Efectivo"};
-  for (std::size_t r = 1; r <= methods.size(); ++r)
-    EXPECT_EQ(cell(ventas, r, "Forma de pago")["v"], methods[r - 1]);
+  for (std::size_t row = 1; row <= methods.size(); ++row)
+    EXPECT_EQ(cell(ventas, row, "Forma de pago")["v"], methods[row - 1]);
   EXPECT_EQ(cell(ventas, 6, "Cliente")["v"], "Doña Mary");
   EXPECT_EQ(cell(ventas, 6, "Recibido")["v"], 16);
   EXPECT_EQ(cell(ventas, 2, "Referencia")["v"], "4321");

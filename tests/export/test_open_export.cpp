@@ -4,6 +4,8 @@
 // as one argument whatever it holds.
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "common/error.h"
@@ -177,6 +181,137 @@ TEST_F(OpenExport, RefusesAnythingButAnExportInTheFolder) {
   EXPECT_EQ(refusal((downloads / (base + " (7).xlsx")).string()), kExportGone);
   EXPECT_EQ(refusal(""), kExportGone);
   EXPECT_FALSE(fs::exists(record));  // the opener never ran
+}
+
+namespace {
+
+// A private session bus (its own dbus-daemon) on which the test itself
+// plays the file manager: it owns org.freedesktop.FileManager1 and writes
+// down every ShowItems call.
+class FakeFileManager {
+ public:
+  explicit FakeFileManager(const fs::path& dir) {
+    const std::string address = "unix:path=" + (dir / "bus").string();
+    const std::string listen = "--address=" + address;
+    const char* argv[] = {"dbus-daemon", "--session", "--nofork", listen.c_str(), nullptr};
+    GError* error = nullptr;
+    if (!g_spawn_async(
+            nullptr, const_cast<gchar**>(argv), nullptr,
+            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                     G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+            nullptr, nullptr, &daemon_, &error)) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+      return;
+    }
+    for (int i = 0; i < 200 && !fs::exists(dir / "bus"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    address_ = address;
+    std::promise<void> ready;
+    auto started = ready.get_future();
+    thread_ = std::thread([this, &ready] { serve(ready); });
+    started.wait();
+  }
+
+  ~FakeFileManager() {
+    if (loop_) g_main_loop_quit(loop_);
+    if (thread_.joinable()) thread_.join();
+    if (daemon_ > 0) {
+      ::kill(daemon_, SIGTERM);
+      ::waitpid(daemon_, nullptr, 0);
+    }
+  }
+
+  const std::string& address() const { return address_; }
+
+  std::vector<std::string> shown() {
+    for (int i = 0; i < 200; ++i) {
+      {
+        std::lock_guard lock(mutex_);
+        if (!shown_.empty()) return shown_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+  }
+
+ private:
+  void serve(std::promise<void>& ready) {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address_.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (bus != nullptr) {
+      GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+          "<node><interface name='org.freedesktop.FileManager1'>"
+          "<method name='ShowItems'><arg type='as' direction='in'/><arg type='s' "
+          "direction='in'/></method></interface></node>",
+          nullptr);
+      static const GDBusInterfaceVTable vtable = {
+          [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+             GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+            auto* me = static_cast<FakeFileManager*>(self);
+            GVariantIter* uris = nullptr;
+            const gchar* startup = nullptr;
+            g_variant_get(parameters, "(as&s)", &uris, &startup);
+            const gchar* uri = nullptr;
+            {
+              std::lock_guard lock(me->mutex_);
+              while (g_variant_iter_next(uris, "&s", &uri)) me->shown_.push_back(uri);
+            }
+            g_variant_iter_free(uris);
+            g_dbus_method_invocation_return_value(invocation, nullptr);
+          },
+          nullptr,
+          nullptr,
+          {}};
+      g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", node->interfaces[0],
+                                        &vtable, this, nullptr, nullptr);
+      GVariant* reply = g_dbus_connection_call_sync(
+          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+          "RequestName", g_variant_new("(su)", "org.freedesktop.FileManager1", 0u), nullptr,
+          G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+      if (reply) g_variant_unref(reply);
+      g_dbus_node_info_unref(node);
+    } else {
+      g_error_free(error);
+    }
+    loop_ = g_main_loop_new(context, FALSE);
+    ready.set_value();
+    g_main_loop_run(loop_);
+    if (bus) {
+      g_dbus_connection_close_sync(bus, nullptr, nullptr);
+      g_object_unref(bus);
+    }
+    g_main_loop_unref(loop_);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+  }
+
+  GPid daemon_ = 0;
+  std::string address_;
+  std::thread thread_;
+  GMainLoop* loop_ = nullptr;
+  std::mutex mutex_;
+  std::vector<std::string> shown_;
+};
+
+}  // namespace
+
+TEST_F(OpenExport, RevealAsksTheSessionsFileManager) {
+  const fs::path book = downloads / "Kesto - Reporte 2025-03-07 (2).xlsx";
+  std::ofstream(book) << "x";
+  FakeFileManager manager(stub_dir);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", manager.address().c_str(), 1);
+  open_export(app, book.string(), true);
+  gchar* uri = g_filename_to_uri(book.c_str(), nullptr, nullptr);
+  EXPECT_EQ(manager.shown(), (std::vector<std::string>{uri}));
+  g_free(uri);
+  EXPECT_FALSE(fs::exists(record));  // the opener was not needed
 }
 
 TEST_F(OpenExport, NoExportFolder) {
