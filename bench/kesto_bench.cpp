@@ -33,6 +33,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -585,8 +586,9 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
 // --- export ---
 
 struct ChildRun {
-  Json figures;          // what the child reported
-  double peak_mib = 0;   // the child's own peak resident memory
+  Json figures;         // what the child reported
+  double peak_mib = 0;  // the child's own peak resident memory
+  double cpu_s = 0;     // its processor time, user and system, every thread
   bool ok = false;
 };
 
@@ -629,6 +631,8 @@ ChildRun in_child(const std::function<Json()>& work) {
   ::wait4(pid, &status, 0, &usage);
   ChildRun run;
   run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  run.cpu_s = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   run.figures = text.empty() ? Json{{"error", "the child died"}} : Json::parse(text);
   return run;
@@ -653,7 +657,8 @@ std::uintmax_t size_of(const fs::path& p) {
 class CountingWriter final : public kesto::ReportWriter {
  public:
   std::uint64_t rows = 0, text_bytes = 0;
-  void begin_sheet(std::string_view, std::string_view, std::span<const kesto::ReportColumn>) override {}
+  void begin_sheet(std::string_view, std::string_view,
+                   std::span<const kesto::ReportColumn>) override {}
   void add_row(std::span<const kesto::CellView> cells) override {
     ++rows;
     for (const auto& c : cells) text_bytes += c.text.size();
@@ -682,29 +687,30 @@ int run_export_benchmark(const fs::path& data, const std::string& json_out) {
   };
   std::vector<Row> rows;
 
-  rows.push_back({"read every sheet (one snapshot, no file)", in_child([&] {
-                    const auto t0 = Clock::now();
-                    kesto::Db db = kesto::open_db(app);
-                    kesto::Transaction snapshot(db);
-                    kesto::ReportQueries queries(
-                        db, kesto::filter_sheets_by_groups(kesto::report_sheets(), groups));
-                    CountingWriter counter;
-                    const auto sheets = queries.run(year_from, last_day, counter);
-                    Json per_sheet = Json::object();
-                    for (const auto& s : sheets) per_sheet[s.name] = s.rows;
-                    return Json{{"seconds", seconds_since(t0)}, {"rows", counter.rows},
-                                {"sheets", per_sheet}};
-                  }),
-                  0});
+  rows.push_back(
+      {"read every sheet (one snapshot, no file)", in_child([&] {
+         const auto t0 = Clock::now();
+         kesto::Db db = kesto::open_db(app);
+         kesto::Transaction snapshot(db);
+         kesto::ReportQueries queries(
+             db, kesto::filter_sheets_by_groups(kesto::report_sheets(), groups));
+         CountingWriter counter;
+         const auto sheets = queries.run(year_from, last_day, counter);
+         Json per_sheet = Json::object();
+         for (const auto& s : sheets) per_sheet[s.name] = s.rows;
+         return Json{{"seconds", seconds_since(t0)}, {"rows", counter.rows}, {"sheets", per_sheet}};
+       }),
+       0});
   auto command = [&](const std::string& format) {
     return in_child([&, format] {
       kesto::Dispatcher dispatcher(app);
       const auto t0 = Clock::now();
-      const auto a = dispatcher.call(
-          "export_reports",
-          Json{{"input", {{"date_from", year_from}, {"date_to", last_day}, {"groups", all_groups},
-                          {"format", format}}}}
-              .dump());
+      const auto a = dispatcher.call("export_reports", Json{{"input",
+                                                             {{"date_from", year_from},
+                                                              {"date_to", last_day},
+                                                              {"groups", all_groups},
+                                                              {"format", format}}}}
+                                                           .dump());
       const double s = seconds_since(t0);
       if (!a.ok) throw std::runtime_error(a.payload);
       const Json result = Json::parse(a.payload);
@@ -716,29 +722,33 @@ int run_export_benchmark(const fs::path& data, const std::string& json_out) {
   };
   rows.push_back({"export_reports xlsx (the command)", command("xlsx"), 30});
   rows.push_back({"export_reports csv (the command)", command("csv"), 10});
-  rows.push_back({"xlsx by halves: rows, then the close", in_child([&] {
-                    kesto::Db db = kesto::open_db(app);
-                    kesto::Transaction snapshot(db);
-                    kesto::ReportQueries queries(
-                        db, kesto::filter_sheets_by_groups(kesto::report_sheets(), groups));
-                    const fs::path file = out_dir / "halves.xlsx";
-                    auto t0 = Clock::now();
-                    kesto::XlsxReportWriter out(file, {{"Tienda", "x"}, {"Periodo", "x"},
-                                                       {"Generado", "x"}, {"Nota", "x"}},
-                                                out_dir);
-                    queries.run(year_from, last_day, out);
-                    const double rows_s = seconds_since(t0);
-                    t0 = Clock::now();
-                    out.finish();
-                    const double close_s = seconds_since(t0);
-                    fs::remove(file);
-                    return Json{{"seconds", rows_s + close_s}, {"rows_seconds", rows_s},
-                                {"close_seconds", close_s}};
-                  }),
-                  0});
+  rows.push_back(
+      {"xlsx by halves: rows, then the close", in_child([&] {
+         kesto::Db db = kesto::open_db(app);
+         kesto::Transaction snapshot(db);
+         kesto::ReportQueries queries(
+             db, kesto::filter_sheets_by_groups(kesto::report_sheets(), groups));
+         const fs::path file = out_dir / "halves.xlsx";
+         auto t0 = Clock::now();
+         kesto::XlsxReportWriter out(
+             file, {{"Tienda", "x"}, {"Periodo", "x"}, {"Generado", "x"}, {"Nota", "x"}}, out_dir);
+         queries.run(year_from, last_day, out);
+         const double rows_s = seconds_since(t0);
+         t0 = Clock::now();
+         out.finish();
+         const double close_s = seconds_since(t0);
+         fs::remove(file);
+         return Json{
+             {"seconds", rows_s + close_s}, {"rows_seconds", rows_s}, {"close_seconds", close_s}};
+       }),
+       0});
 
-  fmt::print("export of {} to {}, every group\n", year_from, last_day);
-  fmt::print("{:<44} {:>9} {:>10} {:>9} {:>7}\n", "case", "seconds", "peak MiB", "target", "result");
+  double load[3] = {0, 0, 0};
+  ::getloadavg(load, 3);
+  fmt::print("export of {} to {}, every group (load average {:.1f} on {} processors)\n", year_from,
+             last_day, load[0], std::thread::hardware_concurrency());
+  fmt::print("{:<44} {:>9} {:>9} {:>10} {:>9} {:>7}\n", "case", "seconds", "cpu s", "peak MiB",
+             "target", "result");
   Json results = Json::array();
   bool any_error = false;
   for (const Row& r : rows) {
@@ -749,19 +759,23 @@ int run_export_benchmark(const fs::path& data, const std::string& json_out) {
     const bool met = ok && (r.target_s == 0 || (s < r.target_s && r.run.peak_mib < 300));
     const std::string target = r.target_s > 0 ? fmt::format("< {:.0f} s", r.target_s) : "-";
     const std::string result = !ok ? "ERROR" : r.target_s > 0 ? (met ? "PASS" : "MISS") : "-";
-    fmt::print("{:<44} {:>9.2f} {:>10.1f} {:>9} {:>7}\n", r.name, s, r.run.peak_mib, target, result);
+    fmt::print("{:<44} {:>9.2f} {:>9.2f} {:>10.1f} {:>9} {:>7}\n", r.name, s, r.run.cpu_s,
+               r.run.peak_mib, target, result);
     if (f.contains("rows_seconds"))
-      fmt::print("  rows into the worksheets {:.2f} s, the close (compressing and writing) {:.2f} s\n",
-                 f["rows_seconds"].get<double>(), f["close_seconds"].get<double>());
+      fmt::print(
+          "  rows into the worksheets {:.2f} s, the close (compressing and writing) {:.2f} s\n",
+          f["rows_seconds"].get<double>(), f["close_seconds"].get<double>());
     if (f.contains("rows"))
       fmt::print("  {} rows: {}\n", f["rows"].get<std::uint64_t>(), f["sheets"].dump());
     if (f.contains("bytes"))
-      fmt::print("  {:.1f} MiB written\n", static_cast<double>(f["bytes"].get<std::uintmax_t>()) / 1048576.0);
+      fmt::print("  {:.1f} MiB written\n",
+                 static_cast<double>(f["bytes"].get<std::uintmax_t>()) / 1048576.0);
     if (!ok) fmt::print("  error: {}\n", f.value("error", std::string("the child failed")));
     Json row = f;
     row["case"] = "export: " + r.name;
     row["ms"] = s * 1000;
     row["peak_rss_kib"] = r.run.peak_mib * 1024;
+    row["cpu_s"] = r.run.cpu_s;
     if (r.target_s > 0) {
       row["target"] = fmt::format("< {:.0f} s, < 300 MiB", r.target_s);
       row["result"] = result;
@@ -771,7 +785,10 @@ int run_export_benchmark(const fs::path& data, const std::string& json_out) {
   fmt::print("targets: xlsx under 30 s, CSV under 10 s, each under 300 MiB of peak memory\n");
   fs::remove_all(out_dir);
   if (!json_out.empty())
-    std::ofstream(json_out) << Json{{"period", {year_from, last_day}}, {"results", results}}.dump(2)
+    std::ofstream(json_out) << Json{{"period", {year_from, last_day}},
+                                    {"load_average", load[0]},
+                                    {"results", results}}
+                                   .dump(2)
                             << '\n';
   return any_error ? 1 : 0;
 }

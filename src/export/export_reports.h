@@ -6,8 +6,11 @@
 // Rules easy to break:
 //   - The input is checked in a fixed order (dates, their order, format,
 //     groups), so a request wrong in several ways always gets the same text.
-//   - Every sheet and the summary's store name and time are read in one
-//     read transaction: the export is one consistent picture of the shop.
+//   - Every sheet and the summary's store name and time are read from one
+//     state of the database (one read transaction; for CSV, where the
+//     sheets are read on several threads, read transactions begun together
+//     on the same state, shared_snapshot.h): the export is one consistent
+//     picture of the shop.
 //   - Rows stream from the database into the file (the reading and the
 //     writing on two threads, pipelined_writer.h); nothing grows with the
 //     period but the file. A failure after the target was claimed

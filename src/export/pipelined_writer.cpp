@@ -39,6 +39,9 @@ struct PipelinedWriter::Impl {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<Message> queue;
+  // Batches already written, kept for the reader to fill again: fresh
+  // ones would cost the kernel's page faults over and over.
+  std::vector<Message> spare;
   bool closing = false;    // the reader has sent everything (or gave up)
   bool abandoned = false;  // the reader gave up: drop what is left
   std::exception_ptr failure;
@@ -59,10 +62,25 @@ struct PipelinedWriter::Impl {
 
   void flush_rows() {
     if (filling.cells.empty()) return;
-    Message m = std::move(filling);
-    filling = Message{};
-    filling.width = m.width;
-    push(std::move(m));
+    const std::size_t width = filling.width;
+    push(std::move(filling));
+    start_filling(width);
+  }
+
+  void start_filling(std::size_t width) {
+    {
+      std::lock_guard lock(mutex);
+      if (!spare.empty()) {
+        filling = std::move(spare.back());
+        spare.pop_back();
+      } else {
+        filling = Message{};
+      }
+    }
+    filling.kind = Message::Kind::rows;
+    filling.cells.clear();
+    filling.arena.clear();
+    filling.width = width;
   }
 
   void drain() {
@@ -96,6 +114,10 @@ struct PipelinedWriter::Impl {
                                                             : CellView::none();
               }
               target.add_row(row);
+            }
+            {
+              std::lock_guard lock(mutex);
+              if (spare.size() < kBatchesWaiting) spare.push_back(std::move(m));
             }
             break;
         }
@@ -133,8 +155,7 @@ void PipelinedWriter::begin_sheet(std::string_view title, std::string_view slug,
   m.slug = slug;
   m.columns.assign(columns.begin(), columns.end());
   impl_->push(std::move(m));
-  impl_->filling = Message{};
-  impl_->filling.width = columns.size();
+  impl_->start_filling(columns.size());
 }
 
 void PipelinedWriter::add_row(std::span<const CellView> cells) {

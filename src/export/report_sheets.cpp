@@ -363,11 +363,24 @@ std::string repair_utf8(std::string_view text) {
 
 struct ReportQueries::ProductFacts {
   struct Facts {
+    bool present = false;
     std::string name, barcode, category;  // empty: no value
   };
-  std::unordered_map<std::int64_t, Facts> by_id;
+  // Ids are handed out one after another, so a table indexed by id is
+  // dense; a file whose ids are far apart falls back to a hash map.
+  std::vector<Facts> dense;
+  std::unordered_map<std::int64_t, Facts> sparse;
 
   explicit ProductFacts(Db& db) {
+    std::int64_t count = 0, max_id = 0;
+    {
+      Statement st = db.prepare("SELECT COUNT(*), COALESCE(MAX(id), 0) FROM product");
+      st.step();
+      count = st.get_i64(0);
+      max_id = st.get_i64(1);
+    }
+    const bool use_dense = max_id >= 0 && max_id <= 2 * count + 1024;
+    if (use_dense) dense.resize(static_cast<std::size_t>(max_id) + 1);
     Statement st = db.prepare(
         "SELECT p.id, p.name, p.barcode, c.name FROM product p "
         "LEFT JOIN category c ON c.id = p.category_id");
@@ -376,30 +389,44 @@ struct ReportQueries::ProductFacts {
       std::string t = st.get_text(col);
       return is_valid_utf8(t) ? t : repair_utf8(t);
     };
-    while (st.step()) by_id.emplace(st.get_i64(0), Facts{text(1), text(2), text(3)});
+    while (st.step()) {
+      const std::int64_t id = st.get_i64(0);
+      Facts f{true, text(1), text(2), text(3)};
+      if (use_dense && id >= 0 && id <= max_id)
+        dense[static_cast<std::size_t>(id)] = std::move(f);
+      else
+        sparse.emplace(id, std::move(f));
+    }
   }
 
   const std::string* field(std::int64_t id, ProductField f) const {
-    const auto it = by_id.find(id);
-    if (it == by_id.end()) return nullptr;
+    const Facts* facts = nullptr;
+    if (id >= 0 && static_cast<std::uint64_t>(id) < dense.size()) {
+      facts = &dense[static_cast<std::size_t>(id)];
+    } else if (!sparse.empty()) {
+      const auto it = sparse.find(id);
+      if (it != sparse.end()) facts = &it->second;
+    }
+    if (facts == nullptr || !facts->present) return nullptr;
     switch (f) {
       case ProductField::name:
-        return &it->second.name;
+        return &facts->name;
       case ProductField::barcode:
-        return &it->second.barcode;
+        return &facts->barcode;
       default:
-        return &it->second.category;
+        return &facts->category;
     }
   }
 };
 
-ReportQueries::ReportQueries(Db& db, std::vector<ReportSheet> sheets)
+ReportQueries::ReportQueries(Db& db, std::vector<ReportSheet> sheets, int cache_kib)
     : db_(db), sheets_(std::move(sheets)) {
   // A year's lines walk pages of the sales, the lines and the movements
-  // that the default 2 MiB cache would read again and again; 64 MiB keeps
-  // them, and memory stays well within what the program may use. It is the
-  // export's own connection, dropped at its end.
-  sqlite3_exec(db_.handle(), "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+  // that the default 2 MiB cache would read again and again; tens of MiB
+  // keep them, and memory stays well within what the program may use. It
+  // is the export's own connection, dropped at its end.
+  const std::string cache = fmt::format("PRAGMA cache_size = -{}", cache_kib);
+  sqlite3_exec(db_.handle(), cache.c_str(), nullptr, nullptr, nullptr);
   statements_.reserve(sheets_.size());
   for (const ReportSheet& s : sheets_) {
     sqlite3_stmt* st = nullptr;
@@ -421,102 +448,104 @@ ReportQueries::~ReportQueries() {
   for (sqlite3_stmt* st : statements_) sqlite3_finalize(st);
 }
 
+namespace {
+
+bool uses_products(const ReportSheet& s) {
+  return std::any_of(s.columns.begin(), s.columns.end(),
+                     [](const ReportColumn& c) { return c.product != ProductField::none; });
+}
+
+}  // namespace
+
 std::vector<SheetSummary> ReportQueries::run(const std::string& date_from,
                                              const std::string& date_to, ReportWriter& out) {
   std::vector<SheetSummary> summary;
-  const bool needs_products = std::any_of(sheets_.begin(), sheets_.end(), [](const ReportSheet& s) {
-    return std::any_of(s.columns.begin(), s.columns.end(),
-                       [](const ReportColumn& c) { return c.product != ProductField::none; });
-  });
-  if (needs_products && !products_) {
-    const ReportSheet& first =
-        *std::find_if(sheets_.begin(), sheets_.end(), [](const ReportSheet& s) {
-          return std::any_of(s.columns.begin(), s.columns.end(),
-                             [](const ReportColumn& c) { return c.product != ProductField::none; });
-        });
+  for (std::size_t k = 0; k < sheets_.size(); ++k)
+    summary.push_back(run_one(k, date_from, date_to, out));
+  return summary;
+}
+
+SheetSummary ReportQueries::run_one(std::size_t k, const std::string& date_from,
+                                    const std::string& date_to, ReportWriter& out) {
+  const ReportSheet& sheet = sheets_[k];
+  if (uses_products(sheet) && !products_) {
     try {
       products_ = std::make_unique<ProductFacts>(db_);
     } catch (const DbError& e) {
-      throw CommandError(fmt::format("{}: {}", first.title, e.what()));
+      throw CommandError(fmt::format("{}: {}", sheet.title, e.what()));
     }
   }
-  for (std::size_t k = 0; k < sheets_.size(); ++k) {
-    const ReportSheet& sheet = sheets_[k];
-    sqlite3_stmt* st = statements_[k];
-    auto fail = [&](int rc) {
-      throw CommandError(fmt::format("{}: {}", sheet.title, db_error_text(db_.handle(), rc)));
-    };
-    sqlite3_reset(st);
-    if (sheet.period) {
-      int rc = sqlite3_bind_text(st, 1, date_from.data(), static_cast<int>(date_from.size()),
-                                 SQLITE_TRANSIENT);
-      if (rc == SQLITE_OK)
-        rc = sqlite3_bind_text(st, 2, date_to.data(), static_cast<int>(date_to.size()),
+  sqlite3_stmt* st = statements_[k];
+  auto fail = [&](int rc) {
+    throw CommandError(fmt::format("{}: {}", sheet.title, db_error_text(db_.handle(), rc)));
+  };
+  sqlite3_reset(st);
+  if (sheet.period) {
+    int rc = sqlite3_bind_text(st, 1, date_from.data(), static_cast<int>(date_from.size()),
                                SQLITE_TRANSIENT);
-      if (rc != SQLITE_OK) fail(rc);
-    }
-    const std::size_t columns = sheet.columns.size();
-    if (static_cast<std::size_t>(sqlite3_column_count(st)) < columns)
-      throw CommandError(
-          fmt::format("{}: the query has fewer columns than the sheet", sheet.title));
-    std::vector<CellView> cells(columns);
-    std::vector<std::string> repaired(columns);  // a cell's text after fixing bad UTF-8
-    out.begin_sheet(sheet.title, sheet.slug, sheet.columns);
-    std::uint64_t rows = 0;
-    for (;;) {
-      const int rc = sqlite3_step(st);
-      if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) fail(rc);
-      bool keep = true;
-      for (std::size_t c = 0; c < columns; ++c) {
-        const int col = static_cast<int>(c);
-        if (const ReportColumn& column = sheet.columns[c]; column.product != ProductField::none) {
-          const std::string* v =
-              sqlite3_column_type(st, col) == SQLITE_INTEGER
-                  ? products_->field(sqlite3_column_int64(st, col), column.product)
-                  : nullptr;
-          if (v == nullptr && column.product_required) keep = false;
-          cells[c] =
-              v == nullptr || v->empty() ? CellView::none() : CellView::of(std::string_view(*v));
-          continue;
-        }
-        switch (sqlite3_column_type(st, col)) {
-          case SQLITE_INTEGER:
-            cells[c] = CellView::of(static_cast<double>(sqlite3_column_int64(st, col)));
-            break;
-          case SQLITE_FLOAT: {
-            const double v = sqlite3_column_double(st, col);
-            // A spreadsheet has no infinity (a stored 1e999 reads as one):
-            // such a value is left blank rather than spoil the file. -0 is 0.
-            cells[c] = std::isfinite(v) ? CellView::of(v == 0 ? 0.0 : v) : CellView::none();
-            break;
-          }
-          case SQLITE_TEXT: {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-            const std::string_view text(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col)));
-            if (text.empty()) {
-              cells[c] = CellView::none();
-            } else if (is_valid_utf8(text)) {
-              cells[c] = CellView::of(text);
-            } else {
-              repaired[c] = repair_utf8(text);
-              cells[c] = CellView::of(std::string_view(repaired[c]));
-            }
-            break;
-          }
-          default:  // null or blob
-            cells[c] = CellView::none();
-        }
-      }
-      if (!keep) continue;
-      out.add_row(cells);
-      ++rows;
-    }
-    sqlite3_reset(st);
-    out.end_sheet();
-    summary.push_back({std::string(sheet.title), rows});
+    if (rc == SQLITE_OK)
+      rc = sqlite3_bind_text(st, 2, date_to.data(), static_cast<int>(date_to.size()),
+                             SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) fail(rc);
   }
-  return summary;
+  const std::size_t columns = sheet.columns.size();
+  if (static_cast<std::size_t>(sqlite3_column_count(st)) < columns)
+    throw CommandError(fmt::format("{}: the query has fewer columns than the sheet", sheet.title));
+  std::vector<CellView> cells(columns);
+  std::vector<std::string> repaired(columns);  // a cell's text after fixing bad UTF-8
+  out.begin_sheet(sheet.title, sheet.slug, sheet.columns);
+  std::uint64_t rows = 0;
+  for (;;) {
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) fail(rc);
+    bool keep = true;
+    for (std::size_t c = 0; c < columns; ++c) {
+      const int col = static_cast<int>(c);
+      if (const ReportColumn& column = sheet.columns[c]; column.product != ProductField::none) {
+        const std::string* v = sqlite3_column_type(st, col) == SQLITE_INTEGER
+                                   ? products_->field(sqlite3_column_int64(st, col), column.product)
+                                   : nullptr;
+        if (v == nullptr && column.product_required) keep = false;
+        cells[c] =
+            v == nullptr || v->empty() ? CellView::none() : CellView::of(std::string_view(*v));
+        continue;
+      }
+      switch (sqlite3_column_type(st, col)) {
+        case SQLITE_INTEGER:
+          cells[c] = CellView::of(static_cast<double>(sqlite3_column_int64(st, col)));
+          break;
+        case SQLITE_FLOAT: {
+          const double v = sqlite3_column_double(st, col);
+          // A spreadsheet has no infinity (a stored 1e999 reads as one):
+          // such a value is left blank rather than spoil the file. -0 is 0.
+          cells[c] = std::isfinite(v) ? CellView::of(v == 0 ? 0.0 : v) : CellView::none();
+          break;
+        }
+        case SQLITE_TEXT: {
+          const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+          const std::string_view text(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col)));
+          if (text.empty()) {
+            cells[c] = CellView::none();
+          } else if (is_valid_utf8(text)) {
+            cells[c] = CellView::of(text);
+          } else {
+            repaired[c] = repair_utf8(text);
+            cells[c] = CellView::of(std::string_view(repaired[c]));
+          }
+          break;
+        }
+        default:  // null or blob
+          cells[c] = CellView::none();
+      }
+    }
+    if (!keep) continue;
+    out.add_row(cells);
+    ++rows;
+  }
+  sqlite3_reset(st);
+  out.end_sheet();
+  return {std::string(sheet.title), rows};
 }
 
 namespace {

@@ -110,7 +110,8 @@ std::string payment_method_case_sql(std::string_view column);
 // made. Failures throw CommandError("{title}: {database text}").
 class ReportQueries {
  public:
-  ReportQueries(Db& db, std::vector<ReportSheet> sheets);
+  // `cache_kib`: the connection's page cache while it reads.
+  ReportQueries(Db& db, std::vector<ReportSheet> sheets, int cache_kib = 65536);
   ~ReportQueries();
   ReportQueries(const ReportQueries&) = delete;
   ReportQueries& operator=(const ReportQueries&) = delete;
@@ -119,6 +120,9 @@ class ReportQueries {
   // Reads every sheet in order into `out`; the row count of each sheet.
   std::vector<SheetSummary> run(const std::string& date_from, const std::string& date_to,
                                 ReportWriter& out);
+  // Reads the k-th sheet alone.
+  SheetSummary run_one(std::size_t k, const std::string& date_from, const std::string& date_to,
+                       ReportWriter& out);
 
  private:
   Db& db_;

@@ -5,6 +5,7 @@
 
 #include "db/connection.h"
 #include "export/report_sheets.h"
+#include "export/shared_snapshot.h"
 #include "export_fixture.h"
 #include "support/temp_app.h"
 
@@ -139,6 +140,21 @@ TEST(ReportSheets, OneSnapshotAcrossTheSheets) {
   // The sale was stored all the same.
   EXPECT_EQ(read_report_sheets(db, only({"Detalle de ventas"}), "2025-03-01", "2025-03-31")[0]
                 .rows.size(),
+            2u);
+}
+
+// The CSV form reads its sheets on several connections: they must all see
+// the shop as it was when the export began, whatever is sold meanwhile.
+TEST(ReportSheets, SharedSnapshotAcrossConnections) {
+  TempApp t;
+  Db db = open_db(t.app());
+  insert_sale(db, "2025-03-05 10:00:00", "V-1");
+  std::vector<Db> readers = open_shared_snapshot(t.app(), 3);
+  insert_sale(db, "2025-03-05 11:00:00", "V-2");  // commits at once: the lock was let go
+  for (Db& r : readers)
+    EXPECT_EQ(read_report_sheets(r, only({"Ventas"}), "2025-03-01", "2025-03-31")[0].rows.size(),
+              1u);
+  EXPECT_EQ(read_report_sheets(db, only({"Ventas"}), "2025-03-01", "2025-03-31")[0].rows.size(),
             2u);
 }
 
