@@ -688,7 +688,7 @@ int run_export_benchmark(const fs::path& data, const std::string& json_out) {
   std::vector<Row> rows;
 
   rows.push_back(
-      {"read every sheet (one snapshot, no file)", in_child([&] {
+      {"read every sheet, no file", in_child([&] {
          const auto t0 = Clock::now();
          kesto::Db db = kesto::open_db(app);
          kesto::Transaction snapshot(db);
@@ -723,7 +723,7 @@ int run_export_benchmark(const fs::path& data, const std::string& json_out) {
   rows.push_back({"export_reports xlsx (the command)", command("xlsx"), 30});
   rows.push_back({"export_reports csv (the command)", command("csv"), 10});
   rows.push_back(
-      {"xlsx by halves: rows, then the close", in_child([&] {
+      {"xlsx by halves (rows, close)", in_child([&] {
          kesto::Db db = kesto::open_db(app);
          kesto::Transaction snapshot(db);
          kesto::ReportQueries queries(
@@ -777,7 +777,7 @@ int run_export_benchmark(const fs::path& data, const std::string& json_out) {
     row["peak_rss_kib"] = r.run.peak_mib * 1024;
     row["cpu_s"] = r.run.cpu_s;
     if (r.target_s > 0) {
-      row["target"] = fmt::format("< {:.0f} s, < 300 MiB", r.target_s);
+      row["target"] = fmt::format("< {:.0f} s", r.target_s);
       row["result"] = result;
     }
     results.push_back(row);
