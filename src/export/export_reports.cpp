@@ -72,6 +72,10 @@ fs::path prepared_folder(const AppContext& app) {
   return folder;
 }
 
+std::string excel_failure(std::string_view error) {
+  return fmt::format("No se pudo crear el Excel: {}. ¿Está abierto en otro programa?", error);
+}
+
 ExportResult export_xlsx(const AppContext& app, const ExportInput& input,
                          std::vector<ReportSheet> selected) {
   Db db = open_db(app);
@@ -83,8 +87,12 @@ ExportResult export_xlsx(const AppContext& app, const ExportInput& input,
   ReportQueries queries(db, std::move(selected));
 
   const fs::path folder = prepared_folder(app);
-  const fs::path target =
-      claim_export_file(folder, export_base_name(input.date_from, input.date_to), "xlsx");
+  fs::path target;
+  try {
+    target = claim_export_file(folder, export_base_name(input.date_from, input.date_to), "xlsx");
+  } catch (const CommandError& e) {
+    throw CommandError(excel_failure(e.what()));  // the workbook could not be made
+  }
   ExportResult result;
   try {
     XlsxReportWriter out(target,
@@ -101,8 +109,7 @@ ExportResult export_xlsx(const AppContext& app, const ExportInput& input,
     out.finish();
   } catch (const SpreadsheetError& e) {
     discard(target, {});
-    throw CommandError(
-        fmt::format("No se pudo crear el Excel: {}. ¿Está abierto en otro programa?", e.what()));
+    throw CommandError(excel_failure(e.what()));
   } catch (...) {
     discard(target, {});
     throw;

@@ -418,6 +418,21 @@ TEST(ExportReportsInput, GroupsPickSheetsInTheirFixedOrder) {
   EXPECT_EQ(fs::path(r["path"].get<std::string>()).filename(), "Kesto - Reporte 2025-02-30");
 }
 
+TEST(ExportReportsInput, ADownloadsFolderThatCannotBeMadeGivesTheSystemsText) {
+  TempApp t;
+  AppContext app = t.app();
+  app.downloads_dir = t.app().downloads_dir / "a-file";
+  std::ofstream(app.downloads_dir) << "x";
+  for (const char* format : {"xlsx", "csv"}) {
+    try {
+      export_reports(app, {"2025-03-01", "2025-03-31", {"ventas"}, format});
+      FAIL() << "exported";
+    } catch (const CommandError& e) {
+      EXPECT_STREQ(e.what(), "Not a directory") << format;
+    }
+  }
+}
+
 TEST(ExportReportsInput, NoDownloadsFolderKnown) {
   TempApp t;
   AppContext app = t.app();
