@@ -20,6 +20,7 @@
 
 #include "common/error.h"
 #include "export/open_export.h"
+#include "support/process.h"
 #include "support/temp_app.h"
 
 namespace kesto {
@@ -28,6 +29,17 @@ namespace fs = std::filesystem;
 using testing::TempApp;
 
 namespace {
+
+std::string testing_quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
 
 // Points the session bus at nothing for the test's length, so "reveal"
 // finds no file manager and opens the folder (and GLib tries no autolaunch).
@@ -312,6 +324,77 @@ TEST_F(OpenExport, RevealAsksTheSessionsFileManager) {
   EXPECT_EQ(manager.shown(), (std::vector<std::string>{uri}));
   g_free(uri);
   EXPECT_FALSE(fs::exists(record));  // the opener was not needed
+}
+
+// With no opener set, the desktop's default application for the file's
+// type is started (GIO, as a desktop's own programs do). Run through
+// kesto-call in a desktop of the test's own: a home whose mimeapps.list
+// names a stub application for workbooks and folders.
+TEST(OpenExportOnTheDesktop, TheDefaultApplicationOpensIt) {
+  const fs::path root = testing::make_temp_dir("desktop");
+  const fs::path home = root / "home", data = root / "share", config = root / "config";
+  fs::create_directories(home / "Descargas");
+  fs::create_directories(data / "applications");
+  fs::create_directories(config);
+  std::ofstream(config / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Descargas\"\n";
+  const fs::path record = root / "opened";
+  const fs::path stub = root / "stub";
+  std::ofstream(stub)
+      << "#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" > \"$0.part\" && mv \"$0.part\" \""
+      << record.string() << "\"\n";
+  fs::permissions(stub, fs::perms::owner_all);
+  // The types a workbook may be taken for, with or without a MIME database.
+  const std::string types =
+      "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet;application/zip;"
+      "application/octet-stream;inode/directory;";
+  std::ofstream(data / "applications" / "kesto-stub.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Stub\nExec=" << stub.string()
+      << " %f\nMimeType=" << types << "\n";
+  std::ofstream defaults(config / "mimeapps.list");
+  defaults << "[Default Applications]\n";
+  std::string type;
+  for (char c : types) {
+    if (c != ';') {
+      type += c;
+      continue;
+    }
+    defaults << type << "=kesto-stub.desktop\n";
+    type.clear();
+  }
+  defaults.close();
+  const fs::path book = home / "Descargas" / "Kesto - Reporte 2025-03-07.xlsx";
+  {
+    TempApp t;  // a real workbook, so its type is told right
+    Json r = t.ok("export_reports", {{"input",
+                                      {{"date_from", "2025-03-07"},
+                                       {"date_to", "2025-03-07"},
+                                       {"groups", {"caja"}},
+                                       {"format", "xlsx"}}}});
+    fs::copy_file(r["path"].get<std::string>(), book);
+  }
+
+  auto run = [&](bool reveal) {
+    const std::string env = "HOME=" + testing_quote(home.string()) +
+                            " XDG_CONFIG_HOME=" + testing_quote(config.string()) +
+                            " XDG_DATA_HOME=" + testing_quote(data.string()) +
+                            " XDG_DATA_DIRS=" + testing_quote(data.string()) +
+                            " DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent";
+    const Json args = {{"path", book.string()}, {"reveal", reveal}};
+    const auto out = testing::run_command("env " + env + " " + KESTO_CALL_BIN + " --data " +
+                                          testing_quote((root / "data").string()) +
+                                          " open_export " + testing_quote(args.dump()) + " 2>&1");
+    EXPECT_EQ(out.status, 0) << out.output;
+    for (int i = 0; i < 200 && !fs::exists(record); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::ifstream in(record, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    fs::remove(record);
+    return bytes;
+  };
+  EXPECT_EQ(run(false), std::string("1\0", 2) + book.string() + std::string(1, '\0'));
+  EXPECT_EQ(run(true),
+            std::string("1\0", 2) + (home / "Descargas").string() + std::string(1, '\0'));
+  fs::remove_all(root);
 }
 
 TEST_F(OpenExport, NoExportFolder) {
