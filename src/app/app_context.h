@@ -22,16 +22,16 @@ inline constexpr const char* kServerBaseUrl = "https://api.kesto.mx";
 struct AppContext {
   std::filesystem::path data_dir;       // holds kesto.db, backups/, product_images/
   std::filesystem::path downloads_dir;  // where report exports are written
-  // The program that opens an export, started with the file or folder as its
-  // one argument; empty for the desktop's default application. Tests put a
-  // stub here.
-  std::filesystem::path export_opener = {};
   std::string server_base_url = kServerBaseUrl;
   // A further CA certificate file trusted beside the system's store (tests
   // use it for their own CA); empty in the program.
   std::filesystem::path extra_ca_file = {};
   // Owner-PIN window and wrong-PIN lock-out, shared by every copy.
   std::shared_ptr<AuthState> auth = std::make_shared<AuthState>();
+  // The program that opens an export, started with the file or folder as its
+  // one argument; empty for the desktop's default application. Tests put a
+  // stub here.
+  std::filesystem::path export_opener = {};
 };
 
 }  // namespace kesto
