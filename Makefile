@@ -7,7 +7,8 @@ APT_PACKAGES := cmake ninja-build g++ pkg-config tzdata sqlite3 ca-certificates 
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	libcurl4-openssl-dev libvips-dev libcpp-httplib-dev \
 	libwebkit2gtk-4.1-dev brotli libbrotli-dev xvfb webkit2gtk-driver dbus dbus-x11 xauth \
-	librsvg2-bin cups-daemon cups-client libcups2-dev cups
+	librsvg2-bin cups-daemon cups-client libcups2-dev cups \
+	libglib2.0-dev libxlsxwriter-dev python3 python3-openpyxl libreoffice-calc-nogui
 
 .PHONY: run test build bench deps clean
 
@@ -35,8 +36,9 @@ BENCH_ITERATIONS ?= 20
 bench: build
 	@test -f $(BENCH_DATA)/kesto.db || ./build/release/kesto-bench generate --size large --data $(BENCH_DATA)
 	./build/release/kesto-bench run --data $(BENCH_DATA) --iterations $(BENCH_ITERATIONS) --json build/bench-results.json
+	./build/release/kesto-bench export --data $(BENCH_DATA) --json build/bench-export.json
 	KESTO_POS_BIN=build/release/kesto-pos node bench/window_bench.mjs $(BENCH_DATA) 5 build/bench-window.json
-	node bench/summary.mjs build/bench-results.json build/bench-window.json build/bench.json
+	node bench/summary.mjs build/bench-results.json build/bench-window.json build/bench.json build/bench-export.json
 
 # Installs only the packages that are missing, so a prepared machine pays nothing.
 deps:

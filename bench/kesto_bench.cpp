@@ -2,6 +2,7 @@
 //
 //   kesto-bench generate --size small|large --data DIR [--seed N]
 //   kesto-bench run --data DIR [--iterations N] [--json FILE] [--only TEXT]
+//   kesto-bench export --data DIR [--json FILE]
 //
 // `run` times the main commands through the same dispatcher the window uses,
 // each beside the bare SQLite work it stands on: the same statements, on a
@@ -15,8 +16,15 @@
 // and waiting for the server. It
 // works on a copy of the shop (DIR/scratch, removed afterwards), and exits 1
 // when any command answered an error.
+//
+// `export` exports the shop's last year, every report group, to a workbook
+// and to CSV files through the export_reports command, each in a child
+// process of its own so that its peak memory is its own, beside the bare
+// reading of the same sheets and the workbook's two halves (rows into the
+// library's temporary files, then the compressed file written at the close).
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +36,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -49,6 +58,9 @@
 #include "db/suppliers.h"
 #include "printing/escpos.h"
 #include "printing/ticket_layout.h"
+#include "export/export_reports.h"
+#include "export/report_sheets.h"
+#include "export/xlsx_writer.h"
 #include "shop_generator.h"
 #include "support/cups_scheduler.h"
 #include "support/scripted_https_server.h"
@@ -928,9 +940,220 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   return any_error ? 1 : 0;
 }
 
+// --- export ---
+
+struct ChildRun {
+  Json figures;         // what the child reported
+  double peak_mib = 0;  // the child's own peak resident memory
+  double cpu_s = 0;     // its processor time, user and system, every thread
+  bool ok = false;
+};
+
+// Runs `work` in a child process; its JSON answer comes back through a pipe.
+ChildRun in_child(const std::function<Json()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+  std::cout << std::flush;
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string out;
+    int code = 0;
+    try {
+      out = work().dump();
+    } catch (const std::exception& e) {
+      out = Json{{"error", e.what()}}.dump();
+      code = 1;
+    }
+    const char* p = out.data();
+    std::size_t left = out.size();
+    while (left > 0) {
+      const ssize_t n = ::write(fds[1], p, left);
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    ::close(fds[1]);
+    std::_Exit(code);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  ChildRun run;
+  run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  run.cpu_s = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.figures = text.empty() ? Json{{"error", "the child died"}} : Json::parse(text);
+  return run;
+}
+
+double seconds_since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+std::uintmax_t size_of(const fs::path& p) {
+  std::uintmax_t total = 0;
+  if (fs::is_directory(p)) {
+    for (const auto& e : fs::recursive_directory_iterator(p))
+      if (e.is_regular_file()) total += e.file_size();
+  } else if (fs::exists(p)) {
+    total = fs::file_size(p);
+  }
+  return total;
+}
+
+// Counts rows and touches every cell, as a writer would, and writes nothing.
+class CountingWriter final : public kesto::ReportWriter {
+ public:
+  std::uint64_t rows = 0, text_bytes = 0;
+  void begin_sheet(std::string_view, std::string_view,
+                   std::span<const kesto::ReportColumn>) override {}
+  void add_row(std::span<const kesto::CellView> cells) override {
+    ++rows;
+    for (const auto& c : cells) text_bytes += c.text.size();
+  }
+  void end_sheet() override {}
+};
+
+int run_export_benchmark(const fs::path& data, const std::string& json_out) {
+  const fs::path out_dir = data / "export-bench";
+  fs::remove_all(out_dir);
+  fs::create_directories(out_dir);
+  const kesto::AppContext app{data, out_dir};
+  std::string year_from, last_day;
+  {
+    kesto::Db db = kesto::open_db(app);
+    last_day = column(db, "SELECT date(max(created_at)) FROM sale").at(0);
+    year_from = column(db, "SELECT date('" + last_day + "', '-364 days')").at(0);
+  }
+  const std::vector<std::string> groups = {"ventas", "caja", "compras", "clientes", "inventario"};
+  const Json all_groups = groups;
+
+  struct Row {
+    std::string name;
+    ChildRun run;
+    double target_s = 0;
+  };
+  std::vector<Row> rows;
+
+  rows.push_back(
+      {"read every sheet, no file", in_child([&] {
+         const auto t0 = Clock::now();
+         kesto::Db db = kesto::open_db(app);
+         kesto::Transaction snapshot(db);
+         kesto::ReportQueries queries(
+             db, kesto::filter_sheets_by_groups(kesto::report_sheets(), groups));
+         CountingWriter counter;
+         const auto sheets = queries.run(year_from, last_day, counter);
+         Json per_sheet = Json::object();
+         for (const auto& s : sheets) per_sheet[s.name] = s.rows;
+         return Json{{"seconds", seconds_since(t0)}, {"rows", counter.rows}, {"sheets", per_sheet}};
+       }),
+       0});
+  auto command = [&](const std::string& format) {
+    return in_child([&, format] {
+      kesto::Dispatcher dispatcher(app);
+      const auto t0 = Clock::now();
+      const auto a = dispatcher.call("export_reports", Json{{"input",
+                                                             {{"date_from", year_from},
+                                                              {"date_to", last_day},
+                                                              {"groups", all_groups},
+                                                              {"format", format}}}}
+                                                           .dump());
+      const double s = seconds_since(t0);
+      if (!a.ok) throw std::runtime_error(a.payload);
+      const Json result = Json::parse(a.payload);
+      const fs::path path = result["path"].get<std::string>();
+      const Json figures{{"seconds", s}, {"bytes", size_of(path)}};
+      fs::remove_all(path);
+      return figures;
+    });
+  };
+  rows.push_back({"export_reports xlsx (the command)", command("xlsx"), 30});
+  rows.push_back({"export_reports csv (the command)", command("csv"), 10});
+  rows.push_back(
+      {"xlsx by halves (rows, close)", in_child([&] {
+         kesto::Db db = kesto::open_db(app);
+         kesto::Transaction snapshot(db);
+         kesto::ReportQueries queries(
+             db, kesto::filter_sheets_by_groups(kesto::report_sheets(), groups));
+         const fs::path file = out_dir / "halves.xlsx";
+         auto t0 = Clock::now();
+         kesto::XlsxReportWriter out(
+             file, {{"Tienda", "x"}, {"Periodo", "x"}, {"Generado", "x"}, {"Nota", "x"}}, out_dir);
+         queries.run(year_from, last_day, out);
+         const double rows_s = seconds_since(t0);
+         t0 = Clock::now();
+         out.finish();
+         const double close_s = seconds_since(t0);
+         fs::remove(file);
+         return Json{
+             {"seconds", rows_s + close_s}, {"rows_seconds", rows_s}, {"close_seconds", close_s}};
+       }),
+       0});
+
+  double load[3] = {0, 0, 0};
+  ::getloadavg(load, 3);
+  fmt::print("export of {} to {}, every group (load average {:.1f} on {} processors)\n", year_from,
+             last_day, load[0], std::thread::hardware_concurrency());
+  fmt::print("{:<44} {:>9} {:>9} {:>10} {:>9} {:>7}\n", "case", "seconds", "cpu s", "peak MiB",
+             "target", "result");
+  Json results = Json::array();
+  bool any_error = false;
+  for (const Row& r : rows) {
+    const Json& f = r.run.figures;
+    const bool ok = r.run.ok && !f.contains("error");
+    any_error = any_error || !ok;
+    const double s = ok ? f["seconds"].get<double>() : 0;
+    const bool met = ok && (r.target_s == 0 || (s < r.target_s && r.run.peak_mib < 300));
+    const std::string target = r.target_s > 0 ? fmt::format("< {:.0f} s", r.target_s) : "-";
+    const std::string result = !ok ? "ERROR" : r.target_s > 0 ? (met ? "PASS" : "MISS") : "-";
+    fmt::print("{:<44} {:>9.2f} {:>9.2f} {:>10.1f} {:>9} {:>7}\n", r.name, s, r.run.cpu_s,
+               r.run.peak_mib, target, result);
+    if (f.contains("rows_seconds"))
+      fmt::print(
+          "  rows into the worksheets {:.2f} s, the close (compressing and writing) {:.2f} s\n",
+          f["rows_seconds"].get<double>(), f["close_seconds"].get<double>());
+    if (f.contains("rows"))
+      fmt::print("  {} rows: {}\n", f["rows"].get<std::uint64_t>(), f["sheets"].dump());
+    if (f.contains("bytes"))
+      fmt::print("  {:.1f} MiB written\n",
+                 static_cast<double>(f["bytes"].get<std::uintmax_t>()) / 1048576.0);
+    if (!ok) fmt::print("  error: {}\n", f.value("error", std::string("the child failed")));
+    Json row = f;
+    row["case"] = "export: " + r.name;
+    row["ms"] = s * 1000;
+    row["peak_rss_kib"] = r.run.peak_mib * 1024;
+    row["cpu_s"] = r.run.cpu_s;
+    if (r.target_s > 0) {
+      row["target"] = fmt::format("< {:.0f} s", r.target_s);
+      row["result"] = result;
+    }
+    results.push_back(row);
+  }
+  fmt::print("targets: xlsx under 30 s, CSV under 10 s, each under 300 MiB of peak memory\n");
+  fs::remove_all(out_dir);
+  if (!json_out.empty())
+    std::ofstream(json_out) << Json{{"period", {year_from, last_day}},
+                                    {"load_average", load[0]},
+                                    {"results", results}}
+                                   .dump(2)
+                            << '\n';
+  return any_error ? 1 : 0;
+}
+
 int usage() {
   std::cerr << "uso: kesto-bench generate --size small|large --data DIR [--seed N]\n"
-               "     kesto-bench run --data DIR [--iterations N] [--json FILE] [--only TEXT]\n";
+               "     kesto-bench run --data DIR [--iterations N] [--json FILE] [--only TEXT]\n"
+               "     kesto-bench export --data DIR [--json FILE]\n";
   return 2;
 }
 
@@ -966,6 +1189,7 @@ int main(int argc, char** argv) {
                  std::chrono::duration<double>(Clock::now() - t0).count());
       return 0;
     }
+    if (verb == "export") return run_export_benchmark(data, json_out);
     if (verb == "run") {
       const fs::path scratch = scratch_copy(data);
       const int rc = run_benchmarks(scratch, iterations, json_out, only);

@@ -2,18 +2,22 @@
 // the two result files, printed as one table and written as one JSON file, so
 // that a run reads in one place and two runs can be compared file to file.
 //
-//   node bench/summary.mjs BACKEND.json WINDOW.json OUT.json
+//   node bench/summary.mjs BACKEND.json WINDOW.json OUT.json [EXPORT.json]
 import { readFileSync, writeFileSync } from "node:fs";
 
-const [backendFile, windowFile, outFile] = process.argv.slice(2);
+const [backendFile, windowFile, outFile, exportFile] = process.argv.slice(2);
 if (!backendFile || !windowFile || !outFile) {
   console.error(
-    "uso: node bench/summary.mjs BACKEND.json WINDOW.json OUT.json",
+    "uso: node bench/summary.mjs BACKEND.json WINDOW.json OUT.json [EXPORT.json]",
   );
   process.exit(2);
 }
 const backend = JSON.parse(readFileSync(backendFile, "utf8"));
 const windowRun = JSON.parse(readFileSync(windowFile, "utf8"));
+// The export of a year (kesto-bench export), one run of each form.
+const exportRun = exportFile
+  ? JSON.parse(readFileSync(exportFile, "utf8"))
+  : { results: [] };
 
 const ms = (v) => (v === undefined || v === null ? "-" : v.toFixed(3));
 const rows = [];
@@ -70,6 +74,19 @@ for (const r of windowRows) {
   ]);
 }
 
+for (const r of exportRun.results) {
+  rows.push([
+    r.case,
+    ms(r.ms),
+    "-",
+    "-",
+    "-",
+    "-",
+    r.target ?? "-",
+    r.result ?? "-",
+  ]);
+}
+
 const widths = [46, 10, 10, 10, 10, 7, 14, 6];
 const line = (cells) =>
   cells
@@ -113,7 +130,7 @@ if (upload)
 writeFileSync(
   outFile,
   JSON.stringify(
-    { backend, window: { ...windowRun, rows: windowRows } },
+    { backend, window: { ...windowRun, rows: windowRows }, export: exportRun },
     null,
     2,
   ) + "\n",

@@ -13,8 +13,10 @@ namespace kesto {
 // XDG_DATA_HOME nor HOME names a folder.
 std::filesystem::path default_data_dir();
 
-// The Downloads folder named by the XDG user-dirs file, else ~/Downloads when
-// it exists, else Documents, else home.
+// Where exports go: the Downloads folder named by the XDG user-dirs file,
+// else its Documents folder, else ~/Downloads when the desktop keeps no such
+// record; empty when there is no home either. The folder may not exist yet
+// (the export makes it).
 std::filesystem::path default_downloads_dir();
 
 AppContext default_app_context();

@@ -13,7 +13,8 @@ const std::vector<Command>& sorted_table() {
     std::vector<Command> rows;
     for (auto part : {core_commands(), catalog_commands(), sales_commands(), cash_commands(),
                       customers_commands(), users_commands(), suppliers_commands(),
-                      printing_commands(), sync_commands()})
+                      printing_commands(), sync_commands(),
+                      export_commands()})
       rows.insert(rows.end(), part.begin(), part.end());
     std::sort(rows.begin(), rows.end(),
               [](const Command& a, const Command& b) { return a.name < b.name; });

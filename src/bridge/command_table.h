@@ -131,6 +131,7 @@ std::span<const Command> users_commands();
 std::span<const Command> suppliers_commands();
 std::span<const Command> printing_commands();
 std::span<const Command> sync_commands();
+std::span<const Command> export_commands();
 
 // Whole, case-sensitive match; null for a name not in the table.
 const Command* find_command(std::string_view name);

@@ -33,6 +33,10 @@ struct AppContext {
   std::filesystem::path extra_ca_file = {};
   // Owner-PIN window and wrong-PIN lock-out, shared by every copy.
   std::shared_ptr<AuthState> auth = std::make_shared<AuthState>();
+  // The program that opens an export, started with the file or folder as its
+  // one argument; empty for the desktop's default application. Tests put a
+  // stub here.
+  std::filesystem::path export_opener = {};
 };
 
 }  // namespace kesto

@@ -15,11 +15,4 @@ inline std::string trim(std::string_view text) { return std::string(trim_view(te
 // ideographic spaces, ...).
 bool is_white_space(char32_t c);
 
-// The code points of UTF-8 text. Stored texts are not guaranteed to be valid
-// UTF-8 (a hand-edited database, an old import): every byte of a malformed,
-// overlong or surrogate sequence becomes U+FFFD instead of failing.
-std::u32string decode_utf8(std::string_view text);
-void append_utf8(std::string& out, char32_t c);
-std::string encode_utf8(std::u32string_view text);
-
 }  // namespace kesto

@@ -1,6 +1,7 @@
 #include "printing/escpos.h"
 
 #include "common/text.h"
+#include "common/utf8.h"
 
 namespace kesto {
 

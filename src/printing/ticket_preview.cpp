@@ -1,6 +1,7 @@
 #include "printing/ticket_preview.h"
 
 #include "common/text.h"
+#include "common/utf8.h"
 #include "printing/print_commands.h"
 #include "printing/ticket_documents.h"
 

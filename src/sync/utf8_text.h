@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace kesto {
+#include "common/utf8.h"
 
-bool is_valid_utf8(std::string_view text);
-std::string valid_utf8(std::string_view text);
+namespace kesto {
 
 // A text of the server shown to the shop (an error message): valid UTF-8,
 // control characters turned into blanks, and at most `max_bytes` bytes (cut

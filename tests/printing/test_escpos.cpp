@@ -2,6 +2,7 @@
 #include <iconv.h>
 
 #include "common/text.h"
+#include "common/utf8.h"
 #include "printing/escpos.h"
 #include "printing/sample_ticket_bytes.h"
 #include "printing/ticket_layout.h"

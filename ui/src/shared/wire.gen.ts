@@ -210,6 +210,18 @@ export interface CustomerWithBalance {
   balance: number;
 }
 
+export interface ExportInput {
+  date_from: string;
+  date_to: string;
+  groups: string[];
+  format: string;
+}
+
+export interface ExportResult {
+  path: string;
+  sheets: SheetSummary[];
+}
+
 export interface HourlySales {
   hour: number;
   sale_count: number;
@@ -451,6 +463,11 @@ export interface SessionSummary {
   movements: CashMovement[];
 }
 
+export interface SheetSummary {
+  name: string;
+  rows: number;
+}
+
 export interface Store {
   id: number | null;
   name: string;
@@ -532,6 +549,7 @@ export interface Commands {
   deactivate_product: { args: { id: number }; result: null };
   delete_category: { args: { id: number }; result: null };
   delete_supplier: { args: { id: number }; result: null };
+  export_reports: { args: { input: Input<ExportInput> }; result: ExportResult };
   find_product_by_barcode: { args: { barcode: string }; result: ProductSearchItem | null };
   get_customer: { args: { id: number }; result: Customer | null };
   get_customer_account: { args: { customerId: number }; result: CustomerAccount };
@@ -567,6 +585,7 @@ export interface Commands {
   list_users: { args: { includeInactive?: boolean | null }; result: AppUser[] };
   open_cash_drawer: { args: {}; result: null };
   open_cash_session: { args: { input: Input<OpenSessionInput> }; result: CashRegisterSession };
+  open_export: { args: { path: string; reveal: boolean }; result: null };
   print_cash_session_ticket: { args: { sessionId: number }; result: null };
   print_last_ticket: { args: {}; result: null };
   print_sale_ticket: { args: { saleId: number; copies?: number | null }; result: null };
@@ -616,6 +635,7 @@ export const COMMAND_NAMES = [
   "deactivate_product",
   "delete_category",
   "delete_supplier",
+  "export_reports",
   "find_product_by_barcode",
   "get_customer",
   "get_customer_account",
@@ -651,6 +671,7 @@ export const COMMAND_NAMES = [
   "list_users",
   "open_cash_drawer",
   "open_cash_session",
+  "open_export",
   "print_cash_session_ticket",
   "print_last_ticket",
   "print_sale_ticket",

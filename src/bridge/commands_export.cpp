@@ -1,0 +1,27 @@
+// Commands of the report export. export_reports runs on the worker pool: a
+// year of a busy shop takes seconds, and the window must stay free
+// meanwhile.
+#include "bridge/command_table.h"
+#include "bridge/wire_export.h"
+#include "export/open_export.h"
+
+namespace kesto {
+
+namespace {
+
+constexpr Command kCommands[] = {
+    command(
+        "export_reports", CommandMode::async,
+        [](const AppContext& app, ExportInput input) { return export_reports(app, input); },
+        param<ExportInput>("input")),
+    command(
+        "open_export", CommandMode::ordinary,
+        [](const AppContext& app, std::string path, bool reveal) { open_export(app, path, reveal); },
+        param<std::string>("path"), param<bool>("reveal")),
+};
+
+}  // namespace
+
+std::span<const Command> export_commands() { return kCommands; }
+
+}  // namespace kesto
