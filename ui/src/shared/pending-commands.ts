@@ -16,8 +16,32 @@ export interface RestoreResult {
   last_sync_at: string | null;
 }
 
-export interface PendingCommands {
-  restore_catalog: { args: Record<string, never>; result: RestoreResult };
+// The export of report groups for a period, and the opening of what it wrote.
+export interface ExportInput {
+  date_from: string;
+  date_to: string;
+  groups: string[];
+  format: string;
 }
 
-export const PENDING_COMMANDS: readonly (keyof PendingCommands)[] = ["restore_catalog"];
+export interface SheetSummary {
+  name: string;
+  rows: number;
+}
+
+export interface ExportResult {
+  path: string;
+  sheets: SheetSummary[];
+}
+
+export interface PendingCommands {
+  restore_catalog: { args: Record<string, never>; result: RestoreResult };
+  export_reports: { args: { input: ExportInput }; result: ExportResult };
+  open_export: { args: { path: string; reveal: boolean }; result: null };
+}
+
+export const PENDING_COMMANDS: readonly (keyof PendingCommands)[] = [
+  "restore_catalog",
+  "export_reports",
+  "open_export",
+];
