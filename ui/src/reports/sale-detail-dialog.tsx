@@ -34,7 +34,7 @@ import {
   saleDialogName,
 } from "./report-format";
 
-export const REASON_MISSING = "Escribe la razon de cancelacion";
+const REASON_MISSING = "Escribe la razon de cancelacion";
 
 type Loaded =
   | { state: "loading" }
@@ -138,7 +138,7 @@ export function SaleDetailDialog({
           <DialogTitle className={sale ? "flex min-w-0 items-center gap-2 pr-6" : "sr-only"}>
             {sale ? (
               <>
-                <span className="truncate font-mono" data-testid="sale-detail-name">
+                <span className="truncate tabular-nums" data-testid="sale-detail-name">
                   {saleDialogName(sale)}
                 </span>
                 <SaleStatusBadge status={sale.status} />

@@ -272,7 +272,7 @@ function ReportBody({ report }: { report: Report }) {
                       data-hour={h.hour}
                       className="flex items-center gap-3 text-sm"
                     >
-                      <span className="w-12 shrink-0 font-mono tabular-nums">{h.label}</span>
+                      <span className="w-12 shrink-0 tabular-nums">{h.label}</span>
                       <div className="h-3 min-w-0 flex-1 overflow-hidden rounded-full bg-muted">
                         <div
                           data-slot="bar"

@@ -55,7 +55,7 @@ export function TodaySalesTable({
               onClick={() => onOpen(sale.id)}
             >
               <TableCell className="tabular-nums">{timeOrRaw(sale.created_at)}</TableCell>
-              <TableCell className="font-mono text-xs">{saleListName(sale)}</TableCell>
+              <TableCell className="font-medium tabular-nums">{saleListName(sale)}</TableCell>
               <TableCell className="text-right tabular-nums">{sale.items.length}</TableCell>
               <TableCell className="text-right">
                 <SaleTotal sale={sale} />
@@ -116,7 +116,7 @@ export function HistorySalesTable({
             >
               <TableCell className="truncate">{shortDateOrRaw(sale.created_at)}</TableCell>
               <TableCell className="tabular-nums">{timeOrEmpty(sale.created_at)}</TableCell>
-              <TableCell className="truncate font-mono text-xs" title={saleListName(sale)}>
+              <TableCell className="truncate font-medium tabular-nums" title={saleListName(sale)}>
                 {saleListName(sale)}
               </TableCell>
               <TableCell
