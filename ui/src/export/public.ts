@@ -1,0 +1,3 @@
+// What the other subsystems may use of the export: its dialog, which the
+// reports view shows from its "Exportar" button.
+export { ExportDialog } from "./export-dialog";

@@ -1,0 +1,133 @@
+// Small pieces the report panels share: the sale's status badge, the figure
+// cards, the pager, and the notice of a read that failed.
+import type * as React from "react";
+import { AlertTriangle, RefreshCw } from "lucide-react";
+import { Badge } from "../shared/kit/badge";
+import { Button } from "../shared/kit/button";
+import { Skeleton } from "../shared/kit/skeleton";
+import { cn } from "../shared/utils";
+
+export function SaleStatusBadge({ status }: { status: string }) {
+  return status === "completed" ? (
+    <Badge className="bg-emerald-600">Completada</Badge>
+  ) : (
+    <Badge variant="destructive">Cancelada</Badge>
+  );
+}
+
+export function FigureCard({
+  label,
+  value,
+  valueClassName,
+  testId,
+}: {
+  label: string;
+  value: string;
+  valueClassName?: string;
+  testId?: string;
+}) {
+  return (
+    <div data-slot="figure" className="min-w-0 rounded-xl border bg-white px-4 py-3 shadow-sm">
+      <div className="truncate text-xs font-medium text-muted-foreground">{label}</div>
+      <div
+        data-testid={testId}
+        className={cn("mt-1 truncate text-2xl font-semibold tabular-nums", valueClassName)}
+      >
+        {value}
+      </div>
+    </div>
+  );
+}
+
+export function FigureCardsLoading() {
+  return (
+    <div className="grid grid-cols-4 gap-3">
+      {Array.from({ length: 4 }, (_, i) => (
+        <Skeleton key={i} className="h-[76px] rounded-xl" />
+      ))}
+    </div>
+  );
+}
+
+export function RowsLoading({ rows }: { rows: number }) {
+  return (
+    <div className="grid gap-2" data-testid="rows-loading">
+      {Array.from({ length: rows }, (_, i) => (
+        <Skeleton key={i} className="h-10" />
+      ))}
+    </div>
+  );
+}
+
+// A read that failed says so in place of what it would have shown: an empty
+// list there would read as "nothing happened", which is not what is known.
+export function LoadError({
+  title,
+  detail,
+  onRetry,
+  className,
+}: {
+  title: string;
+  detail: string;
+  onRetry?: () => void;
+  className?: string;
+}) {
+  return (
+    <div
+      role="alert"
+      data-testid="load-error"
+      className={cn(
+        "flex items-start gap-3 rounded-lg border border-red-200 bg-red-50 p-4 text-sm text-red-800",
+        className,
+      )}
+    >
+      <AlertTriangle className="mt-0.5 size-4 shrink-0" />
+      <div className="min-w-0 flex-1">
+        <p className="font-medium">{title}</p>
+        <p className="mt-1 break-words text-red-700">{detail}</p>
+      </div>
+      {onRetry && (
+        <Button variant="outline" size="sm" onClick={onRetry} className="shrink-0">
+          <RefreshCw /> Reintentar
+        </Button>
+      )}
+    </div>
+  );
+}
+
+export function Pager({
+  count,
+  page,
+  pages,
+  onPage,
+}: {
+  count: React.ReactNode;
+  page: number;
+  pages: number;
+  onPage: (page: number) => void;
+}) {
+  return (
+    <div
+      data-testid="pager"
+      className="flex shrink-0 items-center justify-between border-t bg-white px-4 py-2 text-sm"
+    >
+      <span>{count}</span>
+      <div className="flex items-center gap-2">
+        <Button variant="outline" size="sm" disabled={page <= 1} onClick={() => onPage(page - 1)}>
+          Anterior
+        </Button>
+        <span data-testid="pager-position" className="tabular-nums">
+          {page} / {pages}
+        </span>
+        <Button
+          variant="outline"
+          size="sm"
+          disabled={page >= pages}
+          onClick={() => onPage(page + 1)}
+        >
+          Siguiente
+        </Button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,165 @@
+// "Historial": every sale of a period, 50 a page, by status and by a text
+// sought in the folio or the buyer's text.
+import * as React from "react";
+import { toast } from "sonner";
+import { Search, Wallet } from "lucide-react";
+import { Input, Label } from "../shared/kit/input";
+import {
+  Select,
+  SelectContent,
+  SelectItem,
+  SelectTrigger,
+  SelectValue,
+} from "../shared/kit/select";
+import { errorText } from "../shared/invoke";
+import { toLocalDateString } from "../shared/format";
+import { listSales, type SalePage } from "./reports-api";
+import { LoadError, Pager, RowsLoading } from "./report-parts";
+import { plural } from "./report-format";
+import { HistorySalesTable } from "./sales-table";
+import { SaleDetailDialog } from "./sale-detail-dialog";
+
+export const HISTORY_PAGE_SIZE = 50;
+
+type StatusChoice = "all" | "completed" | "cancelled";
+
+const STATUS_CHOICES: ReadonlyArray<{ value: StatusChoice; label: string }> = [
+  { value: "all", label: "Todas" },
+  { value: "completed", label: "Completadas" },
+  { value: "cancelled", label: "Canceladas" },
+];
+
+function daysAgo(days: number): string {
+  const now = new Date();
+  return toLocalDateString(new Date(now.getFullYear(), now.getMonth(), now.getDate() - days));
+}
+
+export function SalesHistoryPanel() {
+  const [dateFrom, setDateFrom] = React.useState(() => daysAgo(30));
+  const [dateTo, setDateTo] = React.useState(() => daysAgo(0));
+  const [status, setStatus] = React.useState<StatusChoice>("all");
+  const [search, setSearch] = React.useState("");
+  const [page, setPage] = React.useState(1);
+  const [result, setResult] = React.useState<SalePage | null>(null);
+  const [error, setError] = React.useState<string | null>(null);
+  const [selected, setSelected] = React.useState<number | null>(null);
+  const [reloads, setReloads] = React.useState(0);
+
+  React.useEffect(() => {
+    let live = true;
+    const text = search.trim();
+    listSales({
+      page,
+      perPage: HISTORY_PAGE_SIZE,
+      dateFrom: dateFrom === "" ? null : dateFrom,
+      dateTo: dateTo === "" ? null : dateTo,
+      statusFilter: status === "all" ? null : status,
+      search: text === "" ? null : text,
+    }).then(
+      (answer) => {
+        if (!live) return;
+        setResult(answer);
+        setError(null);
+      },
+      (err) => {
+        console.error(err);
+        if (!live) return;
+        toast.error("Error al cargar ventas");
+        setError(errorText(err));
+      },
+    );
+    // A newer filter or page makes this answer stale: it must not land.
+    return () => {
+      live = false;
+    };
+  }, [page, dateFrom, dateTo, status, search, reloads]);
+
+  // Any change of filter starts again from the first page.
+  function filter(change: () => void) {
+    change();
+    setPage(1);
+  }
+
+  const pages = result ? Math.ceil(result.total / HISTORY_PAGE_SIZE) : 0;
+  const count = result ? plural(result.total, "venta") : "";
+
+  return (
+    <div className="flex h-full flex-col" data-testid="sales-history">
+      <div className="flex shrink-0 flex-wrap items-center gap-x-3 gap-y-2 px-6 pt-4 pb-3">
+        <div className="flex items-center gap-2">
+          <Label htmlFor="history-from">Desde:</Label>
+          <Input
+            id="history-from"
+            type="date"
+            className="w-[9.5rem]"
+            value={dateFrom}
+            onChange={(e) => filter(() => setDateFrom(e.target.value))}
+          />
+        </div>
+        <div className="flex items-center gap-2">
+          <Label htmlFor="history-to">Hasta:</Label>
+          <Input
+            id="history-to"
+            type="date"
+            className="w-[9.5rem]"
+            value={dateTo}
+            onChange={(e) => filter(() => setDateTo(e.target.value))}
+          />
+        </div>
+        <Select
+          value={status}
+          onValueChange={(value) => filter(() => setStatus(value as StatusChoice))}
+        >
+          <SelectTrigger className="w-[9.5rem]" aria-label="Estado" data-testid="history-status">
+            <SelectValue />
+          </SelectTrigger>
+          <SelectContent>
+            {STATUS_CHOICES.map((choice) => (
+              <SelectItem key={choice.value} value={choice.value}>
+                {choice.label}
+              </SelectItem>
+            ))}
+          </SelectContent>
+        </Select>
+        <div className="relative w-60">
+          <Search className="pointer-events-none absolute left-2.5 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
+          <Input
+            className="pl-8"
+            placeholder="Buscar folio o cliente..."
+            value={search}
+            onChange={(e) => filter(() => setSearch(e.target.value))}
+          />
+        </div>
+        <span className="ml-auto text-sm text-muted-foreground" data-testid="history-count">
+          {error === null && count}
+        </span>
+      </div>
+      <div className="min-h-0 flex-1 overflow-y-auto px-6 pb-4">
+        {error !== null ? (
+          <LoadError
+            title="Error al cargar ventas"
+            detail={error}
+            onRetry={() => setReloads((n) => n + 1)}
+          />
+        ) : !result ? (
+          <RowsLoading rows={8} />
+        ) : result.items.length === 0 ? (
+          <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">
+            <Wallet className="size-10 opacity-50" />
+            <p>No se encontraron ventas</p>
+          </div>
+        ) : (
+          <HistorySalesTable sales={result.items} onOpen={setSelected} />
+        )}
+      </div>
+      {error === null && result && pages > 1 && (
+        <Pager count={count} page={page} pages={pages} onPage={setPage} />
+      )}
+      <SaleDetailDialog
+        saleId={selected}
+        onClose={() => setSelected(null)}
+        onSaleUpdated={() => setReloads((n) => n + 1)}
+      />
+    </div>
+  );
+}

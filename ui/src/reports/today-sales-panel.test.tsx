@@ -1,0 +1,105 @@
+import { describe, expect, it, vi } from "vitest";
+import { render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { TodaySalesPanel } from "./today-sales-panel";
+import { makeItem, makeSale } from "./test-sales";
+
+import { backend } from "../test/fake-backend";
+
+vi.mock("../users/access", () => import("../test/fake-authorization"));
+
+const figure = (id: string) => screen.getByTestId(id).textContent;
+
+describe("today's sales", () => {
+  it("a day without sales: four zeros and no list", async () => {
+    backend.on("get_today_sales", () => []);
+    render(<TodaySalesPanel />);
+    expect(await screen.findByText("No hay ventas hoy")).toBeInTheDocument();
+    expect(["today-total", "today-count", "today-average", "today-cancelled"].map(figure)).toEqual([
+      "$0.00",
+      "0",
+      "$0.00",
+      "0",
+    ]);
+  });
+
+  it("one completed sale of 100 and one cancelled of 50", async () => {
+    backend.on("get_today_sales", () => [
+      makeSale(2, { total: 50, status: "cancelled", created_at: "2026-12-17 12:30:00" }),
+      makeSale(1, {
+        total: 100,
+        payment_method: "transfer",
+        items: [makeItem(1), makeItem(2), makeItem(3, { quantity: 4 })],
+      }),
+    ]);
+    render(<TodaySalesPanel />);
+    await screen.findByTestId("today-total");
+    expect(["today-total", "today-count", "today-average", "today-cancelled"].map(figure)).toEqual([
+      "$100.00",
+      "1",
+      "$100.00",
+      "1",
+    ]);
+    expect(screen.getByTestId("today-cancelled")).toHaveClass("text-red-600");
+    const cancelled = document.querySelector("[data-sale='2']") as HTMLElement;
+    expect(within(cancelled).getByText("$50.00")).toHaveClass("line-through");
+    expect(within(cancelled).getByText("12:30")).toBeInTheDocument();
+    expect(within(cancelled).getByText("Cancelada")).toBeInTheDocument();
+    const completed = document.querySelector("[data-sale='1']") as HTMLElement;
+    // Lines, not the sum of quantities.
+    expect(within(completed).getByText("3")).toBeInTheDocument();
+    expect(within(completed).getByText("Transfer.")).toBeInTheDocument();
+    expect(within(completed).getByText("$100.00")).not.toHaveClass("line-through");
+  });
+
+  it("a failed first read shows the failure, not an empty day", async () => {
+    backend.on("get_today_sales", () => {
+      throw "unable to open database file";
+    });
+    render(<TodaySalesPanel />);
+    expect(await screen.findByTestId("load-error")).toHaveTextContent(
+      "unable to open database file",
+    );
+    expect(screen.queryByText("No hay ventas hoy")).toBeNull();
+    expect(screen.queryByTestId("today-total")).toBeNull();
+  });
+
+  it("a failed refresh keeps the list and says it is the earlier one", async () => {
+    let fail = false;
+    backend.on("get_today_sales", () => {
+      if (fail) throw "database is locked";
+      return [makeSale(1)];
+    });
+    render(<TodaySalesPanel />);
+    await screen.findByTestId("today-total");
+    fail = true;
+    await userEvent.click(screen.getByRole("button", { name: /Actualizar/ }));
+    expect(await screen.findByTestId("load-error")).toHaveTextContent("database is locked");
+    expect(document.querySelector("[data-sale='1']")).not.toBeNull();
+    fail = false;
+    await userEvent.click(screen.getByRole("button", { name: /Reintentar/ }));
+    await screen.findByTestId("today-total");
+    expect(screen.queryByTestId("load-error")).toBeNull();
+    expect(backend.argsOf("get_today_sales")).toHaveLength(3);
+  });
+
+  it("a cancellation from the sale's dialog reads the day again", async () => {
+    let sale = makeSale(1);
+    backend.on("get_today_sales", () => [sale]);
+    backend.on("get_sale_detail", () => sale);
+    backend.on("cancel_sale", () => {
+      sale = { ...sale, status: "cancelled" };
+      return null;
+    });
+    render(<TodaySalesPanel />);
+    await userEvent.click(await screen.findByText("V-20261217-0001"));
+    await userEvent.click(await screen.findByRole("button", { name: /Cancelar venta/ }));
+    await userEvent.type(screen.getByLabelText("Razon de cancelacion *"), "Prueba");
+    await userEvent.click(screen.getByRole("button", { name: "Confirmar cancelacion" }));
+    await screen.findByTestId("sale-cancelled");
+    expect(
+      await screen.findByText("1", { selector: "[data-testid=today-cancelled]" }),
+    ).toBeInTheDocument();
+    expect(backend.argsOf("get_today_sales")).toHaveLength(2);
+  });
+});
