@@ -10,6 +10,8 @@ import { CashDialogs, CashState } from "../cash/cash-frame";
 import { useCashKeys, useCashRegister } from "../cash/cash-register";
 import { SaleScreen } from "../sales/sale-screen";
 import { CustomersScreen } from "../customers/customers-screen";
+import { SuppliersScreen } from "../suppliers/suppliers-screen";
+import { PurchasesScreen } from "../purchases/purchases-screen";
 import { SettingsScreen } from "../settings/settings-screen";
 import { StoreInfoDialog } from "../shop/store-info-dialog";
 import { requestAuthorization } from "../users/access";
@@ -34,6 +36,8 @@ function CurrentView({
   if (view === "settings") return <SettingsScreen onStoreUpdated={onStoreUpdated} />;
   if (view === "pos") return <SaleScreen sessionLoaded={sessionRead} />;
   if (view === "customers") return <CustomersScreen />;
+  if (view === "suppliers") return <SuppliersScreen />;
+  if (view === "purchases") return <PurchasesScreen />;
   const item = NAV_ITEMS.find((i) => i.key === view);
   return <ViewPlaceholder title={item?.label ?? ""} />;
 }
