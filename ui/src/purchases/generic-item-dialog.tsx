@@ -2,6 +2,7 @@
 // and changes no product.
 import * as React from "react";
 import { Input } from "../shared/kit/input";
+import { NumberInput } from "../shared/number-input";
 import { Field } from "../shared/kit/field";
 import { FormDialog } from "../shared/form-dialog";
 import { useFocusLater } from "../shared/focus-later";
@@ -13,9 +14,11 @@ export function genericLineProblem(name: string, quantity: string, cost: string)
   if (name.trim() === "") return "El nombre es requerido";
   const q = readAmount(quantity);
   if (q.kind === "out-of-range") return "La cantidad está fuera de rango";
+  if (q.kind === "unreadable") return "La cantidad no es un número válido";
   if (q.kind !== "number" || !(q.value > 0)) return "La cantidad debe ser mayor a 0";
   const c = readAmount(cost);
   if (c.kind === "out-of-range") return "El costo está fuera de rango";
+  if (c.kind === "unreadable") return "El costo no es un número válido";
   if (c.kind !== "number" || !(c.value > 0)) return "El costo debe ser mayor a 0";
   if (!Number.isFinite(q.value * c.value)) return "El importe está fuera de rango";
   return null;
@@ -53,7 +56,7 @@ export function GenericItemDialog({
       setError(problem);
       return;
     }
-    onAdd(newLine(null, name.trim(), Number.parseFloat(quantity), Number.parseFloat(cost)));
+    onAdd(newLine(null, name.trim(), Number(quantity), Number(cost)));
   }
 
   return (
@@ -80,24 +83,16 @@ export function GenericItemDialog({
       </Field>
       <div className="grid grid-cols-2 gap-3">
         <Field htmlFor="gi-quantity" label="Cantidad *">
-          <Input
-            id="gi-quantity"
-            type="number"
-            step="0.01"
-            min="0"
-            value={quantity}
-            onChange={(e) => setQuantity(e.target.value)}
-          />
+          <NumberInput id="gi-quantity" step="0.01" min="0" value={quantity} onText={setQuantity} />
         </Field>
         <Field htmlFor="gi-cost" label="Costo unitario *">
-          <Input
+          <NumberInput
             id="gi-cost"
-            type="number"
             step="0.01"
             min="0"
             placeholder="0.00"
             value={cost}
-            onChange={(e) => setCost(e.target.value)}
+            onText={setCost}
           />
         </Field>
       </div>

@@ -6,12 +6,13 @@ import { toast } from "sonner";
 import { Package, Trash2 } from "lucide-react";
 import { Badge } from "../shared/kit/badge";
 import { Button } from "../shared/kit/button";
-import { Input, Label, Textarea } from "../shared/kit/input";
+import { Label, Textarea } from "../shared/kit/input";
 import { Separator } from "../shared/kit/separator";
 import { ProductPicker } from "../shared/product-picker";
 import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
-import { readAmount } from "../shared/amount-text";
+import { readAmount, unusable } from "../shared/amount-text";
+import { NumberInput } from "../shared/number-input";
 import { cn } from "../shared/utils";
 import type { ProductSearchItem } from "../shared/wire.gen";
 import { SupplierPicker } from "./supplier-picker";
@@ -241,20 +242,21 @@ export function NewPurchasePanel() {
           {status === "partial" && (
             <div className="grid gap-2">
               <Label htmlFor="purchase-paid">Monto pagado</Label>
-              <Input
+              <NumberInput
                 id="purchase-paid"
-                type="number"
                 step="0.01"
                 min="0"
                 max={Number.isFinite(total) ? total : undefined}
                 placeholder="0.00"
                 value={partialText}
-                aria-invalid={partial.kind === "out-of-range" || undefined}
-                onChange={(e) => setPartialText(e.target.value)}
+                aria-invalid={unusable(partial) || undefined}
+                onText={setPartialText}
               />
-              {partial.kind === "out-of-range" ? (
+              {unusable(partial) ? (
                 <p className="text-xs text-destructive" role="alert">
-                  El monto pagado está fuera de rango
+                  {partial.kind === "out-of-range"
+                    ? "El monto pagado está fuera de rango"
+                    : "El monto pagado no es un número válido"}
                 </p>
               ) : (
                 partialAmount > 0 && (
@@ -327,8 +329,7 @@ function LineRow({
 }) {
   const quantityBad = fieldInvalid(line.quantityText, false);
   // An empty cost is only pointed out once a save was refused for it.
-  const costBad =
-    flagged === "cost" || (line.costText.trim() !== "" && fieldInvalid(line.costText, true));
+  const costBad = flagged === "cost" || (line.costText !== "" && fieldInvalid(line.costText, true));
   return (
     <div
       className="flex items-center gap-2 rounded-md border bg-white px-3 py-2"
@@ -345,8 +346,7 @@ function LineRow({
           </Badge>
         )}
       </div>
-      <Input
-        type="number"
+      <NumberInput
         step="0.01"
         min="0"
         title="Cantidad"
@@ -355,10 +355,9 @@ function LineRow({
         className="h-8 w-20 shrink-0 text-right tabular-nums"
         value={line.quantityText}
         aria-invalid={quantityBad || flagged === "quantity" || undefined}
-        onChange={(e) => onQuantity(e.target.value)}
+        onText={onQuantity}
       />
-      <Input
-        type="number"
+      <NumberInput
         step="0.01"
         min="0"
         title="Costo unitario"
@@ -368,7 +367,7 @@ function LineRow({
         className="h-8 w-24 shrink-0 text-right tabular-nums"
         value={line.costText}
         aria-invalid={costBad || undefined}
-        onChange={(e) => onCost(e.target.value)}
+        onText={onCost}
       />
       <span
         className="w-24 shrink-0 truncate text-right text-sm font-semibold tabular-nums"

@@ -10,7 +10,7 @@
 //   typed must not wipe that cost to 0.
 // - A typed figure that JavaScript reads as infinity is refused in words: it
 //   would cross the wire as null.
-import { readAmount } from "../shared/amount-text";
+import { readAmount, unusable } from "../shared/amount-text";
 import type { CreatePurchaseOrderInput, PurchaseOrderItemInput } from "./purchases-api";
 import type { PaymentMethodCode, PaymentStatusCode } from "./purchase-labels";
 
@@ -122,6 +122,8 @@ export function lineProblem(line: PurchaseLine): LineProblem | null {
   const c = readAmount(line.costText);
   if (c.kind === "out-of-range")
     return { key: line.key, field: "cost", message: `El costo de ${name} está fuera de rango` };
+  if (c.kind === "unreadable")
+    return { key: line.key, field: "cost", message: `El costo de ${name} no es válido` };
   if (c.kind !== "number" || !(c.value > 0))
     return { key: line.key, field: "cost", message: `El costo de ${name} debe ser mayor a 0` };
   if (!Number.isFinite(lineTotal(line)))
@@ -134,8 +136,8 @@ export function lineProblem(line: PurchaseLine): LineProblem | null {
 }
 
 // What the payment buttons and the amount field make of the amount paid:
-// the whole total, nothing, or the typed amount (0 when empty or not a
-// number; out of range gives null). The status itself is not sent: the
+// the whole total, nothing, or the typed amount (0 when empty; a figure the
+// field could not read, or too large, gives null). The status itself is not sent: the
 // back end derives it from the amount.
 export function amountPaid(
   status: PaymentStatusCode,
@@ -145,7 +147,7 @@ export function amountPaid(
   if (status === "paid") return total;
   if (status === "pending") return 0;
   const a = readAmount(partialText);
-  if (a.kind === "out-of-range") return null;
+  if (unusable(a)) return null;
   return a.kind === "number" ? a.value : 0;
 }
 
@@ -173,7 +175,14 @@ export function checkPurchase(form: PurchaseForm): PurchaseCheck {
   if (!Number.isFinite(total))
     return { ok: false, message: "El importe de la compra está fuera de rango" };
   const paid = amountPaid(form.status, total, form.partialText);
-  if (paid === null) return { ok: false, message: "El monto pagado está fuera de rango" };
+  if (paid === null)
+    return {
+      ok: false,
+      message:
+        readAmount(form.partialText).kind === "out-of-range"
+          ? "El monto pagado está fuera de rango"
+          : "El monto pagado no es un número válido",
+    };
   const items: PurchaseOrderItemInput[] = form.lines.map((l) => ({
     product_id: l.product_id,
     product_name: l.product_name,

@@ -11,7 +11,8 @@ import {
   DialogHeader,
   DialogTitle,
 } from "../shared/kit/dialog";
-import { Input, Label } from "../shared/kit/input";
+import { Label } from "../shared/kit/input";
+import { NumberInput } from "../shared/number-input";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
@@ -21,12 +22,11 @@ import { StatusBadge, longDate, methodText, restText, supplierText } from "./pur
 
 // The amount field holds what is typed between 0 and the order's total: a
 // figure outside is brought to the nearer end, an emptied field stays empty.
-// A figure too large to be a number at all stays as typed, to be refused.
+// A figure the field cannot read, or too large to be a number, stays as
+// typed, to be refused.
 export function heldAmountText(typed: string, total: number): string {
-  if (typed.trim() === "") return "";
   const a = readAmount(typed);
-  if (a.kind === "out-of-range") return typed;
-  if (a.kind !== "number") return "0";
+  if (a.kind !== "number") return typed;
   if (a.value < 0) return "0";
   if (a.value > total) return String(total);
   return typed;
@@ -68,10 +68,15 @@ export function PurchaseOrderDialog({
   }, [orderId, load]);
 
   const typed = readAmount(amount);
-  const outOfRange = typed.kind === "out-of-range";
+  const refused =
+    typed.kind === "out-of-range"
+      ? "El monto pagado está fuera de rango"
+      : typed.kind === "unreadable"
+        ? "El monto pagado no es un número válido"
+        : null;
 
   async function save() {
-    if (!order || outOfRange) return;
+    if (!order || refused) return;
     const value =
       typed.kind === "number" ? Math.min(Math.max(typed.value, 0), order.total_amount) : 0;
     setSaving(true);
@@ -214,19 +219,18 @@ export function PurchaseOrderDialog({
                       Marcar como pagado
                     </Button>
                   </div>
-                  <Input
+                  <NumberInput
                     id="order-paid"
-                    type="number"
                     step="0.01"
                     min="0"
                     max={o.total_amount}
                     value={amount}
-                    aria-invalid={outOfRange || undefined}
-                    onChange={(e) => setAmount(heldAmountText(e.target.value, o.total_amount))}
+                    aria-invalid={refused !== null || undefined}
+                    onText={(t) => setAmount(heldAmountText(t, o.total_amount))}
                   />
-                  {outOfRange && (
+                  {refused && (
                     <p className="text-xs text-destructive" role="alert">
-                      El monto pagado está fuera de rango
+                      {refused}
                     </p>
                   )}
                   <p className="text-xs text-muted-foreground">
@@ -244,7 +248,7 @@ export function PurchaseOrderDialog({
                     >
                       Cancelar
                     </Button>
-                    <Button type="submit" disabled={saving || outOfRange}>
+                    <Button type="submit" disabled={saving || refused !== null}>
                       {saving ? "Guardando..." : "Guardar"}
                     </Button>
                   </DialogFooter>

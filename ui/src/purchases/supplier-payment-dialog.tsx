@@ -13,7 +13,8 @@ import {
   DialogHeader,
   DialogTitle,
 } from "../shared/kit/dialog";
-import { Input, Label } from "../shared/kit/input";
+import { Label } from "../shared/kit/input";
+import { NumberInput } from "../shared/number-input";
 import { errorText } from "../shared/invoke";
 import { formatMoney, roundMoney } from "../shared/format";
 import { readAmount } from "../shared/amount-text";
@@ -35,6 +36,7 @@ type Mode = "all" | "partial";
 export function partPaymentProblem(text: string): string | null {
   const a = readAmount(text);
   if (a.kind === "out-of-range") return "El monto a abonar está fuera de rango";
+  if (a.kind === "unreadable") return "El monto a abonar no es un número válido";
   if (a.kind !== "number" || !(a.value > 0)) return "El monto a abonar debe ser mayor a 0";
   return null;
 }
@@ -234,19 +236,18 @@ export function SupplierPaymentDialog({
               {mode === "partial" && (
                 <div className="grid gap-2">
                   <Label htmlFor="part-amount">Monto a abonar</Label>
-                  <Input
+                  <NumberInput
                     id="part-amount"
-                    type="number"
                     step="0.01"
                     min="0"
                     max={roundMoney(chosen.total_amount - chosen.amount_paid)}
                     placeholder="0.00"
                     autoFocus
                     value={partText}
-                    aria-invalid={(partText.trim() !== "" && problem !== null) || undefined}
-                    onChange={(e) => setPartText(e.target.value)}
+                    aria-invalid={(partText !== "" && problem !== null) || undefined}
+                    onText={setPartText}
                   />
-                  {partText.trim() !== "" && problem && (
+                  {partText !== "" && problem && (
                     <p className="text-xs text-destructive" role="alert">
                       {problem}
                     </p>

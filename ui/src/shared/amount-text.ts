@@ -1,27 +1,34 @@
-// Reading an amount or a quantity typed in a number field. A number field
-// passes on any text the browser's number grammar allows, "1e400" included,
-// which JavaScript reads as infinity: such a figure must be refused in words,
-// never sent (the wire would carry it as null) nor stored.
+// Reading an amount or a quantity typed in a number field.
+//
+// Rule easy to break: a number field does not hand over every text it shows.
+// What its grammar refuses, and figures too large for a number ("1e400"),
+// reach the page as an empty value with the field marked as holding bad
+// input; read as empty, such an amount would silently count as nothing.
+// `NumberInput` keeps that case apart as UNREADABLE, and JavaScript's own
+// reading of a text as infinity is kept apart too: the screens refuse both
+// in words, and neither is ever sent (the wire would carry infinity as null).
+
+// What a field holding bad input reports in place of its text.
+export const UNREADABLE = "\u0000unreadable";
 
 export type TypedAmount =
   | { kind: "empty" }
-  | { kind: "not-a-number" }
+  | { kind: "unreadable" }
   | { kind: "out-of-range" }
   | { kind: "number"; value: number };
 
 export function readAmount(text: string): TypedAmount {
+  if (text === UNREADABLE) return { kind: "unreadable" };
   const t = text.trim();
   if (t === "") return { kind: "empty" };
-  const value = Number.parseFloat(t);
-  if (Number.isNaN(value)) return { kind: "not-a-number" };
+  const value = Number(t);
+  if (Number.isNaN(value)) return { kind: "unreadable" };
   if (!Number.isFinite(value)) return { kind: "out-of-range" };
   return { kind: "number", value };
 }
 
-// The amount, or 0 for a field left empty or holding no number (the screens'
-// rule for optional amounts); null when it is out of range.
-export function amountOrZero(text: string): number | null {
-  const a = readAmount(text);
-  if (a.kind === "out-of-range") return null;
-  return a.kind === "number" ? a.value : 0;
+// Whether a typed figure is one the screens must refuse rather than read
+// as 0 or ignore.
+export function unusable(a: TypedAmount): boolean {
+  return a.kind === "unreadable" || a.kind === "out-of-range";
 }

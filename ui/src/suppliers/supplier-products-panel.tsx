@@ -7,6 +7,7 @@ import { Button } from "../shared/kit/button";
 import { Input, Label } from "../shared/kit/input";
 import { ProductPicker } from "../shared/product-picker";
 import { readAmount } from "../shared/amount-text";
+import { NumberInput } from "../shared/number-input";
 import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
 import type { ProductSearchItem } from "../shared/wire.gen";
@@ -66,8 +67,8 @@ export function SupplierProductsPanel({ supplierId }: { supplierId: number }) {
       setCostError("El costo está fuera de rango");
       return;
     }
-    if (typed.kind === "not-a-number") {
-      setCostError("El costo debe ser un número");
+    if (typed.kind === "unreadable") {
+      setCostError("El costo no es un número válido");
       return;
     }
     setCostError("");
@@ -127,15 +128,14 @@ export function SupplierProductsPanel({ supplierId }: { supplierId: number }) {
               <Label htmlFor="link-cost" className="text-xs">
                 Costo
               </Label>
-              <Input
+              <NumberInput
                 id="link-cost"
-                type="number"
                 step="0.01"
                 min="0"
                 className="h-8"
                 value={cost}
                 aria-invalid={costError !== "" || undefined}
-                onChange={(e) => setCost(e.target.value)}
+                onText={setCost}
                 onKeyDown={enterLinks}
               />
             </div>

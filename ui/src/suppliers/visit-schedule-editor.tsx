@@ -6,6 +6,7 @@
 // itself coming back must not reset what is being typed.
 import * as React from "react";
 import { Input, Label } from "../shared/kit/input";
+import { NumberInput } from "../shared/number-input";
 import {
   Select,
   SelectContent,
@@ -220,14 +221,13 @@ export function VisitScheduleEditor({
       {state.mode === "monthly" && (
         <div className="flex items-center gap-2 text-sm">
           <span>Dia</span>
-          <Input
-            type="number"
+          <NumberInput
             min={1}
             max={31}
             aria-label="Día del mes"
             className="w-20"
             value={state.monthlyText}
-            onChange={(e) => update({ ...state, monthlyText: e.target.value })}
+            onText={(monthlyText) => update({ ...state, monthlyText })}
           />
           <span>de cada mes</span>
         </div>
@@ -236,13 +236,12 @@ export function VisitScheduleEditor({
       {state.mode === "interval" && (
         <div className="flex items-center gap-2 text-sm">
           <span className="shrink-0">Cada</span>
-          <Input
-            type="number"
+          <NumberInput
             min={1}
             aria-label="Cada cuántos días"
             className="w-20 shrink-0"
             value={state.intervalText}
-            onChange={(e) => update({ ...state, intervalText: e.target.value })}
+            onText={(intervalText) => update({ ...state, intervalText })}
           />
           <span className="shrink-0">días desde</span>
           <Input
