@@ -418,3 +418,164 @@ test("an owner's supplier, purchase and payments", async () => {
   }
   await s.close();
 });
+
+// Every other screen of the two views, filled with the longest names and a
+// history of more than one page, looked at in the window's 1024 x 768.
+test("the suppliers and purchases screens hold long names", async () => {
+  const dir = freshFolder();
+  const longFree =
+    "Mercado de Abastos puesto 114 nave mayor con Don Chucho el de las verduras y frutas de temporada";
+  const setup = [
+    ["save_store", { store: { name: "Abarrotes Lupita", address: "", phone: "", owner_name: "" } }],
+    ["open_cash_session", { input: { opening_amount: 0, cashier_name: "Lupita" } }],
+    ["create_product", product("7501000000011", LONG_PRODUCT, 180, 4)],
+  ];
+  for (const name of [SUPPLIER, OTHER_SUPPLIER]) {
+    setup.push([
+      "create_supplier",
+      {
+        supplier: {
+          id: null,
+          name,
+          contact_name: null,
+          contact_phone: null,
+          visit_day: '{"type":"interval","every_days":10,"start_date":"2025-03-04"}',
+          payment_terms: null,
+          notes: null,
+          is_active: true,
+        },
+      },
+    ]);
+  }
+  const answers = kestoCall(dir, setup);
+  const leche = answers[2];
+  const first = answers[3];
+  // 51 orders: a second page of history. The first supplier's are unpaid.
+  const orders = [];
+  for (let i = 0; i < 51; i += 1) {
+    const supplier =
+      i % 3 === 0
+        ? { supplier_id: first.id, supplier_name: null }
+        : { supplier_id: null, supplier_name: i % 3 === 1 ? longFree : null };
+    orders.push([
+      "create_purchase_order",
+      {
+        input: {
+          ...supplier,
+          payment_method: "cash",
+          amount_paid: i % 3 === 0 ? 10 : 0,
+          notes:
+            i === 50
+              ? "Llegó incompleto: faltaron dos cajas que el repartidor promete traer el próximo martes sin falta"
+              : null,
+          items: [
+            { product_id: leche.id, product_name: LONG_PRODUCT, quantity: 2, cost_price: 180 },
+            { product_id: null, product_name: longFree, quantity: 1, cost_price: 99.9 },
+          ],
+        },
+      },
+    ]);
+  }
+  kestoCall(dir, orders);
+
+  const s = await open(dir);
+  try {
+    await s.waitForSelector("[data-testid=store-name]");
+    await s.ctrl("3");
+    await s.waitForSelector(`[data-supplier="${first.id}"]`);
+    await waitText(s, `[data-supplier="${first.id}"] [data-slot=visit-days]`, "Cada 10 días");
+
+    // The schedule editor in its other modes.
+    await s.click(await s.find(`[data-supplier="${first.id}"] td`));
+    await s.waitForSelector("[data-testid=supplier-products]");
+    await waitText(s, "[data-testid=visit-description]", "Cada 10 días");
+    await fitsTheWindow(s, "the interval schedule");
+    await shot(s, "purchases-10-interval");
+    for (const [mode, description, name] of [
+      ["Cada 2 semanas", "Cada 2 semanas el Lunes", "purchases-11-biweekly"],
+      ["Dia del mes", "Día 1 de cada mes", "purchases-12-monthly"],
+    ]) {
+      await s.click(await s.find("#visit-mode"));
+      await s.click(await byText(s, mode, "body", "[role=option]"));
+      await waitText(s, "[data-testid=visit-description]", description);
+      await fitsTheWindow(s, mode);
+      await shot(s, name);
+    }
+    await press(s, [KEY.escape]);
+    await gone(s, "[data-testid=supplier-form]");
+
+    // A new purchase from a supplier typed freely, the product list open.
+    await s.ctrl("4");
+    await s.waitForSelector("[data-testid=new-purchase]");
+    await s.type(await s.find("#purchase-supplier"), "de");
+    await s.waitForSelector("[data-testid=supplier-options] [data-supplier-option]");
+    await fitsTheWindow(s, "the supplier choice");
+    await shot(s, "purchases-13-supplier-choice");
+    await s.type(await s.find("#purchase-supplier"), ` ${longFree}${KEY.enter}`);
+    await waitText(s, "[data-testid=chosen-supplier]", `de ${longFree}No registrado`);
+    const search = await s.find("#purchase-product-search");
+    await s.type(search, "ultra");
+    await s.waitForSelector("[data-slot=product-picker-list] [role=option]");
+    await fitsTheWindow(s, "the product search");
+    await shot(s, "purchases-14-product-search");
+    await press(s, [KEY.enter]);
+    await s.waitForSelector(`[data-line][data-product="${leche.id}"]`);
+    await s.click(search);
+    await press(s, [..."Bolsas de plástico biodegradables tamaño jumbo", KEY.enter]);
+    await s.waitForSelector("[data-testid=generic-item-dialog]");
+    await fitsTheWindow(s, "the generic line");
+    await shot(s, "purchases-15-generic");
+    await press(s, [KEY.escape]);
+    await gone(s, "[data-testid=generic-item-dialog]");
+
+    // The history: two pages, the long names cut short.
+    await s.click(await s.find("[data-testid=purchases-screen] nav [data-key=history]"));
+    await waitText(s, "[data-testid=history-count]", "51 ordenes");
+    await s.waitForSelector("[data-order]");
+    await fitsTheWindow(s, "the history's first page");
+    await shot(s, "purchases-16-history-pages");
+    await s.click(await byText(s, "Siguiente"));
+    await s.waitFor(
+      "the second page",
+      async () =>
+        (await s.execute("return document.querySelectorAll('[data-order]').length;")) === 1,
+    );
+    // The oldest order, unpaid, with its notes, its payment being edited.
+    await s.click(await s.find("[data-order] td"));
+    await s.waitForSelector("[data-testid=purchase-order-dialog] [data-item]");
+    await s.click(await byText(s, "Actualizar pago"));
+    await s.waitForSelector("#order-paid");
+    await fitsTheWindow(s, "an unpaid order");
+    await shot(s, "purchases-17-order-payment");
+    await press(s, [KEY.escape]);
+    await gone(s, "[data-testid=purchase-order-dialog]");
+
+    // The pending payments: a supplier with seventeen orders to choose from.
+    await s.click(await s.find("[data-testid=purchases-screen] nav [data-key=pending]"));
+    await s.waitForSelector(`[data-pending-supplier="${first.id}"]`);
+    await fitsTheWindow(s, "the pending payments");
+    await shot(s, "purchases-18-pending-many");
+    await s.click(await byText(s, "Registrar pago", `[data-pending-supplier="${first.id}"]`));
+    await s.waitForSelector("[data-testid=supplier-payment-dialog] [data-order]");
+    await s.click(await s.find("[data-testid=supplier-payment-dialog] [data-order]"));
+    await s.click(await byText(s, "Pago parcial", "[data-testid=supplier-payment-dialog]"));
+    await fitsTheWindow(s, "the payment of one of many orders");
+    await shot(s, "purchases-19-payment-many");
+    // A free-text supplier's purchases are paid from the history.
+    await press(s, [KEY.escape]);
+    await gone(s, "[data-testid=supplier-payment-dialog]");
+    await s.click(await byText(s, "Registrar pago", `[data-pending-name="${longFree}"]`));
+    await s.waitFor("the way to pay them", async () =>
+      (await textOf(s, "[data-testid=supplier-payment-dialog]")).includes(
+        "se pagan desde el Historial",
+      ),
+    );
+    await fitsTheWindow(s, "a free-text supplier's payment");
+    await shot(s, "purchases-20-payment-free-text");
+  } catch (error) {
+    await shot(s, "purchases-failure-2").catch(() => undefined);
+    await s.close().catch(() => undefined);
+    throw error;
+  }
+  await s.close();
+});
