@@ -11,6 +11,8 @@ import { useCashKeys, useCashRegister } from "../cash/cash-register";
 import { SaleScreen } from "../sales/sale-screen";
 import { CustomersScreen } from "../customers/customers-screen";
 import { ReportsScreen } from "../reports/reports-screen";
+import { SuppliersScreen } from "../suppliers/suppliers-screen";
+import { PurchasesScreen } from "../purchases/purchases-screen";
 import { SettingsScreen } from "../settings/settings-screen";
 import { StoreInfoDialog } from "../shop/store-info-dialog";
 import { requestAuthorization } from "../users/access";
@@ -36,6 +38,8 @@ function CurrentView({
   if (view === "pos") return <SaleScreen sessionLoaded={sessionRead} />;
   if (view === "customers") return <CustomersScreen />;
   if (view === "reports") return <ReportsScreen />;
+  if (view === "suppliers") return <SuppliersScreen />;
+  if (view === "purchases") return <PurchasesScreen />;
   const item = NAV_ITEMS.find((i) => i.key === view);
   return <ViewPlaceholder title={item?.label ?? ""} />;
 }

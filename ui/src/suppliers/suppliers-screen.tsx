@@ -1,0 +1,249 @@
+// "Proveedores": who supplies the shop, when they come and what is owed to
+// them. The search filters the loaded list without asking the back end.
+import * as React from "react";
+import { toast } from "sonner";
+import { MoreVertical, Plus, Search, UserPlus } from "lucide-react";
+import { Badge } from "../shared/kit/badge";
+import { Button } from "../shared/kit/button";
+import { Input } from "../shared/kit/input";
+import { Skeleton } from "../shared/kit/skeleton";
+import {
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
+} from "../shared/kit/dropdown-menu";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { PageHeader } from "../shared/page-header";
+import { useConfirm } from "../shared/confirm";
+import { formatMoney } from "../shared/format";
+import { cn } from "../shared/utils";
+import { SupplierFormDialog } from "./supplier-form-dialog";
+import { visitDaysText } from "./visit-schedule";
+import {
+  activateSupplier,
+  deactivateSupplier,
+  listSuppliers,
+  type SupplierListItem,
+} from "./suppliers-api";
+
+const SHOW_INACTIVE = "Mostrar inactivos";
+
+export function filterSuppliers(
+  list: readonly SupplierListItem[],
+  search: string,
+): SupplierListItem[] {
+  if (search === "") return [...list];
+  const needle = search.toLowerCase();
+  return list.filter((s) => s.name.toLowerCase().includes(needle));
+}
+
+export function SuppliersScreen() {
+  const confirm = useConfirm();
+  const [list, setList] = React.useState<SupplierListItem[]>([]);
+  const [loading, setLoading] = React.useState(true);
+  const [search, setSearch] = React.useState("");
+  const [includeInactive, setIncludeInactive] = React.useState(false);
+  const [dialog, setDialog] = React.useState<{ open: boolean; id: number | null }>({
+    open: false,
+    id: null,
+  });
+  const [reloads, setReloads] = React.useState(0);
+  const reload = React.useCallback(() => setReloads((n) => n + 1), []);
+
+  React.useEffect(() => {
+    let live = true;
+    setLoading(true);
+    listSuppliers(includeInactive)
+      .then(
+        (rows) => live && setList(rows),
+        (error) => {
+          console.error(error);
+          if (live) toast.error("Error al cargar proveedores");
+        },
+      )
+      .finally(() => live && setLoading(false));
+    return () => {
+      live = false;
+    };
+  }, [includeInactive, reloads]);
+
+  async function deactivate(s: SupplierListItem) {
+    const ok = await confirm({
+      titulo: `¿Desactivar a "${s.name}"?`,
+      detalle: `Deja de aparecer al registrar compras. Puedes reactivarlo después desde "${SHOW_INACTIVE}"; no se borra su historial.`,
+      confirmar: "Desactivar proveedor",
+      destructivo: true,
+    });
+    if (!ok) return;
+    try {
+      await deactivateSupplier(s.id);
+      reload();
+      toast.success("Proveedor desactivado");
+    } catch (error) {
+      console.error(error);
+      toast.error("Error al desactivar proveedor");
+    }
+  }
+
+  async function reactivate(s: SupplierListItem) {
+    try {
+      await activateSupplier(s.id);
+      reload();
+      toast.success("Proveedor reactivado");
+    } catch (error) {
+      console.error(error);
+      toast.error("Error al reactivar proveedor");
+    }
+  }
+
+  const rows = filterSuppliers(list, search);
+  const openNew = () => setDialog({ open: true, id: null });
+
+  return (
+    <div className="flex h-full flex-col" data-testid="suppliers-screen">
+      <PageHeader
+        title="Proveedores"
+        description="Quién te surte, qué día viene y cuánto se le debe."
+      >
+        <div className="flex items-center gap-2">
+          <div className="relative w-72">
+            <Search className="pointer-events-none absolute left-2.5 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
+            <Input
+              className="pl-8"
+              placeholder="Buscar proveedor..."
+              value={search}
+              onChange={(e) => setSearch(e.target.value)}
+            />
+          </div>
+          <Button
+            variant={includeInactive ? "default" : "outline"}
+            size="sm"
+            aria-pressed={includeInactive}
+            onClick={() => setIncludeInactive((v) => !v)}
+          >
+            {includeInactive ? "Ocultar inactivos" : SHOW_INACTIVE}
+          </Button>
+          <div className="flex-1" />
+          <Button onClick={openNew}>
+            <Plus /> Nuevo proveedor
+          </Button>
+        </div>
+      </PageHeader>
+      <div className="min-h-0 flex-1 overflow-y-auto p-4">
+        {loading && list.length === 0 ? (
+          <div className="grid gap-2">
+            {Array.from({ length: 5 }, (_, i) => (
+              <Skeleton key={i} className="h-10" />
+            ))}
+          </div>
+        ) : rows.length === 0 ? (
+          <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">
+            <UserPlus className="size-12 opacity-40" />
+            <p>No hay proveedores registrados</p>
+            <Button variant="link" onClick={openNew}>
+              Registrar primer proveedor
+            </Button>
+          </div>
+        ) : (
+          <div className="rounded-lg border bg-white">
+            <Table className="table-fixed">
+              <TableHeader>
+                <TableRow>
+                  <TableHead>Nombre</TableHead>
+                  <TableHead className="w-36">Teléfono</TableHead>
+                  <TableHead className="w-44">Días de visita</TableHead>
+                  <TableHead className="w-36">Condiciones</TableHead>
+                  <TableHead className="w-32 text-right">Saldo pendiente</TableHead>
+                  <TableHead className="w-12" />
+                </TableRow>
+              </TableHeader>
+              <TableBody>
+                {rows.map((s) => {
+                  const visits = visitDaysText(s.visit_day);
+                  return (
+                    <TableRow
+                      key={s.id}
+                      data-supplier={s.id}
+                      className={cn("cursor-pointer", !s.is_active && "opacity-60")}
+                      onClick={() => setDialog({ open: true, id: s.id })}
+                    >
+                      <TableCell>
+                        <div className="flex min-w-0 items-center gap-2">
+                          <span className="truncate font-medium" title={s.name}>
+                            {s.name}
+                          </span>
+                          {!s.is_active && (
+                            <Badge variant="secondary" className="text-muted-foreground">
+                              Inactivo
+                            </Badge>
+                          )}
+                        </div>
+                      </TableCell>
+                      <TableCell className="truncate" title={s.contact_phone ?? undefined}>
+                        {s.contact_phone ?? "—"}
+                      </TableCell>
+                      <TableCell className="truncate" title={visits} data-slot="visit-days">
+                        {visits}
+                      </TableCell>
+                      <TableCell className="truncate" title={s.payment_terms ?? undefined}>
+                        {s.payment_terms ?? "—"}
+                      </TableCell>
+                      <TableCell className="text-right tabular-nums" data-slot="pending">
+                        {s.pending_amount > 0 ? (
+                          <Badge variant="destructive">{formatMoney(s.pending_amount)}</Badge>
+                        ) : (
+                          <span className="text-muted-foreground">$0.00</span>
+                        )}
+                      </TableCell>
+                      <TableCell onClick={(e) => e.stopPropagation()}>
+                        <DropdownMenu>
+                          <DropdownMenuTrigger asChild>
+                            <Button
+                              variant="ghost"
+                              size="icon-sm"
+                              aria-label={`Acciones de ${s.name}`}
+                            >
+                              <MoreVertical />
+                            </Button>
+                          </DropdownMenuTrigger>
+                          <DropdownMenuContent align="end">
+                            <DropdownMenuItem onSelect={() => setDialog({ open: true, id: s.id })}>
+                              Editar
+                            </DropdownMenuItem>
+                            {s.is_active ? (
+                              <DropdownMenuItem
+                                className="text-destructive"
+                                onSelect={() => void deactivate(s)}
+                              >
+                                Desactivar
+                              </DropdownMenuItem>
+                            ) : (
+                              <DropdownMenuItem onSelect={() => void reactivate(s)}>
+                                Reactivar
+                              </DropdownMenuItem>
+                            )}
+                          </DropdownMenuContent>
+                        </DropdownMenu>
+                      </TableCell>
+                    </TableRow>
+                  );
+                })}
+              </TableBody>
+            </Table>
+          </div>
+        )}
+      </div>
+      <SupplierFormDialog
+        open={dialog.open}
+        supplierId={dialog.id}
+        onClose={() => setDialog({ open: false, id: null })}
+        onSaved={() => {
+          setDialog({ open: false, id: null });
+          reload();
+          toast.success("Proveedor guardado");
+        }}
+      />
+    </div>
+  );
+}
