@@ -4,6 +4,8 @@
 // window.
 #include "app/shell.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -68,6 +70,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // Everything the program writes in its data folder (the database and its
+  // journal, backups, pictures, the page's storage) is its user's alone,
+  // whatever umask the desktop started it with.
+  ::umask(077);
   const std::optional<Options> options = parse_options(argc, argv);
   if (!options) return 2;
 

@@ -1,5 +1,8 @@
 #include "db/connection.h"
 
+#include <chrono>
+#include <thread>
+
 #include <sqlite3.h>
 
 #include <fmt/format.h>
@@ -142,7 +145,7 @@ Db Db::open(const fs::path& file) {
   }
   Db db(raw);
   sqlite3_extended_result_codes(raw, 1);
-  sqlite3_busy_timeout(raw, 5000);
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   // The busy timeout and the foreign keys are set through the C interface,
   // with no statement to parse (every command pays for its connection). The
   // journal mode is stored in the file and only a new file changes; its
@@ -150,7 +153,20 @@ Db Db::open(const fs::path& file) {
   if (const int fk = sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
       fk != SQLITE_OK)
     db.fail(fk);
-  db.exec("PRAGMA journal_mode = WAL");
+  // A new file's switch to WAL needs the file to itself and does not wait
+  // on the busy timeout: programs started at once on a new data folder
+  // would fail with "database is locked". It is retried for as long as the
+  // busy timeout would have waited.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    const int wal = sqlite3_exec(raw, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    if (wal == SQLITE_OK) break;
+    const int primary = wal & 0xFF;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) ||
+        std::chrono::steady_clock::now() >= deadline)
+      db.fail(wal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   return db;
 }
 

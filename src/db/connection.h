@@ -33,6 +33,8 @@ class DbError : public CommandError {
 };
 
 inline constexpr const char* kNoRows = "Query returned no rows";
+// How long an operation waits for another connection's write lock.
+inline constexpr int kBusyTimeoutMs = 5000;
 
 class Db;
 

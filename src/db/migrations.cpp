@@ -1,8 +1,15 @@
 #include "db/migrations.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <iostream>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -110,8 +117,60 @@ void backup_before_upgrade(const fs::path& db_file, const AppContext& app) {
 
 }  // namespace
 
+namespace {
+
+// Held while one program prepares the data folder. Programs started at once
+// on one folder (a launcher clicked twice, a restored desktop session) would
+// otherwise race through the upgrade: both find a column missing and both
+// add it, or both copy the old file. The lock is the kernel's (flock), so a
+// program that dies holding it releases it.
+class SetupLock {
+ public:
+  explicit SetupLock(const fs::path& data_dir) {
+    fd_ = ::open((data_dir / ".kesto-setup.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;  // a folder we cannot lock in: the database's own locks still hold
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      if (std::chrono::steady_clock::now() >= deadline)
+        throw DbError("database is locked: another start of the program is still preparing it");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~SetupLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  SetupLock(const SetupLock&) = delete;
+  SetupLock& operator=(const SetupLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// The data folder holds the shop's records, PIN hashes included: it is its
+// user's alone (0700, files 0600), whatever the umask it was made with. A
+// folder found open to others (made by an earlier version) has everything
+// in it closed once; after that only the folder itself is checked.
+void make_private(const fs::path& data_dir) {
+  struct stat st {};
+  if (::stat(data_dir.c_str(), &st) != 0) return;
+  if ((st.st_mode & 077) == 0) return;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(data_dir, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_symlink(ec)) continue;
+    const bool dir = it->is_directory(ec);
+    ::chmod(it->path().c_str(), dir ? 0700 : 0600);
+  }
+  ::chmod(data_dir.c_str(), 0700);
+}
+
+}  // namespace
+
 void init_db(const AppContext& app) {
-  const fs::path file = db_path(app);
+  const fs::path file = db_path(app);  // creates the folder when missing
+  make_private(app.data_dir);
+  SetupLock lock(app.data_dir);
   std::error_code ec;
   if (fs::exists(file, ec)) backup_before_upgrade(file, app);
 

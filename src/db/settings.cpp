@@ -22,11 +22,13 @@ std::optional<std::string> get_setting(Db& db, std::string_view key) {
 }
 
 void set_setting(Db& db, std::string_view key, std::string_view value) {
-  Statement update = db.prepare(
-      "UPDATE app_setting SET value = ?2, updated_at = datetime('now', 'localtime') WHERE key = ?1");
-  update.bind_all(key, value).run();
-  if (db.changes() > 0) return;
-  db.prepare("INSERT INTO app_setting (key, value) VALUES (?1, ?2)").bind_all(key, value).run();
+  // One statement: an update followed by an insert when nothing was
+  // updated lets two programs both insert the same new key.
+  db.prepare(
+        "INSERT INTO app_setting (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET "
+        "value = excluded.value, updated_at = datetime('now', 'localtime')")
+      .bind_all(key, value)
+      .run();
 }
 
 bool parse_setting_bool(std::string_view stored) {

@@ -8,6 +8,8 @@
 // and exits 0, or prints the error text to stderr and exits 1. With "-", all
 // lines run in one process, in order (asynchronous ones awaited), and each
 // answers one JSON line: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
+#include <sys/stat.h>
+
 #include <iostream>
 #include <string>
 
@@ -56,6 +58,8 @@ int run_stream(kesto::Dispatcher& dispatcher) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // As the program: the data folder's files are its user's alone.
+  ::umask(077);
   kesto::AppContext app;
   int i = 1;
   try {

@@ -248,3 +248,59 @@ TEST_F(Upgrade, FailingSchemaStepEndsStartWithItsTextAndKeepsOldStamp) {
 }
 
 }  // namespace kesto
+
+namespace kesto {
+
+// Programs started at once on one new data folder (a launcher clicked
+// twice, a restored desktop session) all start: the switch to WAL, the
+// schema and the first settings do not race each other into "database is
+// locked" or a unique-key failure.
+TEST(StartUp, ProgramsStartedAtOnceOnANewFolderAllStart) {
+  const auto root = testing::make_temp_dir("start-at-once");
+  std::string script;
+  for (int round = 0; round < 12; ++round) {
+    const std::string data = (root / ("r" + std::to_string(round))).string();
+    for (int i = 0; i < 8; ++i)
+      script += std::string("(") + KESTO_CALL_BIN + " --data " + data +
+                " users_configured >/dev/null 2>&1 || echo failed) & ";
+    script += "wait; ";
+  }
+  const testing::CommandRun run = testing::run_command("sh -c '" + script + "'");
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.output, "");
+  std::filesystem::remove_all(root);
+}
+
+// The data folder holds PIN hashes and the shop's records: it is its user's
+// alone whatever the umask, and a folder an earlier version left open to
+// others is closed, everything in it included.
+TEST(StartUp, TheDataFolderIsPrivate) {
+  namespace fs = std::filesystem;
+  const auto root = testing::make_temp_dir("private");
+  const auto mode = [](const fs::path& p) {
+    return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::all);
+  };
+  const fs::path fresh = root / "fresh";
+  const auto run = testing::run_command("umask 022; " + std::string(KESTO_CALL_BIN) + " --data " +
+                                        fresh.string() + " get_store 2>&1");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(mode(fresh), 0700u);
+  EXPECT_EQ(mode(fresh / "kesto.db"), 0600u);
+
+  // An older folder, open to everybody.
+  const fs::path old = root / "old";
+  fs::create_directories(old / "product_images");
+  std::ofstream(old / "product_images" / "7.jpg") << "x";
+  fs::permissions(old, fs::perms(0755));
+  fs::permissions(old / "product_images", fs::perms(0755));
+  fs::permissions(old / "product_images" / "7.jpg", fs::perms(0644));
+  AppContext app;
+  app.data_dir = old;
+  ASSERT_FALSE(setup_app(app).has_value());
+  EXPECT_EQ(mode(old), 0700u);
+  EXPECT_EQ(mode(old / "product_images"), 0700u);
+  EXPECT_EQ(mode(old / "product_images" / "7.jpg"), 0600u);
+  fs::remove_all(root);
+}
+
+}  // namespace kesto
