@@ -12,6 +12,7 @@ import { SaleScreen } from "../sales/sale-screen";
 import { CustomersScreen } from "../customers/customers-screen";
 import { SettingsScreen } from "../settings/settings-screen";
 import { StoreInfoDialog } from "../shop/store-info-dialog";
+import { ServerStatusIndicator } from "../sync/public";
 import { requestAuthorization } from "../users/access";
 import { AuthorizationDialog } from "../users/authorization-dialog";
 import { useAutoLock } from "../users/auto-lock";
@@ -38,7 +39,7 @@ function CurrentView({
   return <ViewPlaceholder title={item?.label ?? ""} />;
 }
 
-// The main layout: header with the shop, clock and cash state, the
+// The main layout: header with the shop, server, clock and cash state, the
 // navigation row, and the current view below. Only the current view is
 // mounted, so leaving a view discards its state.
 export function MainLayout({
@@ -129,6 +130,8 @@ export function MainLayout({
             </div>
           </div>
           <div className="flex h-10 items-center gap-4">
+            <ServerStatusIndicator />
+            <Separator orientation="vertical" className="h-8!" />
             <HeaderClock />
             <Separator orientation="vertical" className="h-8!" />
             <CashState register={register} />
