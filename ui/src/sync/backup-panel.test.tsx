@@ -230,6 +230,8 @@ describe("Respaldar ahora", () => {
     await userEvent.click(screen.getByRole("button", { name: "Respaldar ahora" }));
     const toast = await screen.findByText(message, { selector: "[data-title]" });
     expect(toast.closest("[data-type]")).toHaveAttribute("data-type", "error");
+    // A server's text may be long: the toast stops after a few lines.
+    expect(toast).toHaveClass("line-clamp-4");
     expect(await screen.findByTestId("last-error-text")).toHaveTextContent(message);
   });
 

@@ -7,7 +7,6 @@
 // is opened. Its last error may come from the server (or from an automatic
 // run), so it is shown as text and wraps anywhere.
 import * as React from "react";
-import { toast } from "sonner";
 import { CloudUpload } from "lucide-react";
 import { Button } from "../shared/kit/button";
 import { Label } from "../shared/kit/input";
@@ -27,8 +26,7 @@ import {
 } from "./backup-texts";
 import { RestoreCatalogButton } from "./restore-catalog-button";
 import { getSyncState, syncNow, type SyncState } from "./sync-api";
-
-const toastError = (error: unknown) => toast.error(`Error: ${errorText(error)}`);
+import { toastDone, toastError, toastFailed } from "./sync-toasts";
 
 // A switch's change goes to the store, which shows it once it is saved.
 function changeSetting(partial: Partial<AppSettings>) {
@@ -66,8 +64,8 @@ export function BackupPanel() {
     setSyncing(true);
     try {
       const outcome = syncToast(await syncNow());
-      if (outcome.ok) toast.success(outcome.text);
-      else toast.error(outcome.text);
+      if (outcome.ok) toastDone(outcome.text);
+      else toastFailed(outcome.text);
     } catch (error) {
       toastError(error);
     } finally {

@@ -6,12 +6,11 @@
 // (`available` false). The day the command lands, the tab passes true and
 // the command leaves shared/pending-commands.ts; nothing else changes.
 import * as React from "react";
-import { toast } from "sonner";
 import { useConfirm } from "../shared/confirm";
-import { errorText } from "../shared/invoke";
 import { Button } from "../shared/kit/button";
 import { restoreToast } from "./backup-texts";
 import { restoreCatalog } from "./sync-api";
+import { toastDone, toastError } from "./sync-toasts";
 
 export const RESTORE_NOT_YET = "Traer el catálogo del respaldo llega en una próxima versión.";
 
@@ -39,10 +38,10 @@ export function RestoreCatalogButton({
     running.current = true;
     setRestoring(true);
     try {
-      toast.success(restoreToast(await restoreCatalog()));
+      toastDone(restoreToast(await restoreCatalog()));
       onDone();
     } catch (error) {
-      toast.error(`Error: ${errorText(error)}`);
+      toastError(error);
     } finally {
       running.current = false;
       setRestoring(false);
