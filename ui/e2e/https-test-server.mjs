@@ -44,49 +44,20 @@ function openssl(args, cwd) {
 // keys: made in milliseconds.
 export function makeTestCertificates(dir) {
   const days = "2";
-  openssl(
-    [
-      "req",
-      "-x509",
-      "-new",
-      "-nodes",
-      "-newkey",
-      "ec",
-      "-pkeyopt",
-      "ec_paramgen_curve:P-256",
-      "-keyout",
-      "ca.key",
-      "-out",
-      "ca.pem",
-      "-days",
-      days,
-      "-subj",
-      "/CN=Kesto test CA",
-      "-addext",
-      "basicConstraints=critical,CA:TRUE",
-      "-addext",
-      "keyUsage=critical,keyCertSign,cRLSign",
-    ],
-    dir,
-  );
-  openssl(
-    [
-      "req",
-      "-new",
-      "-nodes",
-      "-newkey",
-      "ec",
-      "-pkeyopt",
-      "ec_paramgen_curve:P-256",
-      "-keyout",
-      "server.key",
-      "-out",
-      "server.csr",
-      "-subj",
-      "/CN=127.0.0.1",
-    ],
-    dir,
-  );
+  const ecKey = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"];
+  // prettier-ignore
+  openssl([
+    "req", "-x509", "-new", ...ecKey,
+    "-keyout", "ca.key", "-out", "ca.pem", "-days", days,
+    "-subj", "/CN=Kesto test CA",
+    "-addext", "basicConstraints=critical,CA:TRUE",
+    "-addext", "keyUsage=critical,keyCertSign,cRLSign",
+  ], dir);
+  // prettier-ignore
+  openssl([
+    "req", "-new", ...ecKey,
+    "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1",
+  ], dir);
   writeFileSync(
     join(dir, "server.ext"),
     [
@@ -97,26 +68,12 @@ export function makeTestCertificates(dir) {
       "",
     ].join("\n"),
   );
-  openssl(
-    [
-      "x509",
-      "-req",
-      "-in",
-      "server.csr",
-      "-CA",
-      "ca.pem",
-      "-CAkey",
-      "ca.key",
-      "-CAcreateserial",
-      "-days",
-      days,
-      "-extfile",
-      "server.ext",
-      "-out",
-      "server.pem",
-    ],
-    dir,
-  );
+  // prettier-ignore
+  openssl([
+    "x509", "-req", "-in", "server.csr",
+    "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+    "-days", days, "-extfile", "server.ext", "-out", "server.pem",
+  ], dir);
   for (const key of ["ca.key", "server.key"]) chmodSync(join(dir, key), 0o600);
   return {
     caFile: join(dir, "ca.pem"),
@@ -235,7 +192,6 @@ export class HttpsTestServer {
         maxHeaderSize: MAX_HEADER_BYTES,
         requestTimeout: SOCKET_TIMEOUT_MS,
         headersTimeout: SOCKET_TIMEOUT_MS,
-        keepAlive: false,
       },
       (req, res) => this.handle(req, res),
     );
