@@ -45,8 +45,9 @@ export function useProgram() {
     return dir;
   }
 
-  function open(dataDir) {
-    return Session.start(driver.base, BIN, ["--automation", "--data", dataDir]);
+  // `extraArgs`: more options for the program (a test server, for one).
+  function open(dataDir, extraArgs = []) {
+    return Session.start(driver.base, BIN, ["--automation", "--data", dataDir, ...extraArgs]);
   }
 
   // Runs `body` with the program on `dataDir`, and always ends the program

@@ -15,6 +15,7 @@ import { SuppliersScreen } from "../suppliers/suppliers-screen";
 import { PurchasesScreen } from "../purchases/purchases-screen";
 import { SettingsScreen } from "../settings/settings-screen";
 import { StoreInfoDialog } from "../shop/store-info-dialog";
+import { ServerStatusIndicator } from "../sync/public";
 import { requestAuthorization } from "../users/access";
 import { AuthorizationDialog } from "../users/authorization-dialog";
 import { useAutoLock } from "../users/auto-lock";
@@ -44,7 +45,7 @@ function CurrentView({
   return <ViewPlaceholder title={item?.label ?? ""} />;
 }
 
-// The main layout: header with the shop, clock and cash state, the
+// The main layout: header with the shop, server, clock and cash state, the
 // navigation row, and the current view below. Only the current view is
 // mounted, so leaving a view discards its state.
 export function MainLayout({
@@ -112,11 +113,11 @@ export function MainLayout({
       <header className="shrink-0 border-b bg-white">
         <div className="flex items-center justify-between gap-4 px-5 pt-3 pb-2">
           <div className="flex min-w-0 items-center gap-3">
-            <img src={LOGO_URL} alt="Kesto POS" className="size-10 rounded-xl" />
+            <img src={LOGO_URL} alt="Kesto POS" className="size-10 shrink-0 rounded-xl" />
             <div className="min-w-0">
-              <div className="text-[17px] font-semibold leading-tight">{PRODUCT_NAME}</div>
+              <div className="truncate text-[17px] font-semibold leading-tight">{PRODUCT_NAME}</div>
               <div className="flex min-w-0 items-center gap-1 text-xs">
-                <span className="text-primary">{PRODUCT_WEB}</span>
+                <span className="whitespace-nowrap text-primary">{PRODUCT_WEB}</span>
                 {storeName && (
                   <>
                     <span className="text-muted-foreground">·</span>
@@ -134,7 +135,11 @@ export function MainLayout({
               </div>
             </div>
           </div>
-          <div className="flex h-10 items-center gap-4">
+          {/* The shop's side gives way first: the clock, the register and the
+              user keep their room at 1024 px. */}
+          <div className="flex h-10 shrink-0 items-center gap-4">
+            <ServerStatusIndicator />
+            <Separator orientation="vertical" className="h-8!" />
             <HeaderClock />
             <Separator orientation="vertical" className="h-8!" />
             <CashState register={register} />

@@ -8,10 +8,12 @@ import type { CashRegister } from "./cash-register";
 export function CashState({ register }: { register: CashRegister }) {
   const { session } = register;
   if (session) {
+    const label = `Caja abierta${session.cashier_name ? ` · ${session.cashier_name}` : ""}`;
+    // A long cashier's name is cut, whole in the tooltip: the header is one line.
     return (
       <div className="flex items-center gap-2" data-testid="cash-state">
-        <span className="text-sm font-medium text-emerald-600">
-          Caja abierta{session.cashier_name ? ` · ${session.cashier_name}` : ""}
+        <span className="max-w-[150px] truncate text-sm font-medium text-emerald-600" title={label}>
+          {label}
         </span>
         <Button
           size="xs"

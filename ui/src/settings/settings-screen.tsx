@@ -2,14 +2,16 @@ import * as React from "react";
 import { PageHeader, SectionTabs } from "../shared/page-header";
 import { StoreSettingsForm } from "../shop/public";
 import { UsersPanel } from "../users/public";
+import { BackupPanel } from "../sync/public";
 
-// Tabs of later subsystems (printer, backup) join this list as they are
-// built; the view always opens on "Tienda".
-type TabKey = "store" | "users";
+// The printer's tab joins this list (before "Respaldo") when it is built;
+// the view always opens on "Tienda".
+type TabKey = "store" | "users" | "backup";
 
 const TABS: ReadonlyArray<{ key: TabKey; label: string }> = [
   { key: "store", label: "Tienda" },
   { key: "users", label: "Usuarios" },
+  { key: "backup", label: "Respaldo" },
 ];
 
 export function SettingsScreen({ onStoreUpdated }: { onStoreUpdated: () => void }) {
@@ -25,6 +27,7 @@ export function SettingsScreen({ onStoreUpdated }: { onStoreUpdated: () => void 
       <div className="min-h-0 flex-1 overflow-y-auto">
         {tab === "store" && <StoreSettingsForm onSaved={onStoreUpdated} />}
         {tab === "users" && <UsersPanel />}
+        {tab === "backup" && <BackupPanel />}
       </div>
     </div>
   );

@@ -26,8 +26,15 @@ export function UserArea() {
         <Button size="xs" variant="outline" onClick={() => sessionStore.lock()}>
           <Lock /> Bloquear
         </Button>
-        <Button size="xs" variant="ghost" onClick={() => sessionStore.lock()}>
-          <Users /> Cambiar de usuario
+        {/* Below 1280 px its icon alone, so the header stays one line at 1024. */}
+        <Button
+          size="xs"
+          variant="ghost"
+          aria-label="Cambiar de usuario"
+          title="Cambiar de usuario"
+          onClick={() => sessionStore.lock()}
+        >
+          <Users /> <span className="hidden xl:inline">Cambiar de usuario</span>
         </Button>
       </div>
     </>

@@ -20,7 +20,10 @@ export function HeaderClock() {
     return () => clearTimeout(timer);
   }, []);
   return (
-    <div data-testid="header-clock" className="flex flex-col items-end leading-tight">
+    <div
+      data-testid="header-clock"
+      className="flex flex-col items-end whitespace-nowrap leading-tight"
+    >
       <span className="text-base font-semibold tabular-nums">{formatTime(now)}</span>
       <span className="text-xs text-muted-foreground">{formatClockDate(now)}</span>
     </div>
