@@ -22,6 +22,7 @@
 #include "bridge/dispatcher.h"
 #include "common/error.h"
 #include "db/connection.h"
+#include "db/report_days.h"
 #include "sync/background_loop.h"
 
 namespace kesto {
@@ -123,6 +124,26 @@ int run(int argc, char** argv) {
     return 1;
   }
 
+  // The period reports' stored figures, worked out on a thread of their own
+  // after start (and hourly, for the day that has just become past), so
+  // that no report has to work out a year of days while the owner waits.
+  BackgroundLoop report_warmer(
+      {[&app](const std::atomic<bool>& stop) {
+        try {
+          Db db = open_db(app);
+          warm_report_figures(db, stop);
+        } catch (const CommandError&) {
+          // A report works out what is missing; the next pass tries again.
+        }
+      }},
+      std::chrono::hours(1));
+  try {
+    report_warmer.start();
+  } catch (const std::exception&) {
+    std::cerr << "failed to spawn thread\n";
+    return 1;
+  }
+
   Dispatcher dispatcher(app);
   window->load(std::string(kStartUri),
                [&window, &dispatcher](const std::string& message, Respond respond) {
@@ -133,6 +154,7 @@ int run(int argc, char** argv) {
   // The background thread ends first (a request in flight is cut short), so
   // it never runs while the process exits.
   background->stop();
+  report_warmer.stop();
 
   // Closing the window ends the program at once: an asynchronous command
   // still running (a slow download) is abandoned rather than waited for.

@@ -44,15 +44,17 @@ constexpr Command kCommands[] = {
         param<int64_t>("id")),
     command("get_today_sales", CommandMode::ordinary,
             [](const AppContext& app) { return get_today_sales(app); }),
-    // Reports.
+    // Reports. A period's first report may have to work out days the
+    // background warmer has not stored yet (seconds on a large shop): they
+    // run on the worker pool so the window never waits for them.
     command(
-        "get_sales_summary", CommandMode::ordinary,
+        "get_sales_summary", CommandMode::async,
         [](const AppContext& app, string from, string to) {
           return get_sales_summary(app, from, to);
         },
         param<string>("dateFrom"), param<string>("dateTo")),
     command(
-        "get_top_products", CommandMode::ordinary,
+        "get_top_products", CommandMode::async,
         [](const AppContext& app, string from, string to, int64_t limit) {
           return get_top_products(app, from, to, limit);
         },

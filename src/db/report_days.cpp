@@ -1,5 +1,7 @@
 #include "db/report_days.h"
 
+#include <atomic>
+
 #include <sqlite3.h>
 
 #include <fmt/format.h>
@@ -641,6 +643,52 @@ std::optional<std::vector<TopProduct>> top_products_from_days(Db& db, const std:
     rows.push_back(TopProduct{c.name, fixed_value(c.totals.quantity), fixed_value(c.totals.revenue),
                               static_cast<std::int64_t>(c.totals.times)});
   return rows;
+}
+
+std::size_t warm_report_figures(Db& db, const std::atomic<bool>& stop) {
+  const std::string first_unstored_day = today(db);
+  const std::string current_month = first_unstored_day.substr(0, 7);
+  std::vector<std::string> days, months;
+  {
+    Transaction read(db);
+    Statement has_day = db.prepare("SELECT 1 FROM report_day WHERE day = ?1");
+    Statement has_month = db.prepare("SELECT 1 FROM report_month WHERE month = ?1");
+    for (const std::string& day : sale_days(db, "", first_unstored_day)) {
+      if (stop) return 0;
+      if (day >= first_unstored_day) break;
+      has_day.bind(1, day);
+      if (!has_day.step()) days.push_back(day);
+      has_day.reset();
+      const std::string month = day.substr(0, 7);
+      if (month.size() == 7 && month < current_month && (months.empty() || months.back() != month)) {
+        has_month.bind(1, month);
+        if (!has_month.step()) months.push_back(month);
+        has_month.reset();
+      }
+    }
+    read.commit();
+  }
+  // A day per write transaction: the write lock is held for one day's
+  // working out (milliseconds), so a sale at the counter hardly waits. A
+  // month then only adds up its stored days.
+  std::size_t stored = 0;
+  try {
+    for (const std::string& day : days) {
+      if (stop) return stored;
+      Transaction tx(db, Transaction::Kind::immediate);
+      DayStore(db).put(day);
+      tx.commit();
+      ++stored;
+    }
+  } catch (const DbError&) {
+    return stored;  // tried again on the next pass; a report works it out meanwhile
+  }
+  for (const std::string& month : months) {
+    if (stop) return stored;
+    store_rows(db, {}, {month});
+    ++stored;
+  }
+  return stored;
 }
 
 }  // namespace kesto

@@ -20,6 +20,8 @@
 //    period that touches it is answered by the plain statement.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,5 +40,12 @@ std::optional<SalesSummary> summary_from_days(Db& db, const std::string& date_fr
 std::optional<std::vector<TopProduct>> top_products_from_days(Db& db, const std::string& date_from,
                                                               const std::string& date_to,
                                                               std::int64_t limit);
+
+// Works out and stores every past day and month that has no row yet, a day
+// per write transaction, for the background thread that warms the figures
+// after start so that no report has to (a year of a large shop takes
+// seconds). Ends early when `stop` reads true; a write that fails ends it
+// too (the next pass tries again). Answers how many rows it stored.
+std::size_t warm_report_figures(Db& db, const std::atomic<bool>& stop);
 
 }  // namespace kesto

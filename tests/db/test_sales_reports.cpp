@@ -8,6 +8,7 @@
 #include <set>
 
 #include "db/connection.h"
+#include "db/report_days.h"
 #include "db/sales_reports.h"
 #include "support/sales_fixture.h"
 #include "support/temp_app.h"
@@ -353,6 +354,26 @@ TEST_F(ReportsAgainstTheSales, TopProductsAreTheExactSumsOfTheLines) {
         EXPECT_EQ(top(from, to, limit), head) << "limit " << limit;
       }
     }
+  }
+}
+
+// The background warmer stores every past day and month (not today's), a
+// stop ends it at once, and the answers read from what it stored are the
+// same exact sums.
+TEST_F(ReportsAgainstTheSales, TheWarmerStoresEveryPastDayAndMonth) {
+  Db db = open_db(t.app());
+  const std::atomic<bool> stopped{true};
+  EXPECT_EQ(warm_report_figures(db, stopped), 0u);
+  EXPECT_EQ(stored("report_day"), 0);
+  const std::atomic<bool> running{false};
+  EXPECT_GT(warm_report_figures(db, running), 0u);
+  EXPECT_EQ(stored("report_day"), 5);
+  EXPECT_EQ(stored("report_month"), 3);
+  EXPECT_EQ(warm_report_figures(db, running), 0u);  // nothing left
+  for (const auto& [from, to] : kPeriods) {
+    SCOPED_TRACE(std::string(from) + " .. " + to);
+    EXPECT_EQ(summary(from, to), expected_summary(from, to));
+    EXPECT_EQ(top(from, to), expected_top(from, to));
   }
 }
 
