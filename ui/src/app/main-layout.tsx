@@ -10,6 +10,7 @@ import { CashDialogs, CashState } from "../cash/cash-frame";
 import { useCashKeys, useCashRegister } from "../cash/cash-register";
 import { SaleScreen } from "../sales/sale-screen";
 import { CustomersScreen } from "../customers/customers-screen";
+import { ProductsScreen } from "../catalog/products-screen";
 import { SettingsScreen } from "../settings/settings-screen";
 import { StoreInfoDialog } from "../shop/store-info-dialog";
 import { requestAuthorization } from "../users/access";
@@ -33,6 +34,7 @@ function CurrentView({
 }) {
   if (view === "settings") return <SettingsScreen onStoreUpdated={onStoreUpdated} />;
   if (view === "pos") return <SaleScreen sessionLoaded={sessionRead} />;
+  if (view === "catalog") return <ProductsScreen />;
   if (view === "customers") return <CustomersScreen />;
   const item = NAV_ITEMS.find((i) => i.key === view);
   return <ViewPlaceholder title={item?.label ?? ""} />;
