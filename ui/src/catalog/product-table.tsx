@@ -40,16 +40,16 @@ type StockEdit = { id: number; value: string; reason: string };
 
 // The columns' widths; the product's name takes what the others leave, so
 // the table fits a 1024-pixel window without scrolling sideways.
-const COLUMNS: ReadonlyArray<{ heading: string; width?: number; align?: string }> = [
-  { heading: "Producto" },
-  { heading: "Codigo", width: 120 },
-  { heading: "Precio", width: 100, align: "text-right" },
-  { heading: "Costo", width: 90, align: "text-right" },
-  { heading: "Stock", width: 80, align: "text-right" },
-  { heading: "Categoria", width: 120 },
-  { heading: "Proveedor", width: 120 },
-  { heading: "Unidad", width: 60, align: "text-center" },
-  { heading: "", width: 60 },
+const COLUMNS: ReadonlyArray<{ heading: string; width?: number; align: string }> = [
+  { heading: "Producto", align: "px-2" },
+  { heading: "Codigo", width: 120, align: "px-2" },
+  { heading: "Precio", width: 100, align: "px-2 text-right" },
+  { heading: "Costo", width: 90, align: "px-2 text-right" },
+  { heading: "Stock", width: 80, align: "px-2 text-right" },
+  { heading: "Categoria", width: 120, align: "px-2" },
+  { heading: "Proveedor", width: 120, align: "px-2" },
+  { heading: "Unidad", width: 60, align: "px-1 text-center" },
+  { heading: "", width: 60, align: "px-2" },
 ];
 
 export function ProductTable({ rows, ...actions }: { rows: ProductListItem[] } & ProductActions) {
@@ -92,7 +92,7 @@ export function ProductTable({ rows, ...actions }: { rows: ProductListItem[] } &
               <th
                 key={i}
                 className={cn(
-                  "h-10 truncate px-2 text-left align-middle font-medium text-muted-foreground",
+                  "h-10 truncate text-left align-middle font-medium text-muted-foreground",
                   c.align,
                 )}
               >
@@ -179,8 +179,12 @@ const ProductRow = React.memo(function ProductRow({
           </div>
         </div>
       </td>
-      <td className="truncate p-2 align-middle font-mono text-xs" title={p.barcode ?? undefined}>
-        {p.barcode ?? "—"}
+      <td className="truncate p-2 align-middle" title={p.barcode ?? undefined}>
+        {p.barcode ? (
+          <span className="font-mono text-xs">{p.barcode}</span>
+        ) : (
+          <span className="text-muted-foreground">—</span>
+        )}
       </td>
       <td className="p-2 text-right align-middle" onClick={stop}>
         {price !== null ? (
@@ -246,7 +250,9 @@ const ProductRow = React.memo(function ProductRow({
       <td className="truncate p-2 align-middle" title={p.supplier_name ?? undefined}>
         {p.supplier_name ?? <span className="text-muted-foreground">—</span>}
       </td>
-      <td className="truncate p-2 text-center align-middle text-muted-foreground">{p.unit}</td>
+      <td className="truncate px-1 py-2 text-center align-middle text-muted-foreground">
+        {p.unit}
+      </td>
       <td className="p-2 align-middle" onClick={stop}>
         <DropdownMenu>
           <DropdownMenuTrigger asChild>
