@@ -450,17 +450,20 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     };
   };
 
-  // list_products' two statements for an active search, page 1 of 50.
+  // list_products' statements for an active search, page 1 of 50: the page,
+  // and the count only when the page came back full.
   auto bare_list_products = [](Bare& b, const std::string& search) {
     kesto::ProductListQuery q;
     q.search = search;
     const kesto::ProductListSql sql = kesto::product_list_sql(q);
+    kesto::Statement& page = b.st(sql.page);
+    page.bind(1, search).bind(2, std::int64_t{50}).bind(3, std::int64_t{0});
+    int rows = 0;
+    while (page.step()) ++rows;
+    if (rows < 50) return;
     kesto::Statement& count = b.st(sql.count);
     count.bind(1, search);
     drain(count);
-    kesto::Statement& page = b.st(sql.page);
-    page.bind(1, search).bind(2, std::int64_t{50}).bind(3, std::int64_t{0});
-    drain(page);
   };
 
   std::vector<Case> cases = {

@@ -226,16 +226,11 @@ ProductPage list_products(const AppContext& app, const ProductListQuery& q) {
   ProductPage page;
   page.page = q.page;
   page.per_page = q.per_page;
-  {
-    Statement st = db.prepare(sql.count);
-    bind_filters(st);
-    if (!st.step()) throw DbError(kNoRows);
-    page.total = st.get_i64(0);
-  }
+  const std::int64_t offset = page_offset(q.page, q.per_page);
   Statement st = db.prepare(sql.page);
   const int next = bind_filters(st);
   st.bind(next, q.per_page);
-  st.bind(next + 1, page_offset(q.page, q.per_page));
+  st.bind(next + 1, offset);
   while (st.step()) {
     page.items.push_back({st.get_i64(0), st.get_opt_text(1), st.get_text(2), st.get_f64(3),
                           st.get_opt_f64(4), st.get_text(5), st.get_bool(6), st.get_opt_f64(7),
@@ -243,6 +238,20 @@ ProductPage list_products(const AppContext& app, const ProductListQuery& q) {
                           st.get_opt_i64(11), st.get_opt_text(12), st.get_bool(13),
                           st.get_opt_f64(14), st.get_text(15)});
   }
+  // A page that came back short ended at the last match, so the matches are
+  // the rows before it and on it: counting them again would read the whole
+  // index a second time (a search that matches one product reads it once).
+  // An empty page past the first may lie beyond the end, and is counted.
+  const auto rows = static_cast<std::int64_t>(page.items.size());
+  const std::int64_t before = std::max<std::int64_t>(offset, 0);
+  if (q.per_page > 0 && rows < q.per_page && (rows > 0 || before == 0)) {
+    page.total = before + rows;
+    return page;
+  }
+  Statement count = db.prepare(sql.count);
+  bind_filters(count);
+  if (!count.step()) throw DbError(kNoRows);
+  page.total = count.get_i64(0);
   return page;
 }
 

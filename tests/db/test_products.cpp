@@ -301,6 +301,9 @@ TEST(ProductList, FiltersPagingAndDefaults) {
       {{{"search", "l"}, {"categoryId", cat}, {"perPage", 1}, {"page", 2}}, {"clavos"}, 2},
       {{{"perPage", 2}, {"page", 2}}, {"Pinzas 50%", "clavos"}, 4},
       {{{"perPage", 2}, {"page", 3}}, {}, 4},
+      {{{"perPage", 3}, {"page", 2}}, {"clavos"}, 4},  // a short page: the rows before it and on it
+      {{{"search", "a"}, {"perPage", 3}, {"page", 2}}, {"clavos"}, 4},
+      {{{"search", "a"}, {"perPage", 2}, {"page", 3}}, {}, 4},  // past the end: counted
       {{{"perPage", 0}}, {}, 4},
       {{{"perPage", -1}}, {"Caf\u00e9", "Martillo", "Pinzas 50%", "clavos"}, 4},  // no limit
       {{{"page", 0}, {"perPage", 2}}, {"Caf\u00e9", "Martillo"}, 4},

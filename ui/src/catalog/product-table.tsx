@@ -55,6 +55,7 @@ const COLUMNS: ReadonlyArray<{ heading: string; width?: number; align: string }>
 export function ProductTable({ rows, ...actions }: { rows: ProductListItem[] } & ProductActions) {
   const [priceEdit, setPriceEdit] = React.useState<PriceEdit | null>(null);
   const [stockEdit, setStockEdit] = React.useState<StockEdit | null>(null);
+  const [menuOf, setMenuOf] = React.useState<number | null>(null);
   // The row handlers are made once: they reach the latest actions here.
   const latest = React.useRef(actions);
   latest.current = actions;
@@ -70,6 +71,7 @@ export function ProductTable({ rows, ...actions }: { rows: ProductListItem[] } &
         if (price !== null) latest.current.onQuickPrice(p.id, price);
       },
       stock: setStockEdit,
+      menu: setMenuOf,
       saveStock: (id, quantity, reason) => {
         setStockEdit(null);
         latest.current.onQuickStock(id, quantity, reason);
@@ -102,12 +104,17 @@ export function ProductTable({ rows, ...actions }: { rows: ProductListItem[] } &
           </tr>
         </thead>
         <tbody className="[&_tr:last-child]:border-0">
-          {rows.map((p) => (
+          {/* Rows are kept by position: a new page reuses the 50 rows on
+              screen and changes their texts instead of building 50 new ones.
+              Edits are held by product id, so none follows a row to another
+              product; the picture is keyed by product and starts afresh. */}
+          {rows.map((p, i) => (
             <ProductRow
-              key={p.id}
+              key={i}
               product={p}
               price={priceEdit?.id === p.id ? priceEdit.value : null}
               stock={stockEdit?.id === p.id ? stockEdit : null}
+              menu={menuOf === p.id}
               handlers={handlers}
             />
           ))}
@@ -123,6 +130,7 @@ type RowHandlers = {
   price: (edit: PriceEdit | null) => void;
   savePrice: (product: ProductListItem, text: string) => void;
   stock: (edit: StockEdit | null) => void;
+  menu: (id: number | null) => void;
   saveStock: (id: number, quantity: number, reason: string) => void;
 };
 
@@ -135,14 +143,46 @@ const ProductRow = React.memo(function ProductRow({
   product: p,
   price,
   stock,
+  menu,
   handlers,
 }: {
   product: ProductListItem;
   price: string | null;
   stock: StockEdit | null;
+  menu: boolean;
   handlers: RowHandlers;
 }) {
   const quantity = p.stock_quantity ?? 0;
+  // The popover and the menu exist only for the row that has them open: a
+  // page of 50 rows draws 50 plain buttons instead of 100 pop-up roots.
+  const stockButton = (
+    <button
+      type="button"
+      data-slot="stock"
+      title="Click para ajustar stock"
+      className={cn(
+        "max-w-full truncate rounded px-1 font-medium tabular-nums hover:bg-accent",
+        quantity < 0 && "text-red-600",
+        quantity === 0 && "text-amber-600",
+      )}
+      onClick={() =>
+        stock === null &&
+        handlers.stock({ id: p.id, value: numberText(p.stock_quantity), reason: "" })
+      }
+    >
+      {formatStock(p.stock_quantity, p.is_bulk)}
+    </button>
+  );
+  const menuButton = (
+    <Button
+      variant="ghost"
+      size="icon-sm"
+      aria-label="Acciones"
+      onClick={() => !menu && handlers.menu(p.id)}
+    >
+      <MoreVertical />
+    </Button>
+  );
   return (
     <tr
       data-product={p.id}
@@ -154,7 +194,7 @@ const ProductRow = React.memo(function ProductRow({
     >
       <td className="p-2 align-middle">
         <div className="flex min-w-0 items-center gap-2">
-          <ProductThumb productId={p.id} name={p.name} />
+          <ProductThumb key={p.id} productId={p.id} name={p.name} />
           <div className="min-w-0 flex-1">
             <div className="flex min-w-0 items-center gap-1.5">
               <span className="truncate font-semibold" title={p.name} data-slot="product-name">
@@ -205,34 +245,16 @@ const ProductRow = React.memo(function ProductRow({
         {p.cost_price ? formatMoney(p.cost_price) : "—"}
       </td>
       <td className="p-2 text-right align-middle" onClick={stop}>
-        <Popover
-          open={stock !== null}
-          onOpenChange={(open) =>
-            handlers.stock(
-              open ? { id: p.id, value: numberText(p.stock_quantity), reason: "" } : null,
-            )
-          }
-        >
-          <PopoverTrigger asChild>
-            <button
-              type="button"
-              data-slot="stock"
-              title="Click para ajustar stock"
-              className={cn(
-                "max-w-full truncate rounded px-1 font-medium tabular-nums hover:bg-accent",
-                quantity < 0 && "text-red-600",
-                quantity === 0 && "text-amber-600",
-              )}
-            >
-              {formatStock(p.stock_quantity, p.is_bulk)}
-            </button>
-          </PopoverTrigger>
-          {stock && (
+        {stock ? (
+          <Popover open onOpenChange={(open) => !open && handlers.stock(null)}>
+            <PopoverTrigger asChild>{stockButton}</PopoverTrigger>
             <PopoverContent align="end" className="w-64" data-testid="stock-popover">
               <StockForm product={p} edit={stock} handlers={handlers} />
             </PopoverContent>
-          )}
-        </Popover>
+          </Popover>
+        ) : (
+          stockButton
+        )}
       </td>
       <td className="p-2 align-middle">
         {p.category_name ? (
@@ -254,28 +276,28 @@ const ProductRow = React.memo(function ProductRow({
         {p.unit}
       </td>
       <td className="p-2 align-middle" onClick={stop}>
-        <DropdownMenu>
-          <DropdownMenuTrigger asChild>
-            <Button variant="ghost" size="icon-sm" aria-label="Acciones">
-              <MoreVertical />
-            </Button>
-          </DropdownMenuTrigger>
-          <DropdownMenuContent align="end">
-            <DropdownMenuItem onSelect={() => handlers.edit(p.id)}>Editar</DropdownMenuItem>
-            {p.is_active ? (
-              <DropdownMenuItem
-                className="text-red-600"
-                onSelect={() => handlers.setActive(p.id, false)}
-              >
-                Desactivar
-              </DropdownMenuItem>
-            ) : (
-              <DropdownMenuItem onSelect={() => handlers.setActive(p.id, true)}>
-                Activar
-              </DropdownMenuItem>
-            )}
-          </DropdownMenuContent>
-        </DropdownMenu>
+        {menu ? (
+          <DropdownMenu open onOpenChange={(open) => !open && handlers.menu(null)}>
+            <DropdownMenuTrigger asChild>{menuButton}</DropdownMenuTrigger>
+            <DropdownMenuContent align="end">
+              <DropdownMenuItem onSelect={() => handlers.edit(p.id)}>Editar</DropdownMenuItem>
+              {p.is_active ? (
+                <DropdownMenuItem
+                  className="text-red-600"
+                  onSelect={() => handlers.setActive(p.id, false)}
+                >
+                  Desactivar
+                </DropdownMenuItem>
+              ) : (
+                <DropdownMenuItem onSelect={() => handlers.setActive(p.id, true)}>
+                  Activar
+                </DropdownMenuItem>
+              )}
+            </DropdownMenuContent>
+          </DropdownMenu>
+        ) : (
+          menuButton
+        )}
       </td>
     </tr>
   );

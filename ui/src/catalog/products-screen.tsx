@@ -62,6 +62,8 @@ function categoryLabel(filter: CategoryFilter, categories: Category[]): string {
 
 export function ProductsScreen() {
   const [result, setResult] = React.useState<ProductPage | null>(null);
+  // The search the rows on screen answer (the typed one may be newer).
+  const [shownSearch, setShownSearch] = React.useState("");
   const [loading, setLoading] = React.useState(true);
   const [loadError, setLoadError] = React.useState("");
   const [typed, setTyped] = React.useState("");
@@ -98,6 +100,7 @@ export function ProductsScreen() {
       (p) => {
         if (!live) return;
         setResult(p);
+        setShownSearch(search);
         setLoadError("");
         setLoading(false);
       },
@@ -223,7 +226,8 @@ export function ProductsScreen() {
       className="flex h-full flex-col"
       data-testid="products-screen"
       data-loading={loading ? "" : undefined}
-      data-search={search}
+      data-search={shownSearch}
+      data-page={result?.page}
     >
       <PageHeader
         title="Productos"
