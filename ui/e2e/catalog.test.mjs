@@ -322,6 +322,26 @@ test("the owner keeps the catalogue from the products view", async () => {
         async () => (await s.text(`${row} td:nth-child(6)`))?.trim() === "—",
       );
 
+      // The longest texts in the form: the long product opened for editing,
+      // its details shown by themselves.
+      const [long] = one(dir, "list_products", { search: "7501000123456789012" }).items;
+      await s.click(await s.find(`tr[data-product="${long.id}"] [data-slot=product-name]`));
+      await authorise(s);
+      await s.waitFor(
+        "the long product in the form",
+        async () =>
+          (await s.execute("return document.querySelector('#pf-name')?.value;")) === LONG_NAME,
+      );
+      assert.equal((await s.text("#pf-supplier")).trim(), LONG_SUPPLIER);
+      await shot(s, "catalog-05-edit-long");
+      await s.click(await s.find("#pf-supplier"));
+      await s.waitForSelector("[role=listbox]");
+      await shot(s, "catalog-05-supplier-list");
+      await press(s, [KEY.escape]);
+      await gone(s, "[role=listbox]");
+      await s.click(await byText(s, "button", "Cancelar", "[data-testid=product-form]"));
+      await gone(s, "[data-testid=product-form]");
+
       // The stock popover of a long-named bulk product, for the eye.
       const [bulk] = one(dir, "list_products", { search: LONG_WORD.slice(0, 22) }).items;
       await s.click(await s.find(`tr[data-product="${bulk.id}"] [data-slot=stock]`));
@@ -371,11 +391,12 @@ test("a negative stock counted from Compras → Inventario", async (t) => {
       await waitText(s, "Stock Negativo (1 producto)");
       await waitText(s, "Stock Bajo (1 producto)");
       assert.ok((await bodyText(s)).includes("3 / 10 min"));
-      await shot(s, "catalog-05-inventory");
+      await shot(s, "catalog-06-inventory");
 
       const card = `[data-testid=negative-stock] [data-product="${negative.id}"]`;
       await s.click(await byText(s, "button", "Conciliar", card));
       await fill(s, `#count-${negative.id}`, "6");
+      await shot(s, "catalog-07-conciliation");
       await fill(s, `#count-reason-${negative.id}`, `Conteo del lunes${KEY.enter}`);
       await waitText(s, "Stock conciliado");
       await waitText(s, "Sin stock negativo");
@@ -384,6 +405,29 @@ test("a negative stock counted from Compras → Inventario", async (t) => {
       assert.equal(counted.stock_quantity, 6);
       assert.deepEqual(one(dir, "get_negative_stock"), []);
       assert.equal(one(dir, "get_low_stock")[0].product_id, low.id);
+
+      // A quick adjustment of the low product, found by part of its name.
+      await s.type(await s.find("[data-testid=product-picker] input"), "ceite");
+      await s.click(
+        await s
+          .waitFor("the picker's row", () =>
+            s.execute(
+              "return document.querySelector('[data-testid=product-picker] [role=option]');",
+            ),
+          )
+          .then((el) => el[ELEMENT]),
+      );
+      await s.waitForSelector("[data-testid=adjustment-box]");
+      await waitText(s, "Stock actual: 3");
+      await fill(s, "#adjust-quantity", "12");
+      await shot(s, "catalog-08-adjustment");
+      await fill(s, "#adjust-reason", `Llegó pedido${KEY.enter}`);
+      await waitText(s, "Stock actualizado");
+      await waitText(s, "Todos los productos sobre el minimo");
+      assert.deepEqual(one(dir, "get_low_stock"), []);
+      assert.equal(one(dir, "get_product", { id: low.id }).name, "Aceite 1 L");
+      const [adjusted] = one(dir, "list_products", { search: "Aceite 1 L" }).items;
+      assert.equal(adjusted.stock_quantity, 12);
     } catch (error) {
       await shot(s, "catalog-failure-inventory").catch(() => undefined);
       throw error;

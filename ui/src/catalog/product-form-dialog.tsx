@@ -46,6 +46,11 @@ import {
 const NONE = "none";
 const MISSING = "missing";
 
+// A select showing a name of any length: the chosen name is cut with an
+// ellipsis inside the field. (The value's own element takes no class; the
+// trigger reaches it.)
+const TRUNCATED_TRIGGER = "w-full min-w-0 [&>span]:min-w-0 [&>span]:truncate";
+
 function choiceValue(id: number | null, listed: ReadonlyArray<{ id: number }>): string {
   if (id === null) return NONE;
   return listed.some((x) => x.id === id) ? String(id) : MISSING;
@@ -173,6 +178,7 @@ export function ProductFormDialog({
           : "Solo nombre y precio son requeridos. Lo demas se puede llenar despues."
       }
       className="max-h-[calc(100vh-2rem)] overflow-y-auto sm:max-w-xl"
+      formClassName="gap-3"
       testId="product-form"
       initialFocus={editing ? undefined : nameRef}
       loading={load.state === "loading"}
@@ -307,15 +313,17 @@ export function ProductFormDialog({
                     value={supplierValue}
                     onValueChange={(v) => change({ supplier_id: choiceId(v) })}
                   >
-                    <SelectTrigger id="pf-supplier" className="w-full min-w-0">
-                      <SelectValue>
-                        <span className="truncate">{supplierName ?? "Sin proveedor"}</span>
-                      </SelectValue>
+                    <SelectTrigger id="pf-supplier" className={TRUNCATED_TRIGGER}>
+                      <SelectValue>{supplierName ?? "Sin proveedor"}</SelectValue>
                     </SelectTrigger>
                     <SelectContent position="popper" className="max-w-80">
                       <SelectItem value={NONE}>Sin proveedor</SelectItem>
                       {suppliers.map((s) => (
-                        <SelectItem key={s.id} value={String(s.id)} className="[&>span]:truncate">
+                        <SelectItem
+                          key={s.id}
+                          value={String(s.id)}
+                          className="[&>span]:min-w-0 [&>span]:truncate"
+                        >
                           {s.name}
                         </SelectItem>
                       ))}
@@ -328,15 +336,17 @@ export function ProductFormDialog({
                   value={categoryValue}
                   onValueChange={(v) => change({ category_id: choiceId(v) })}
                 >
-                  <SelectTrigger id="pf-category" className="w-full min-w-0">
-                    <SelectValue>
-                      <span className="truncate">{categoryName ?? "Sin categoria"}</span>
-                    </SelectValue>
+                  <SelectTrigger id="pf-category" className={TRUNCATED_TRIGGER}>
+                    <SelectValue>{categoryName ?? "Sin categoria"}</SelectValue>
                   </SelectTrigger>
                   <SelectContent position="popper" className="max-w-80">
                     <SelectItem value={NONE}>Sin categoria</SelectItem>
                     {categories.map((c) => (
-                      <SelectItem key={c.id} value={String(c.id)} className="[&>span]:truncate">
+                      <SelectItem
+                        key={c.id}
+                        value={String(c.id)}
+                        className="[&>span]:min-w-0 [&>span]:truncate"
+                      >
                         {c.name}
                       </SelectItem>
                     ))}

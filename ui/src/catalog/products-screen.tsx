@@ -251,16 +251,21 @@ export function ProductsScreen() {
               setPage(1);
             }}
           >
-            <SelectTrigger className="w-48 min-w-0" data-testid="category-filter">
-              <SelectValue>
-                <span className="truncate">{categoryLabel(category, categories)}</span>
-              </SelectValue>
+            <SelectTrigger
+              className="w-48 min-w-0 [&>span]:min-w-0 [&>span]:truncate"
+              data-testid="category-filter"
+            >
+              <SelectValue>{categoryLabel(category, categories)}</SelectValue>
             </SelectTrigger>
             <SelectContent position="popper" className="max-w-80">
               <SelectItem value="all">Todas las categorias</SelectItem>
               <SelectItem value="uncategorized">Sin categoria</SelectItem>
               {categories.map((c) => (
-                <SelectItem key={c.id} value={String(c.id)} className="[&>span]:truncate">
+                <SelectItem
+                  key={c.id}
+                  value={String(c.id)}
+                  className="[&>span]:min-w-0 [&>span]:truncate"
+                >
                   {c.name}
                 </SelectItem>
               ))}
