@@ -93,7 +93,9 @@ export function ProductsScreen() {
     return () => window.clearTimeout(t);
   }, [typed, search]);
 
-  React.useEffect(() => {
+  // A layout effect: the request leaves as soon as the change is committed
+  // instead of after the next frame is painted, a frame sooner.
+  React.useLayoutEffect(() => {
     let live = true;
     setLoading(true);
     listProducts(productQuery({ page, search, category, showInactive })).then(
