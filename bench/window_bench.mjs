@@ -182,7 +182,8 @@ const barcodes = execFileSync("sqlite3", [
 
 // What an owner types into the products view: a piece of a product's name
 // (thousands of matches) and digits from inside a barcode (one or two, the
-// case where the list reads furthest to fill its page).
+// case where the list reads furthest to fill its page). Each text once: the
+// same text typed again asks for nothing new.
 const SEARCHES = 10;
 const searchTerms = execFileSync("sqlite3", [
   `${dataDir}/kesto.db`,
@@ -191,7 +192,7 @@ const searchTerms = execFileSync("sqlite3", [
 ])
   .toString()
   .split("\n")
-  .filter((t) => t.trim() !== "");
+  .filter((t, i, all) => t.trim() !== "" && all.indexOf(t) === i);
 const PAGES = 10;
 
 // The products view timed from inside the page. A search starts at the
