@@ -622,6 +622,22 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     };
   };
 
+  // list_products' statements for an active search, page 1 of 50: the page,
+  // and the count only when the page came back full.
+  auto bare_list_products = [](Bare& b, const std::string& search) {
+    kesto::ProductListQuery q;
+    q.search = search;
+    const kesto::ProductListSql sql = kesto::product_list_sql(q);
+    kesto::Statement& page = b.st(sql.page);
+    page.bind(1, search).bind(2, std::int64_t{50}).bind(3, std::int64_t{0});
+    int rows = 0;
+    while (page.step()) ++rows;
+    if (rows < 50) return;
+    kesto::Statement& count = b.st(sql.count);
+    count.bind(1, search);
+    drain(count);
+  };
+
   std::vector<Case> cases = {
       {"find_product_by_barcode", "find_product_by_barcode",
        [&](int i) { return Json{{"barcode", barcode(i)}}; },
@@ -642,6 +658,16 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
          drain(st);
        },
        {20.0, 0}},
+      // The catalogue's list as the products view asks for it: page 1 of 50,
+      // the count beside it. A name fragment matches thousands; seven digits
+      // from inside a barcode match one or two, the case where a walk in name
+      // order reads furthest before its page is full.
+      {"list_products (name fragment)", "list_products",
+       [&](int i) { return Json{{"page", 1}, {"perPage", 50}, {"search", fragment(i)}}; },
+       [&](Bare& b, int i) { bare_list_products(b, fragment(i)); }, {50.0, 0}},
+      {"list_products (barcode digits)", "list_products",
+       [&](int i) { return Json{{"page", 1}, {"perPage", 50}, {"search", barcode(i).substr(2, 7)}}; },
+       [&](Bare& b, int i) { bare_list_products(b, barcode(i).substr(2, 7)); }, {50.0, 0}},
       {"create_sale (5 lines)", "create_sale", sale_input, bare_create_sale, {0, 1.5}},
       {"cancel_sale (5 lines)", "cancel_sale",
        [&](int i) { return Json{{"saleId", sale_to_cancel(i)}, {"reason", "benchmark"}}; },

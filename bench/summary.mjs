@@ -59,6 +59,36 @@ const windowRows = [
     target_ms: 50,
   },
 ];
+// The products view: a search typed (its rows 200 ms after the last key
+// plus at most 100), and a next page.
+if (windowRun.search_to_rows_ms) {
+  windowRows.push(
+    {
+      case: "window: search typed to rows shown",
+      median_ms: windowRun.search_to_rows_ms.median,
+      p95_ms: windowRun.search_to_rows_ms.p95,
+      target_ms: 300,
+    },
+    {
+      case: "window: of which after the 200 ms pause",
+      median_ms: windowRun.search_after_pause_ms.median,
+      p95_ms: windowRun.search_after_pause_ms.p95,
+      target_ms: 100,
+    },
+    {
+      case: "window: next page to rows shown",
+      median_ms: windowRun.next_page_ms.median,
+      p95_ms: windowRun.next_page_ms.p95,
+      target_ms: 100,
+    },
+    {
+      case: "window: drawing a page of 50 rows",
+      median_ms: windowRun.page_draw_ms.median,
+      p95_ms: windowRun.page_draw_ms.p95,
+      target_ms: 50,
+    },
+  );
+}
 for (const r of windowRows) {
   r.target = r.target_ms ? `< ${r.target_ms} ms` : "-";
   r.result = r.target_ms ? verdict(r.median_ms, r.target_ms) : "-";

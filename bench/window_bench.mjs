@@ -1,8 +1,9 @@
 // The real window on a shop's file: cold start to an interactive point of
 // sale, and a scanned barcode (typed with Enter, at machine speed, as a
 // keyboard-wedge scanner sends it) to its line in the cart, timed inside the
-// page from the Enter key to the cart's change; and the program's peak
-// memory over the runs.
+// page from the Enter key to the cart's change; the catalogue's search typed
+// into the products view to its first page of rows on screen, and a next
+// page to its rows; and the program's peak memory over the runs.
 //
 //   KESTO_POS_BIN=build/release/kesto-pos node bench/window_bench.mjs DATA_DIR [RUNS] [JSON]
 //
@@ -179,6 +180,104 @@ const barcodes = execFileSync("sqlite3", [
   .trim()
   .split("\n");
 
+// What an owner types into the products view: a piece of a product's name
+// (thousands of matches) and digits from inside a barcode (one or two, the
+// case where the list reads furthest to fill its page). Each text once: the
+// same text typed again asks for nothing new.
+const SEARCHES = 10;
+const searchTerms = execFileSync("sqlite3", [
+  `${dataDir}/kesto.db`,
+  `SELECT lower(substr(name, 2, 4)) FROM product WHERE is_active = 1 ORDER BY random() LIMIT ${SEARCHES / 2};` +
+    `SELECT substr(barcode, 3, 7) FROM product WHERE is_active = 1 AND length(barcode) >= 9 ORDER BY random() LIMIT ${SEARCHES / 2}`,
+])
+  .toString()
+  .split("\n")
+  .filter((t, i, all) => t.trim() !== "" && all.indexOf(t) === i);
+const PAGES = 10;
+
+// The products view timed from inside the page. A search starts at the
+// keydown of its last key and ends at the first painted frame (the task
+// after the animation frame) in which the screen shows the answer for that
+// text; a page starts at the click on "Siguiente". The bridge is watched
+// for the list's answer, to split each figure into the command's round trip
+// and the drawing of the page.
+const CATALOGUE_PROBE = `
+  const screen = () => document.querySelector("[data-testid=products-screen]");
+  const c = (window.__cat = { start: 0, want: null, sent: 0, answered: 0, times: [] });
+  const handler = window.webkit.messageHandlers.kesto;
+  const post = handler.postMessage.bind(handler);
+  handler.postMessage = (message) => {
+    const answer = post(message);
+    if (message && message.cmd === "list_products") {
+      const sent = performance.now();
+      answer.then(() => { c.sent = sent; c.answered = performance.now(); }, () => {});
+    }
+    return answer;
+  };
+  document.addEventListener("keydown", (e) => {
+    if (e.target && e.target.dataset && e.target.dataset.testid === "product-search")
+      c.start = performance.now();
+  }, true);
+  new MutationObserver(() => {
+    const el = screen();
+    if (!c.want || !el || el.hasAttribute("data-loading")) return;
+    if (el.dataset.search !== c.want.search || el.dataset.page !== String(c.want.page)) return;
+    c.want = null;
+    const { start, sent, answered } = c;
+    requestAnimationFrame(() => setTimeout(() => {
+      const now = performance.now();
+      c.times.push({
+        total: now - start,
+        answer: answered > start ? answered - sent : null,
+        draw: answered > start ? now - answered : null,
+        rows: document.querySelectorAll("[data-testid=product-table] tbody tr").length,
+      });
+    }));
+  }).observe(document.body, {
+    subtree: true, childList: true, attributes: true,
+    attributeFilter: ["data-loading", "data-search", "data-page"],
+  });`;
+
+async function timedList(s, what, act) {
+  const before = await s.execute("return window.__cat.times.length;");
+  await act();
+  await s.waitFor(
+    what,
+    async () => (await s.execute("return window.__cat.times.length;")) > before,
+  );
+  return s.execute("return window.__cat.times[window.__cat.times.length - 1];");
+}
+
+async function measureCatalogue(s) {
+  await s.ctrl("2");
+  await s.waitForSelector("[data-testid=product-table]");
+  await s.execute(CATALOGUE_PROBE);
+  const searches = [];
+  const select =
+    "const e = document.querySelector('[data-testid=product-search]'); e.focus(); e.select();";
+  for (const term of searchTerms) {
+    await s.execute(`${select} window.__cat.want = { search: arguments[0], page: 1 };`, [term]);
+    const t = await timedList(s, `the rows for "${term}"`, () => press(s, [...term]));
+    if (t.rows === 0) throw new Error(`no rows for "${term}"`);
+    searches.push(t);
+  }
+  // Back to the whole catalogue, then page after page.
+  await s.execute(`${select} window.__cat.want = { search: "", page: 1 };`);
+  await timedList(s, "the whole catalogue", () => press(s, ["\uE003"]));
+  const pages = [];
+  for (let page = 2; page <= PAGES + 1; page++) {
+    pages.push(
+      await timedList(s, `page ${page}`, () =>
+        s.execute(
+          `window.__cat.want = { search: "", page: ${page} }; window.__cat.start = performance.now();` +
+            "[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Siguiente').click();",
+        ),
+      ),
+    );
+  }
+  return { searches, pages };
+}
+
 const xvfb = await startXvfb();
 const driver = await startDriver({
   ...process.env,
@@ -194,6 +293,7 @@ async function emptyStoredCart(s) {
   await sleep(1500);
 }
 
+let catalogue = { searches: [], pages: [] };
 const starts = [];
 const walls = [];
 const inPage = [];
@@ -251,6 +351,7 @@ try {
       }
       scans.push(...(await s.execute("return window.__scan.times;")));
       await emptyStoredCart(s);
+      catalogue = await measureCatalogue(s);
     }
     // Read last thing before the program ends: each high-water mark covers
     // the whole run.
@@ -263,11 +364,20 @@ try {
   xvfb.stop();
 }
 
+const searchTotals = catalogue.searches.map((t) => t.total);
+const afterPause = searchTotals.map((t) => t - 200);
+const pageTotals = catalogue.pages.map((t) => t.total);
 const rows = [
   ["cold start, process to point of sale", stats(starts), 1000],
   ["  of which in the page", stats(inPage), null],
   ["  wall, from asking the driver", stats(walls), null],
   ["scan to line in cart", stats(scans), 50],
+  ["search typed to rows shown", stats(searchTotals), 300],
+  ["  of which after the 200 ms pause", stats(afterPause), 100],
+  ["  list_products answer", stats(catalogue.searches.map((t) => t.answer ?? 0)), null],
+  ["  drawing the rows", stats(catalogue.searches.map((t) => t.draw ?? 0)), null],
+  ["next page to rows shown", stats(pageTotals), 100],
+  ["  drawing a page of 50 rows", stats(catalogue.pages.map((t) => t.draw ?? 0)), 50],
 ];
 for (const [name, { median, p95 }, target] of rows) {
   const verdict = target === null ? "" : median < target ? "PASS" : "MISS";
@@ -293,6 +403,13 @@ if (jsonOut) {
         in_page_ms: stats(inPage),
         wall_start_ms: stats(walls),
         scan_to_cart_ms: stats(scans),
+        search_terms: searchTerms,
+        search_to_rows_ms: stats(searchTotals),
+        search_after_pause_ms: stats(afterPause),
+        search_answer_ms: stats(catalogue.searches.map((t) => t.answer ?? 0)),
+        search_draw_ms: stats(catalogue.searches.map((t) => t.draw ?? 0)),
+        next_page_ms: stats(pageTotals),
+        page_draw_ms: stats(catalogue.pages.map((t) => t.draw ?? 0)),
         peak_rss_kb: peak.total,
         peak_rss_kb_by_process: peak.parts,
       },

@@ -166,10 +166,18 @@ void quick_update_price(const AppContext& app, std::int64_t id, double sale_pric
       .run();
 }
 
-ProductPage list_products(const AppContext& app, const ProductListQuery& q) {
-  Db db = open_db(app);
-  // The count may use the is_active index; the page walks the name index
-  // (unary plus, see kNameSearchSql) so that a page of 50 reads about 50 rows.
+ProductListSql product_list_sql(const ProductListQuery& q) {
+  // Every filter reads only columns of the name-and-filters index, so the
+  // page walks that index in name order, tests each entry without reading
+  // its row, and reads just the rows it answers: a page of 50 costs about
+  // the same for a search that matches half the catalogue and for one that
+  // matches a single product. The unary plus keeps the planner off the
+  // is_active index, which would mean reading every active product.
+  //
+  // The count of a search or a category walks the same index without
+  // reading a row (the unary plus again); the bare active count stays on
+  // the is_active index, which counts it without reading anything else.
+  const bool narrowed = (q.search && !q.search->empty()) || q.category_id.has_value();
   std::string count_filter, page_filter;
   auto add = [&](const std::string& count_cond, const std::string& page_cond) {
     count_filter += count_filter.empty() ? "WHERE " : " AND ";
@@ -178,20 +186,36 @@ ProductPage list_products(const AppContext& app, const ProductListQuery& q) {
     page_filter += page_cond;
   };
   int n = 1;
-  const bool has_search = q.search && !q.search->empty();
-  if (q.active_only) add("p.is_active = 1", "+p.is_active = 1");
-  if (has_search) {
+  if (q.active_only) add(narrowed ? "+p.is_active = 1" : "p.is_active = 1", "+p.is_active = 1");
+  if (q.search && !q.search->empty()) {
     const std::string cond = "(p.barcode LIKE '%' || ?" + std::to_string(n) +
                              " || '%' OR p.name LIKE '%' || ?" + std::to_string(n) + " || '%')";
     add(cond, cond);
     ++n;
   }
-  const bool has_category = q.category_id && *q.category_id != kUncategorised;
   if (q.category_id) {
-    const std::string cond =
-        has_category ? "p.category_id = ?" + std::to_string(n++) : "p.category_id IS NULL";
-    add(cond, cond);
+    const std::string cond = *q.category_id != kUncategorised
+                                 ? "p.category_id = ?" + std::to_string(n++)
+                                 : "p.category_id IS NULL";
+    add("+" + cond, cond);
   }
+  return {
+      "SELECT COUNT(*) FROM product p " + count_filter,
+      "SELECT p.id, p.barcode, p.name, p.sale_price, p.cost_price, p.unit, p.is_bulk, s.quantity, "
+      "p.brand, c.name, p.category_id, p.supplier_id, sup.name, p.is_active, p.min_stock, "
+      "p.created_at FROM product p LEFT JOIN stock s ON s.product_id = p.id "
+      "LEFT JOIN category c ON c.id = p.category_id "
+      "LEFT JOIN supplier sup ON sup.id = p.supplier_id " +
+          page_filter + " ORDER BY p.name LIMIT ?" + std::to_string(n) + " OFFSET ?" +
+          std::to_string(n + 1),
+  };
+}
+
+ProductPage list_products(const AppContext& app, const ProductListQuery& q) {
+  Db db = open_db(app);
+  const ProductListSql sql = product_list_sql(q);
+  const bool has_search = q.search && !q.search->empty();
+  const bool has_category = q.category_id && *q.category_id != kUncategorised;
   auto bind_filters = [&](Statement& st) {
     int i = 1;
     if (has_search) st.bind(i++, *q.search);
@@ -202,23 +226,11 @@ ProductPage list_products(const AppContext& app, const ProductListQuery& q) {
   ProductPage page;
   page.page = q.page;
   page.per_page = q.per_page;
-  {
-    Statement st = db.prepare("SELECT COUNT(*) FROM product p " + count_filter);
-    bind_filters(st);
-    if (!st.step()) throw DbError(kNoRows);
-    page.total = st.get_i64(0);
-  }
-  Statement st = db.prepare(
-      "SELECT p.id, p.barcode, p.name, p.sale_price, p.cost_price, p.unit, p.is_bulk, s.quantity, "
-      "p.brand, c.name, p.category_id, p.supplier_id, sup.name, p.is_active, p.min_stock, "
-      "p.created_at FROM product p LEFT JOIN stock s ON s.product_id = p.id "
-      "LEFT JOIN category c ON c.id = p.category_id "
-      "LEFT JOIN supplier sup ON sup.id = p.supplier_id " +
-      page_filter + " ORDER BY p.name LIMIT ?" + std::to_string(n) + " OFFSET ?" +
-      std::to_string(n + 1));
+  const std::int64_t offset = page_offset(q.page, q.per_page);
+  Statement st = db.prepare(sql.page);
   const int next = bind_filters(st);
   st.bind(next, q.per_page);
-  st.bind(next + 1, page_offset(q.page, q.per_page));
+  st.bind(next + 1, offset);
   while (st.step()) {
     page.items.push_back({st.get_i64(0), st.get_opt_text(1), st.get_text(2), st.get_f64(3),
                           st.get_opt_f64(4), st.get_text(5), st.get_bool(6), st.get_opt_f64(7),
@@ -226,6 +238,20 @@ ProductPage list_products(const AppContext& app, const ProductListQuery& q) {
                           st.get_opt_i64(11), st.get_opt_text(12), st.get_bool(13),
                           st.get_opt_f64(14), st.get_text(15)});
   }
+  // A page that came back short ended at the last match, so the matches are
+  // the rows before it and on it: counting them again would read the whole
+  // index a second time (a search that matches one product reads it once).
+  // An empty page past the first may lie beyond the end, and is counted.
+  const auto rows = static_cast<std::int64_t>(page.items.size());
+  const std::int64_t before = std::max<std::int64_t>(offset, 0);
+  if (q.per_page > 0 && rows < q.per_page && (rows > 0 || before == 0)) {
+    page.total = before + rows;
+    return page;
+  }
+  Statement count = db.prepare(sql.count);
+  bind_filters(count);
+  if (!count.step()) throw DbError(kNoRows);
+  page.total = count.get_i64(0);
   return page;
 }
 

@@ -115,6 +115,14 @@ ProductSearchItem quick_create_product(const AppContext& app, const QuickProduct
 void set_product_active(const AppContext& app, std::int64_t id, bool active);
 void quick_update_price(const AppContext& app, std::int64_t id, double sale_price);
 
+// The list's two statements, exposed so that tests can check the indexes
+// they use: the count, and the page (its last two parameters are the limit
+// and the offset; the search, when there is one, is ?1, then the category).
+struct ProductListSql {
+  std::string count;
+  std::string page;
+};
+ProductListSql product_list_sql(const ProductListQuery& query);
 ProductPage list_products(const AppContext& app, const ProductListQuery& query);
 // Active products whose barcode is the query or whose name contains it, the
 // exact barcode first, then by name; a negative limit means no limit.

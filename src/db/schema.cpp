@@ -270,6 +270,7 @@ CREATE INDEX IF NOT EXISTS idx_product_supplier ON product(supplier_id) WHERE su
 CREATE UNIQUE INDEX IF NOT EXISTS idx_product_barcode ON product(barcode) WHERE barcode IS NOT NULL;
 CREATE INDEX IF NOT EXISTS idx_product_name ON product(name);
 CREATE INDEX IF NOT EXISTS idx_product_active ON product(is_active);
+CREATE INDEX IF NOT EXISTS idx_product_name_filters ON product(name, barcode, is_active, category_id);
 
 CREATE TABLE IF NOT EXISTS cash_register_session (
     id INTEGER PRIMARY KEY AUTOINCREMENT,

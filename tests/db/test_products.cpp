@@ -301,6 +301,9 @@ TEST(ProductList, FiltersPagingAndDefaults) {
       {{{"search", "l"}, {"categoryId", cat}, {"perPage", 1}, {"page", 2}}, {"clavos"}, 2},
       {{{"perPage", 2}, {"page", 2}}, {"Pinzas 50%", "clavos"}, 4},
       {{{"perPage", 2}, {"page", 3}}, {}, 4},
+      {{{"perPage", 3}, {"page", 2}}, {"clavos"}, 4},  // a short page: the rows before it and on it
+      {{{"search", "a"}, {"perPage", 3}, {"page", 2}}, {"clavos"}, 4},
+      {{{"search", "a"}, {"perPage", 2}, {"page", 3}}, {}, 4},  // past the end: counted
       {{{"perPage", 0}}, {}, 4},
       {{{"perPage", -1}}, {"Caf\u00e9", "Martillo", "Pinzas 50%", "clavos"}, 4},  // no limit
       {{{"page", 0}, {"perPage", 2}}, {"Caf\u00e9", "Martillo"}, 4},
@@ -424,4 +427,58 @@ TEST(ProductSearch, LookupsUseTheIndexes) {
   EXPECT_EQ(name.find("TEMP B-TREE"), std::string::npos) << name;  // rows come in name order
 }
 
+}  // namespace kesto
+
+namespace kesto {
+namespace {
+
+// The list at a hundred thousand products: a page walks the name-and-
+// filters index in name order, testing each entry in the index, so no row is
+// read but those answered and nothing is sorted; a narrowed count never
+// reads a row either.
+TEST(ProductList, PagesAndCountsStayInTheNameIndex) {
+  TempApp t;
+  Db db = open_db(t.app());
+  auto plan = [&](const std::string& sql) {
+    std::string out;
+    Statement st = db.prepare("EXPLAIN QUERY PLAN " + sql);
+    while (st.step()) out += st.get_text(3) + "\n";
+    return out;
+  };
+  const std::optional<std::string> none, text = "coca";
+  const std::optional<std::int64_t> all, one = 4, uncategorised = kUncategorised;
+  struct Case {
+    std::optional<std::string> search;
+    std::optional<std::int64_t> category;
+    bool active_only;
+  } cases[] = {
+      {none, all, true},
+      {text, all, true},
+      {text, all, false},
+      {none, one, true},
+      {text, one, true},
+      {none, uncategorised, true},
+      {text, uncategorised, false},
+  };
+  for (const Case& c : cases) {
+    ProductListQuery q;
+    q.search = c.search;
+    q.category_id = c.category;
+    q.active_only = c.active_only;
+    const ProductListSql sql = product_list_sql(q);
+    const std::string page = plan(sql.page);
+    EXPECT_NE(page.find("SCAN p USING INDEX idx_product_name_filters"), std::string::npos)
+        << sql.page << "\n"
+        << page;
+    EXPECT_EQ(page.find("TEMP B-TREE"), std::string::npos) << page;
+    if (c.search || c.category) {
+      const std::string count = plan(sql.count);
+      EXPECT_NE(count.find("COVERING INDEX idx_product_name_filters"), std::string::npos)
+          << sql.count << "\n"
+          << count;
+    }
+  }
+}
+
+}  // namespace
 }  // namespace kesto

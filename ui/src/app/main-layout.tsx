@@ -13,6 +13,7 @@ import { CustomersScreen } from "../customers/customers-screen";
 import { ReportsScreen } from "../reports/reports-screen";
 import { SuppliersScreen } from "../suppliers/suppliers-screen";
 import { PurchasesScreen } from "../purchases/purchases-screen";
+import { ProductsScreen } from "../catalog/products-screen";
 import { SettingsScreen } from "../settings/settings-screen";
 import { StoreInfoDialog } from "../shop/store-info-dialog";
 import { ServerStatusIndicator } from "../sync/public";
@@ -37,6 +38,7 @@ function CurrentView({
 }) {
   if (view === "settings") return <SettingsScreen onStoreUpdated={onStoreUpdated} />;
   if (view === "pos") return <SaleScreen sessionLoaded={sessionRead} />;
+  if (view === "catalog") return <ProductsScreen />;
   if (view === "customers") return <CustomersScreen />;
   if (view === "reports") return <ReportsScreen />;
   if (view === "suppliers") return <SuppliersScreen />;

@@ -1,17 +1,11 @@
-// The "Inventario" tab of the purchases view. It is the catalogue's stock
-// panel; until the catalogue offers it (its InventoryPanel, taking no
-// inputs), this is the one spot that stands in for it: render the panel
-// here and nothing else in the view changes.
-import { Boxes } from "lucide-react";
+// The "Inventario" tab of the purchases view: the catalogue's stock panel
+// (sold-out and low products, conciliation, quick adjustments).
+import { InventoryPanel } from "../catalog/public";
 
 export function InventoryTab() {
   return (
-    <div
-      className="flex h-full flex-col items-center justify-center gap-3 text-muted-foreground"
-      data-testid="inventory-tab"
-    >
-      <Boxes className="size-10 opacity-50" />
-      <p className="text-sm">El inventario estará disponible pronto.</p>
+    <div className="flex min-h-0 flex-1 flex-col" data-testid="inventory-tab">
+      <InventoryPanel />
     </div>
   );
 }
