@@ -401,12 +401,15 @@ test("a negative stock counted from Compras → Inventario", async () => {
       assert.equal(one(dir, "get_low_stock")[0].product_id, low.id);
 
       // A quick adjustment of the low product, found by part of its name.
-      await s.type(await s.find("[data-testid=product-picker] input"), "ceite");
+      await s.type(
+        await s.find("[data-testid=quick-adjustment] [data-slot=product-picker] input"),
+        "ceite",
+      );
       await s.click(
         await s
           .waitFor("the picker's row", () =>
             s.execute(
-              "return document.querySelector('[data-testid=product-picker] [role=option]');",
+              "return document.querySelector('[data-slot=product-picker-list] [role=option]');",
             ),
           )
           .then((el) => el[ELEMENT]),
