@@ -1,0 +1,94 @@
+// libcups as the printing code reaches it: opened with dlopen on first use
+// (it brings Kerberos, Avahi and GnuTLS into the process, which the start
+// need not pay for), its functions typed by its own headers, and one
+// connection to the scheduler whose every wait ends at a deadline.
+//
+// Rules easy to break:
+//   - libcups keeps its settings (the scheduler, the user, the password
+//     callback) per thread. A Connection sets the password callback of the
+//     thread that makes it: libcups' own asks on the terminal, which would
+//     hold a command thread for ever in a program without one.
+//   - The scheduler is the one libcups finds by itself (CUPS_SERVER, the
+//     client configuration, the local socket).
+#pragma once
+
+#include <cups/cups.h>
+
+#include <chrono>
+#include <string>
+
+namespace kesto {
+
+struct CupsLibrary {
+  decltype(&::cupsServer) server;
+  decltype(&::cupsUser) user;
+  decltype(&::cupsEncryption) encryption;
+  decltype(&::cupsSetPasswordCB2) set_password_cb;
+  decltype(&::ippPort) port;
+  decltype(&::httpConnect2) connect;
+  decltype(&::httpClose) close;
+  decltype(&::httpSetTimeout) set_timeout;
+  decltype(&::httpAssembleURI) assemble_uri;
+  decltype(&::ippNewRequest) new_request;
+  decltype(&::ippAddString) add_string;
+  decltype(&::ippAddStrings) add_strings;
+  decltype(&::ippAddBoolean) add_boolean;
+  decltype(&::ippAddInteger) add_integer;
+  decltype(&::ippDelete) ipp_delete;
+  decltype(&::ippGetStatusCode) status_code;
+  decltype(&::ippFirstAttribute) first_attribute;
+  decltype(&::ippNextAttribute) next_attribute;
+  decltype(&::ippGetName) attribute_name;
+  decltype(&::ippGetGroupTag) group_tag;
+  decltype(&::ippGetValueTag) value_tag;
+  decltype(&::ippGetString) get_string;
+  decltype(&::ippGetInteger) get_integer;
+  decltype(&::cupsDoRequest) do_request;
+  decltype(&::cupsLastError) last_error;
+  decltype(&::cupsLastErrorString) last_error_string;
+  decltype(&::cupsGetDests2) get_dests;
+  decltype(&::cupsFreeDests) free_dests;
+  decltype(&::cupsCreateJob) create_job;
+  decltype(&::cupsStartDocument) start_document;
+  decltype(&::cupsWriteRequestData) write_request_data;
+  decltype(&::cupsFinishDocument) finish_document;
+  decltype(&::cupsCancelJob2) cancel_job;
+};
+
+// Null when the library is missing or lacks a function. The library stays
+// loaded for the life of the process: libcups keeps per-thread state.
+const CupsLibrary* cups_library();
+
+// Whether an IPP answer is a failure.
+inline bool ipp_failed(ipp_status_t status) {
+  return status >= IPP_STATUS_REDIRECTION_OTHER_SITE;
+}
+
+// One connection to the scheduler. Every read or write that has waited a
+// quarter of a second asks whether the deadline (`limit` from now) has
+// passed, and gives up when it has.
+class CupsConnection {
+ public:
+  CupsConnection(const CupsLibrary& cups, std::chrono::milliseconds limit);
+  ~CupsConnection();
+  CupsConnection(const CupsConnection&) = delete;
+  CupsConnection& operator=(const CupsConnection&) = delete;
+
+  // Null when the scheduler could not be reached.
+  http_t* get() const { return http_; }
+  // Whether the deadline has passed (a failure then means "no answer").
+  bool out_of_time() const { return std::chrono::steady_clock::now() >= deadline_; }
+
+ private:
+  static int keep_waiting(http_t*, void* self);
+
+  const CupsLibrary& cups_;
+  std::chrono::steady_clock::time_point deadline_;
+  http_t* http_ = nullptr;
+};
+
+// "ipp://localhost/printers/NAME", the address of a queue in a request, with
+// the name percent-encoded; empty when it cannot be formed.
+std::string queue_uri(const CupsLibrary& cups, const std::string& name);
+
+}  // namespace kesto
