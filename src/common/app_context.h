@@ -7,9 +7,10 @@
 // folder; copies of a context share that state.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "common/auth_state.h"
 
@@ -22,6 +23,16 @@ inline constexpr const char* kProductName = "Kesto POS";
 // build time; only tests point a context elsewhere (at a loopback server).
 inline constexpr const char* kServerBaseUrl = "https://api.kesto.mx";
 
+// The program that runs a command as the administrator after asking the
+// person at the screen (pkexec shows the desktop's password prompt). The
+// printer set-up uses it when CUPS refuses the person's own rights. Tests put
+// a stand-in here, since nobody is there to answer a prompt.
+struct Elevation {
+  std::filesystem::path program = "/usr/bin/pkexec";
+  // For the prompt and the command together.
+  std::chrono::milliseconds time_limit = std::chrono::minutes(3);
+};
+
 struct AppContext {
   std::filesystem::path data_dir;       // holds kesto.db, backups/, product_images/
   std::filesystem::path downloads_dir;  // where report exports are written
@@ -31,6 +42,7 @@ struct AppContext {
   std::filesystem::path extra_ca_file = {};
   // Owner-PIN window and wrong-PIN lock-out, shared by every copy.
   std::shared_ptr<AuthState> auth = std::make_shared<AuthState>();
+  Elevation elevation = {};
 };
 
 }  // namespace kesto
