@@ -1,15 +1,17 @@
 import * as React from "react";
 import { PageHeader, SectionTabs } from "../shared/page-header";
+import { PrinterSettingsPanel } from "../printing/public";
 import { StoreSettingsForm } from "../shop/public";
 import { UsersPanel } from "../users/public";
 
-// Tabs of later subsystems (printer, backup) join this list as they are
-// built; the view always opens on "Tienda".
-type TabKey = "store" | "users";
+// Tabs of later subsystems (backup) join this list as they are built; the
+// view always opens on "Tienda".
+type TabKey = "store" | "users" | "printer";
 
 const TABS: ReadonlyArray<{ key: TabKey; label: string }> = [
   { key: "store", label: "Tienda" },
   { key: "users", label: "Usuarios" },
+  { key: "printer", label: "Impresora" },
 ];
 
 export function SettingsScreen({ onStoreUpdated }: { onStoreUpdated: () => void }) {
@@ -25,6 +27,7 @@ export function SettingsScreen({ onStoreUpdated }: { onStoreUpdated: () => void 
       <div className="min-h-0 flex-1 overflow-y-auto">
         {tab === "store" && <StoreSettingsForm onSaved={onStoreUpdated} />}
         {tab === "users" && <UsersPanel />}
+        {tab === "printer" && <PrinterSettingsPanel />}
       </div>
     </div>
   );
