@@ -12,10 +12,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kLibrary = "libcups.so.2";
 constexpr int kConnectMs = 3000;
-// Short, because a failed request may be followed by a few more inside
-// libcups (the printer list asks several things), each of which waits one
-// slice before it hears "no".
-constexpr double kWaitSlice = 0.25;  // seconds
 
 template <class F>
 bool resolve(void* handle, const char* name, F& fn) {
@@ -54,13 +50,11 @@ const CupsLibrary* cups_library() {
         resolve(h, "ippFirstAttribute", lib.first_attribute) &&
         resolve(h, "ippNextAttribute", lib.next_attribute) &&
         resolve(h, "ippGetName", lib.attribute_name) &&
-        resolve(h, "ippGetGroupTag", lib.group_tag) &&
-        resolve(h, "ippGetValueTag", lib.value_tag) && resolve(h, "ippGetString", lib.get_string) &&
+        resolve(h, "ippGetGroupTag", lib.group_tag) && resolve(h, "ippGetString", lib.get_string) &&
         resolve(h, "ippGetInteger", lib.get_integer) &&
         resolve(h, "cupsDoRequest", lib.do_request) &&
         resolve(h, "cupsLastError", lib.last_error) &&
         resolve(h, "cupsLastErrorString", lib.last_error_string) &&
-        resolve(h, "cupsGetDests2", lib.get_dests) && resolve(h, "cupsFreeDests", lib.free_dests) &&
         resolve(h, "cupsCreateJob", lib.create_job) &&
         resolve(h, "cupsStartDocument", lib.start_document) &&
         resolve(h, "cupsWriteRequestData", lib.write_request_data) &&
@@ -75,15 +69,17 @@ CupsConnection::CupsConnection(const CupsLibrary& cups, std::chrono::millisecond
   cups_.set_password_cb(&no_password, nullptr);
   http_ = cups_.connect(cups_.server(), cups_.port(), nullptr, AF_UNSPEC, cups_.encryption(), 1,
                         kConnectMs, nullptr);
-  if (http_ != nullptr) cups_.set_timeout(http_, kWaitSlice, &CupsConnection::keep_waiting, this);
+  // One wait may last the whole limit, and a wait that runs out ends the
+  // request. libcups can also ask, after each short wait, whether to go on;
+  // but going on does not always keep the answer whole: when the scheduler
+  // pauses mid-answer for longer than the short wait (the device search, or
+  // any request on a busy machine) the request fails all the same.
+  if (http_ != nullptr)
+    cups_.set_timeout(http_, std::chrono::duration<double>(limit).count(), nullptr, nullptr);
 }
 
 CupsConnection::~CupsConnection() {
   if (http_ != nullptr) cups_.close(http_);
-}
-
-int CupsConnection::keep_waiting(http_t*, void* self) {
-  return Clock::now() < static_cast<CupsConnection*>(self)->deadline_ ? 1 : 0;
 }
 
 std::string queue_uri(const CupsLibrary& cups, const std::string& name) {
@@ -93,6 +89,13 @@ std::string queue_uri(const CupsLibrary& cups, const std::string& name) {
                         cups.port(), resource.c_str()) < HTTP_URI_STATUS_OK)
     return {};
   return uri;
+}
+
+ipp_t* new_cups_request(const CupsLibrary& cups, ipp_op_t op) {
+  ipp_t* request = cups.new_request(op);
+  cups.add_string(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                  cups.user());
+  return request;
 }
 
 }  // namespace kesto

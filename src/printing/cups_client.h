@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace kesto {
 
@@ -40,14 +41,11 @@ struct CupsLibrary {
   decltype(&::ippNextAttribute) next_attribute;
   decltype(&::ippGetName) attribute_name;
   decltype(&::ippGetGroupTag) group_tag;
-  decltype(&::ippGetValueTag) value_tag;
   decltype(&::ippGetString) get_string;
   decltype(&::ippGetInteger) get_integer;
   decltype(&::cupsDoRequest) do_request;
   decltype(&::cupsLastError) last_error;
   decltype(&::cupsLastErrorString) last_error_string;
-  decltype(&::cupsGetDests2) get_dests;
-  decltype(&::cupsFreeDests) free_dests;
   decltype(&::cupsCreateJob) create_job;
   decltype(&::cupsStartDocument) start_document;
   decltype(&::cupsWriteRequestData) write_request_data;
@@ -64,9 +62,8 @@ inline bool ipp_failed(ipp_status_t status) {
   return status >= IPP_STATUS_REDIRECTION_OTHER_SITE;
 }
 
-// One connection to the scheduler. Every read or write that has waited a
-// quarter of a second asks whether the deadline (`limit` from now) has
-// passed, and gives up when it has.
+// One connection to the scheduler, whose every read or write gives up when
+// it has waited `limit`.
 class CupsConnection {
  public:
   CupsConnection(const CupsLibrary& cups, std::chrono::milliseconds limit);
@@ -80,8 +77,6 @@ class CupsConnection {
   bool out_of_time() const { return std::chrono::steady_clock::now() >= deadline_; }
 
  private:
-  static int keep_waiting(http_t*, void* self);
-
   const CupsLibrary& cups_;
   std::chrono::steady_clock::time_point deadline_;
   http_t* http_ = nullptr;
@@ -90,5 +85,62 @@ class CupsConnection {
 // "ipp://localhost/printers/NAME", the address of a queue in a request, with
 // the name percent-encoded; empty when it cannot be formed.
 std::string queue_uri(const CupsLibrary& cups, const std::string& name);
+
+// A request of `op` in our user's name.
+ipp_t* new_cups_request(const CupsLibrary& cups, ipp_op_t op);
+
+// The scheduler's answer to one request (which it frees), kept until the end
+// of the scope.
+class CupsResponse {
+ public:
+  CupsResponse(const CupsLibrary& cups, const CupsConnection& http, ipp_t* request,
+               const char* resource)
+      : cups_(cups), response_(cups.do_request(http.get(), request, resource)) {
+    status_ = response_ != nullptr ? cups.status_code(response_) : cups.last_error();
+    const char* message = cups.last_error_string();
+    message_ = message != nullptr ? message : "";
+  }
+  ~CupsResponse() {
+    if (response_ != nullptr) cups_.ipp_delete(response_);
+  }
+  CupsResponse(const CupsResponse&) = delete;
+  CupsResponse& operator=(const CupsResponse&) = delete;
+
+  bool failed() const { return response_ == nullptr || ipp_failed(status_); }
+  ipp_status_t status() const { return status_; }
+  const std::string& message() const { return message_; }
+
+  // The records of `group` (one per printer, one per device), each as the
+  // attributes it holds: `take(name, attribute)` for each, `end()` after
+  // each record.
+  template <class Take, class End>
+  void each_record(ipp_tag_t group, Take take, End end) const {
+    bool open = false;
+    for (ipp_attribute_t* a = cups_.first_attribute(response_); a != nullptr;
+         a = cups_.next_attribute(response_)) {
+      const char* name = cups_.attribute_name(a);
+      if (name == nullptr || cups_.group_tag(a) != group) {
+        if (open) end();
+        open = false;
+        continue;
+      }
+      open = true;
+      take(std::string_view(name), a);
+    }
+    if (open) end();
+  }
+
+  std::string text(ipp_attribute_t* a) const {
+    const char* t = cups_.get_string(a, 0, nullptr);
+    return t != nullptr ? t : "";
+  }
+  int integer(ipp_attribute_t* a) const { return cups_.get_integer(a, 0); }
+
+ private:
+  const CupsLibrary& cups_;
+  ipp_t* response_;
+  ipp_status_t status_;
+  std::string message_;
+};
 
 }  // namespace kesto

@@ -39,67 +39,6 @@ const CupsLibrary& library() {
   return *cups;
 }
 
-ipp_t* new_request(const CupsLibrary& cups, ipp_op_t op) {
-  ipp_t* request = cups.new_request(op);
-  cups.add_string(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                  cups.user());
-  return request;
-}
-
-// The scheduler's answer to one request (which it frees), kept until the end
-// of the scope.
-class Response {
- public:
-  Response(const CupsLibrary& cups, const CupsConnection& http, ipp_t* request,
-           const char* resource)
-      : cups_(cups), response_(cups.do_request(http.get(), request, resource)) {
-    status_ = response_ != nullptr ? cups.status_code(response_) : cups.last_error();
-    const char* message = cups.last_error_string();
-    message_ = message != nullptr ? message : "";
-  }
-  ~Response() {
-    if (response_ != nullptr) cups_.ipp_delete(response_);
-  }
-  Response(const Response&) = delete;
-  Response& operator=(const Response&) = delete;
-
-  bool failed() const { return response_ == nullptr || ipp_failed(status_); }
-  ipp_status_t status() const { return status_; }
-  const std::string& message() const { return message_; }
-
-  // The records of `group` (one per printer, one per device), each as the
-  // attributes it holds: `take(name, attribute)` for each, `end()` after
-  // each record.
-  template <class Take, class End>
-  void each_record(ipp_tag_t group, Take take, End end) const {
-    bool open = false;
-    for (ipp_attribute_t* a = cups_.first_attribute(response_); a != nullptr;
-         a = cups_.next_attribute(response_)) {
-      const char* name = cups_.attribute_name(a);
-      if (name == nullptr || cups_.group_tag(a) != group) {
-        if (open) end();
-        open = false;
-        continue;
-      }
-      open = true;
-      take(std::string_view(name), a);
-    }
-    if (open) end();
-  }
-
-  std::string text(ipp_attribute_t* a) const {
-    const char* t = cups_.get_string(a, 0, nullptr);
-    return t != nullptr ? t : "";
-  }
-  int integer(ipp_attribute_t* a) const { return cups_.get_integer(a, 0); }
-
- private:
-  const CupsLibrary& cups_;
-  ipp_t* response_;
-  ipp_status_t status_;
-  std::string message_;
-};
-
 // The scheduler's address for lpinfo and lpadmin, so that the
 // administrator's run reaches the scheduler we asked (the elevation program
 // clears the environment that may have named it).
@@ -112,11 +51,11 @@ std::vector<std::string> server_option(const CupsLibrary& cups) {
 std::vector<ScannedQueue> read_queues(const CupsLibrary& cups) {
   CupsConnection http(cups, kQueueListLimit);
   if (http.get() == nullptr) throw CommandError(kSchedulerSilent);
-  ipp_t* request = new_request(cups, IPP_OP_CUPS_GET_PRINTERS);
+  ipp_t* request = new_cups_request(cups, IPP_OP_CUPS_GET_PRINTERS);
   const char* wanted[] = {"printer-name", "device-uri", "printer-make-and-model", "printer-type"};
   cups.add_strings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                    static_cast<int>(std::size(wanted)), nullptr, wanted);
-  const Response response(cups, http, request, "/");
+  const CupsResponse response(cups, http, request, "/");
   std::vector<ScannedQueue> queues;
   if (response.failed()) {
     if (response.status() == IPP_STATUS_ERROR_NOT_FOUND) return queues;  // none yet
@@ -167,11 +106,11 @@ std::optional<std::vector<ScannedDevice>> ask_for_devices(const CupsLibrary& cup
   std::vector<ScannedDevice> devices;
   CupsConnection http(cups, kDeviceAnswerLimit);
   if (http.get() == nullptr) throw CommandError(kSchedulerSilent);
-  ipp_t* request = new_request(cups, IPP_OP_CUPS_GET_DEVICES);
+  ipp_t* request = new_cups_request(cups, IPP_OP_CUPS_GET_DEVICES);
   cups.add_integer(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "timeout", kDeviceSearchSeconds);
   cups.add_strings(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "include-schemes",
                    static_cast<int>(std::size(kSchemes)), nullptr, kSchemes);
-  const Response response(cups, http, request, "/");
+  const CupsResponse response(cups, http, request, "/");
   if (response.failed()) {
     if (needs_rights(response.status())) return std::nullopt;
     throw CommandError(http.out_of_time() ? kSchedulerSilent : kScanRefused);
@@ -241,7 +180,7 @@ void printer_setup_create(const AppContext& app, const std::string& name, const 
     if (http.get() == nullptr) throw CommandError(kSchedulerSilent);
     const std::string uri = queue_uri(cups, queue);
     if (uri.empty()) throw CommandError(kQueueNameRefused);
-    ipp_t* request = new_request(cups, IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+    ipp_t* request = new_cups_request(cups, IPP_OP_CUPS_ADD_MODIFY_PRINTER);
     cups.add_string(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
     cups.add_string(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, port.c_str());
     // The raw model: the job's bytes reach the printer untouched.
@@ -254,7 +193,7 @@ void printer_setup_create(const AppContext& app, const std::string& name, const 
                     "abort-job");
     cups.add_boolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
     cups.add_integer(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
-    const Response response(cups, http, request, "/admin/");
+    const CupsResponse response(cups, http, request, "/admin/");
     if (!response.failed()) return;
     if (!needs_rights(response.status())) {
       if (http.out_of_time()) throw CommandError(kSchedulerSilent);

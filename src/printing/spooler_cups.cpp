@@ -58,23 +58,27 @@ std::vector<std::string> list_printers() {
   if (cups == nullptr) throw CommandError(kUnreadable);
   CupsConnection http(*cups, kSpoolerTimeLimit);
   if (http.get() == nullptr) throw CommandError(kUnreadable);
-  cups_dest_t* dests = nullptr;
-  const int count = cups->get_dests(http.get(), &dests);
+  // One request, so that a scheduler that stopped answering costs one time
+  // limit. Instances (a user's saved option sets, "b/copia") are not
+  // printers and are not asked for.
+  ipp_t* request = new_cups_request(*cups, IPP_OP_CUPS_GET_PRINTERS);
+  cups->add_string(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                   "printer-name");
+  const CupsResponse response(*cups, http, request, "/");
+  std::vector<std::string> names;
   // No queue at all is answered as "not found": an empty list, not a failure.
-  const ipp_status_t status = cups->last_error();
-  if (count == 0 && ipp_failed(status) && status != IPP_STATUS_ERROR_NOT_FOUND) {
-    cups->free_dests(count, dests);
+  if (response.failed()) {
+    if (response.status() == IPP_STATUS_ERROR_NOT_FOUND) return names;
     throw CommandError(kUnreadable);
   }
-  std::vector<std::string> names;
-  for (int i = 0; i < count; ++i) {
-    const cups_dest_t& d = dests[i];
-    if (d.instance != nullptr || d.name == nullptr) continue;
-    const std::string name = d.name;
-    if (name.empty() || encode_utf8(decode_utf8(name)) != name) continue;
-    names.push_back(name);
-  }
-  cups->free_dests(count, dests);
+  response.each_record(
+      IPP_TAG_PRINTER,
+      [&](std::string_view attribute, ipp_attribute_t* a) {
+        if (attribute != "printer-name") return;
+        const std::string name = response.text(a);
+        if (!name.empty() && encode_utf8(decode_utf8(name)) == name) names.push_back(name);
+      },
+      [] {});
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
