@@ -1,8 +1,12 @@
-// Commands of ticket printing. All are ordinary: a print holds the window's
-// thread until the scheduler has taken the job, which the spooler bounds to
-// a few seconds.
+// Commands of ticket printing. The prints are ordinary: a print holds the
+// window's thread until the scheduler has taken the job, which the spooler
+// bounds to a few seconds. The printer set-up is asynchronous: a scan waits
+// for the scheduler's device search, and either may wait for a person to
+// type the administrator's password.
 #include "bridge/command_table.h"
+#include "bridge/wire_printing.h"
 #include "printing/print_commands.h"
+#include "printing/printer_setup_cups.h"
 #include "printing/spooler.h"
 #include "printing/ticket_preview.h"
 
@@ -33,7 +37,8 @@ constexpr Command kCommands[] = {
         param<int64_t>("sessionId")),
     command("open_cash_drawer", CommandMode::ordinary,
             [](const AppContext& app) { open_cash_drawer(app); }),
-    command("list_printers", CommandMode::ordinary, [](const AppContext&) { return list_printers(); }),
+    command("list_printers", CommandMode::ordinary,
+            [](const AppContext&) { return list_printers(); }),
     command(
         "render_ticket_preview", CommandMode::ordinary,
         [](const AppContext& app, int64_t sale_id) { return render_ticket_preview(app, sale_id); },
@@ -45,10 +50,20 @@ constexpr Command kCommands[] = {
         },
         param<optional<string>>("header"), param<optional<string>>("footer"),
         param<int64_t>("width")),
+    command("printer_setup_scan", CommandMode::async,
+            [](const AppContext& app) { return printer_setup_scan(app); }),
+    command(
+        "printer_setup_create", CommandMode::async,
+        [](const AppContext& app, string name, string port) {
+          printer_setup_create(app, name, port);
+        },
+        param<string>("name"), param<string>("port")),
 };
 
 }  // namespace
 
-std::span<const Command> printing_commands() { return kCommands; }
+std::span<const Command> printing_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto

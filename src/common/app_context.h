@@ -7,9 +7,10 @@
 // folder; copies of a context share that state.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "common/auth_state.h"
 
@@ -24,6 +25,16 @@ inline constexpr const char* kProductName = "Kesto POS";
 // server), and only test builds accept an option that does.
 inline constexpr const char* kServerBaseUrl = KESTO_SERVER_BASE_URL;
 
+// The program that runs a command as the administrator after asking the
+// person at the screen (pkexec shows the desktop's password prompt). The
+// printer set-up uses it when CUPS refuses the person's own rights. Tests put
+// a stand-in here, since nobody is there to answer a prompt.
+struct Elevation {
+  std::filesystem::path program = "/usr/bin/pkexec";
+  // For the prompt and the command together.
+  std::chrono::milliseconds time_limit = std::chrono::minutes(3);
+};
+
 struct AppContext {
   std::filesystem::path data_dir;       // holds kesto.db, backups/, product_images/
   std::filesystem::path downloads_dir;  // where report exports are written
@@ -37,6 +48,7 @@ struct AppContext {
   // one argument; empty for the desktop's default application. Tests put a
   // stub here.
   std::filesystem::path export_opener = {};
+  Elevation elevation = {};
 };
 
 }  // namespace kesto

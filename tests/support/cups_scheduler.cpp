@@ -43,6 +43,31 @@ dir=${DEVICE_URI#kesto-capture:}
 if [ -n "$6" ]; then cat -- "$6"; else cat; fi > "$dir/.job-$1" && mv "$dir/.job-$1" "$dir/job-$1"
 )";
 
+// Two receipt printers on USB, reported the way CUPS' own usb backend
+// reports devices; a job goes to the capture folder of the printer its
+// address names, and a printer it does not have fails the job. It lingers a
+// moment after reporting, as a backend that looked at real hardware does:
+// the device daemon stops reading a backend once it has ended, and loses
+// what one that ends at once has just written.
+constexpr const char* kFakeUsbScript = R"sh(#!/bin/sh
+if [ $# -eq 0 ]; then
+  echo 'direct usb://Kesto/TM-T20?serial=A1 "Kesto TM-T20" "Kesto TM-T20 (USB)" "MFG:Kesto;MDL:TM-T20;" ""'
+  echo 'direct usb://Kesto/TM-T88?serial=B2 "Kesto TM-T88" "Kesto TM-T88 (USB)" "MFG:Kesto;MDL:TM-T88;" ""'
+  sleep 0.2
+  exit 0
+fi
+dir="@CAPTURE@/usb-${DEVICE_URI##*serial=}"
+[ -d "$dir" ] || exit 1
+if [ -n "$6" ]; then cat -- "$6"; else cat; fi > "$dir/.job-$1" && mv "$dir/.job-$1" "$dir/job-$1"
+)sh";
+
+// Debian's socket backend, which with no arguments offers "socket" itself,
+// a kind of connection without an address.
+constexpr const char* kSystemSocketBackend = "/usr/lib/cups/backend/socket";
+
+// What a program run as lp is started through.
+const std::vector<std::string> kAsLp = {"setpriv", "--reuid=lp", "--regid=lp", "--init-groups"};
+
 void write_file(const fs::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary);
   out << text;
@@ -99,7 +124,28 @@ std::pair<std::string, std::string> run_as() {
   return {pw->pw_name, gr->gr_name};
 }
 
+std::vector<std::string> jobs_in(const fs::path& folder) {
+  std::vector<std::pair<long, fs::path>> jobs;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("job-", 0) == 0) jobs.emplace_back(std::stol(name.substr(4)), entry.path());
+  }
+  std::sort(jobs.begin(), jobs.end());
+  std::vector<std::string> out;
+  for (const auto& [id, file] : jobs) out.push_back(read_file(file));
+  return out;
+}
+
 }  // namespace
+
+const std::vector<FakeUsbPrinter>& fake_usb_printers() {
+  static const std::vector<FakeUsbPrinter> printers = {
+      {"usb://Kesto/TM-T20?serial=A1", "Kesto TM-T20 (USB)", "Kesto TM-T20", "A1"},
+      {"usb://Kesto/TM-T88?serial=B2", "Kesto TM-T88 (USB)", "Kesto TM-T88", "B2"},
+  };
+  return printers;
+}
 
 ProgramRun run_program(const std::vector<std::string>& argv,
                        const std::vector<std::string>& extra_env) {
@@ -135,7 +181,8 @@ ProgramRun run_program(const std::vector<std::string>& argv,
   return run;
 }
 
-CupsScheduler::CupsScheduler(const std::string& extra_conf) {
+CupsScheduler::CupsScheduler(const SchedulerOptions& options)
+    : setup_needs_lp_(options.setup_needs_lp) {
   std::string pattern = (fs::temp_directory_path() / "kesto-cups-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   dir_ = pattern;
@@ -153,6 +200,27 @@ CupsScheduler::CupsScheduler(const std::string& extra_conf) {
   // 0700: cupsd runs such a backend as root, which may write anywhere the
   // test asks; anything looser it runs as its own user.
   fs::permissions(backend, fs::perms::owner_all);
+  if (options.printer_devices) {
+    if (!fs::exists(kSystemSocketBackend))
+      throw std::runtime_error(std::string(kSystemSocketBackend) + " is missing (package cups)");
+    // A copy with mode 0700, which cupsd runs as root: as its own user it
+    // could not reach into the test's folder.
+    const fs::path socket = dir_ / "bin" / "backend" / "socket";
+    fs::copy_file(kSystemSocketBackend, socket);
+    fs::permissions(socket, fs::perms::owner_all);
+    std::string usb = kFakeUsbScript;
+    usb.replace(usb.find("@CAPTURE@"), 9, (dir_ / "capture").string());
+    write_file(dir_ / "bin" / "backend" / "usb", usb);
+    fs::permissions(dir_ / "bin" / "backend" / "usb", fs::perms::owner_all);
+    for (const FakeUsbPrinter& p : fake_usb_printers())
+      fs::create_directories(device_capture_folder(p.serial));
+  }
+  if (setup_needs_lp_) {
+    // lp must reach the socket through the test's folders.
+    const auto reach = fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(dir_, reach);
+    fs::permissions(dir_ / "run", reach);
+  }
 
   server_ = (dir_ / "run" / "cups.sock").string();
   const auto [user, group] = run_as();
@@ -169,10 +237,16 @@ CupsScheduler::CupsScheduler(const std::string& extra_conf) {
                        "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                        "<Policy default>\n"
                        "  JobPrivateAccess all\n  JobPrivateValues none\n"
-                       "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
+                       "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n" +
+                       std::string(setup_needs_lp_
+                                       ? "  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer "
+                                         "CUPS-Get-Devices>\n    AuthType Basic\n"
+                                         "    Require user lp\n    Order deny,allow\n"
+                                         "  </Limit>\n"
+                                       : "") +
                        "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
                        "</Policy>\n" +
-                       extra_conf + "\n");
+                       options.extra_conf + "\n");
   const std::string d = dir_.string();
   write_file(files, "ServerRoot " + d + "/etc\nRequestRoot " + d + "/spool\nTempDir " + d +
                         "/tmp\nStateDir " + d + "/state\nCacheDir " + d + "/cache\nServerBin " + d +
@@ -249,7 +323,9 @@ void CupsScheduler::point_clients_here() const {
 }
 
 std::string CupsScheduler::admin(const std::vector<std::string>& argv) const {
-  const ProgramRun run = run_program(argv, {"CUPS_SERVER=" + server_});
+  std::vector<std::string> command = setup_needs_lp_ ? kAsLp : std::vector<std::string>{};
+  command.insert(command.end(), argv.begin(), argv.end());
+  const ProgramRun run = run_program(command, {"CUPS_SERVER=" + server_});
   if (run.status != 0) throw std::runtime_error(argv.at(0) + " failed: " + run.output);
   return run.output;
 }
@@ -267,15 +343,46 @@ void CupsScheduler::add_capture_queue(const std::string& queue) const {
 }
 
 std::vector<std::string> CupsScheduler::captured(const std::string& queue) const {
-  std::vector<std::pair<long, fs::path>> jobs;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(capture_folder(queue), ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("job-", 0) == 0) jobs.emplace_back(std::stol(name.substr(4)), entry.path());
+  return jobs_in(capture_folder(queue));
+}
+
+fs::path CupsScheduler::device_capture_folder(const std::string& serial) const {
+  return dir_ / "capture" / ("usb-" + serial);
+}
+
+std::vector<std::string> CupsScheduler::wait_for_device_captures(
+    const std::string& serial, std::size_t count, std::chrono::milliseconds limit) const {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    std::vector<std::string> jobs = jobs_in(device_capture_folder(serial));
+    if (jobs.size() >= count || Clock::now() > deadline) return jobs;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::sort(jobs.begin(), jobs.end());
-  std::vector<std::string> out;
-  for (const auto& [id, file] : jobs) out.push_back(read_file(file));
+}
+
+std::map<std::string, std::string> CupsScheduler::queue_attributes(const std::string& queue) const {
+  std::map<std::string, std::string> out;
+  http_t* http = httpConnect2(server_.c_str(), ippPort(), nullptr, AF_UNSPEC,
+                              HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+  if (http == nullptr) throw std::runtime_error("cannot reach the scheduler on " + server_);
+  char uri[1024];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                   "/printers/%s", queue.c_str());
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+  ipp_t* response = cupsDoRequest(http, request, "/");
+  if (response != nullptr && ippGetStatusCode(response) < IPP_STATUS_REDIRECTION_OTHER_SITE) {
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a != nullptr;
+         a = ippNextAttribute(response)) {
+      if (ippGetName(a) == nullptr || ippGetGroupTag(a) != IPP_TAG_PRINTER) continue;
+      char text[2048];
+      ippAttributeString(a, text, sizeof text);
+      out[ippGetName(a)] = text;
+    }
+  }
+  ippDelete(response);
+  httpClose(http);
   return out;
 }
 

@@ -9,6 +9,13 @@
 // variable and makes the calling thread read it again; threads started
 // afterwards read it themselves.
 //
+// For the printer set-up it can also offer devices the way a real one does:
+// its device daemon runs Debian's own `socket` backend (package cups) and a
+// fake `usb` backend that reports two receipt printers and writes each job
+// it is given to a capture folder of the printer's own. And it can keep
+// device listing and queue changes to the user lp, as Debian's keeps them
+// to its administrators, so that a test sees them refused.
+//
 // The scheduler is started by the constructor and stopped, by its own
 // process id, by the destructor; it also ends when the thread that started
 // it ends, so a crashed test leaves no scheduler behind.
@@ -19,6 +26,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,12 +42,33 @@ struct ProgramRun {
 ProgramRun run_program(const std::vector<std::string>& argv,
                        const std::vector<std::string>& extra_env = {});
 
+// A printer the fake usb backend reports.
+struct FakeUsbPrinter {
+  std::string uri;
+  std::string info;
+  std::string make_and_model;
+  std::string serial;  // names its capture folder
+};
+// The two of them, in the order the backend lists them.
+const std::vector<FakeUsbPrinter>& fake_usb_printers();
+
+struct SchedulerOptions {
+  // Appended to cupsd.conf (for example a request size limit).
+  std::string extra_conf = {};
+  // Backends socket (Debian's) and usb (the fake one) beside the capture one.
+  bool printer_devices = false;
+  // Only the user lp may list devices or add, change and remove queues
+  // (root included is refused, with Forbidden). admin() then runs as lp.
+  bool setup_needs_lp = false;
+};
+
 class CupsScheduler {
  public:
-  // `extra_conf` is appended to cupsd.conf (for example a request size
-  // limit). Throws std::runtime_error, with the scheduler's log, when it does
-  // not come up.
-  explicit CupsScheduler(const std::string& extra_conf = "");
+  // Throws std::runtime_error, with the scheduler's log, when it does not
+  // come up.
+  explicit CupsScheduler(const SchedulerOptions& options);
+  explicit CupsScheduler(const std::string& extra_conf = "")
+      : CupsScheduler(SchedulerOptions{extra_conf}) {}
   ~CupsScheduler();
   CupsScheduler(const CupsScheduler&) = delete;
   CupsScheduler& operator=(const CupsScheduler&) = delete;
@@ -69,6 +98,16 @@ class CupsScheduler {
   // Jobs the scheduler holds or has held for the queue, in any state.
   std::size_t job_count(const std::string& queue) const;
 
+  // What the fake usb printer with that serial was sent, job by job.
+  std::filesystem::path device_capture_folder(const std::string& serial) const;
+  std::vector<std::string> wait_for_device_captures(
+      const std::string& serial, std::size_t count,
+      std::chrono::milliseconds limit = std::chrono::seconds(15)) const;
+
+  // The queue's attributes as the scheduler reports them, each value as
+  // text (several values joined by ','); empty when there is no such queue.
+  std::map<std::string, std::string> queue_attributes(const std::string& queue) const;
+
   // The scheduler stops answering (SIGSTOP), as a hung one does; resume()
   // lets it go on.
   void pause();
@@ -79,6 +118,7 @@ class CupsScheduler {
 
   std::filesystem::path dir_;
   std::string server_;
+  bool setup_needs_lp_ = false;
   pid_t pid_ = -1;
   bool paused_ = false;
 };

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "app/setup.h"
 
@@ -13,14 +13,17 @@ namespace kesto::testing {
 namespace fs = std::filesystem;
 
 fs::path make_temp_dir(std::string_view tag) {
-  std::string pattern = (fs::temp_directory_path() / ("kesto-" + std::string(tag) + "-XXXXXX")).string();
+  std::string pattern =
+      (fs::temp_directory_path() / ("kesto-" + std::string(tag) + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }
 
-TempApp::TempApp(bool setup) : root_(make_temp_dir("test")) {
+TempApp::TempApp(bool setup, const std::function<void(AppContext&)>& adjust)
+    : root_(make_temp_dir("test")) {
   app_.data_dir = root_ / "data";
   app_.downloads_dir = root_ / "downloads";
+  if (adjust) adjust(app_);
   fs::create_directories(app_.downloads_dir);
   if (setup) {
     const auto failure = setup_app(app_);

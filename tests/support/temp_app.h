@@ -2,11 +2,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "common/app_context.h"
 #include "bridge/dispatcher.h"
+#include "common/app_context.h"
 #include "common/json.h"
 
 namespace kesto::testing {
@@ -15,8 +16,9 @@ std::filesystem::path make_temp_dir(std::string_view tag);
 
 class TempApp {
  public:
-  // `setup` runs the start-up database step, as the program does.
-  explicit TempApp(bool setup = true);
+  // `setup` runs the start-up database step, as the program does; `adjust`
+  // changes the context before the dispatcher takes its copy.
+  explicit TempApp(bool setup = true, const std::function<void(AppContext&)>& adjust = {});
   ~TempApp();
   TempApp(const TempApp&) = delete;
   TempApp& operator=(const TempApp&) = delete;

@@ -1,16 +1,17 @@
 import * as React from "react";
 import { PageHeader, SectionTabs } from "../shared/page-header";
+import { PrinterSettingsPanel } from "../printing/public";
 import { StoreSettingsForm } from "../shop/public";
 import { UsersPanel } from "../users/public";
 import { BackupPanel } from "../sync/public";
 
-// The printer's tab joins this list (before "Respaldo") when it is built;
-// the view always opens on "Tienda".
-type TabKey = "store" | "users" | "backup";
+// The view always opens on "Tienda".
+type TabKey = "store" | "users" | "printer" | "backup";
 
 const TABS: ReadonlyArray<{ key: TabKey; label: string }> = [
   { key: "store", label: "Tienda" },
   { key: "users", label: "Usuarios" },
+  { key: "printer", label: "Impresora" },
   { key: "backup", label: "Respaldo" },
 ];
 
@@ -28,6 +29,7 @@ export function SettingsScreen({ onStoreUpdated }: { onStoreUpdated: () => void 
         {tab === "store" && <StoreSettingsForm onSaved={onStoreUpdated} />}
         {tab === "users" && <UsersPanel />}
         {tab === "backup" && <BackupPanel />}
+        {tab === "printer" && <PrinterSettingsPanel />}
       </div>
     </div>
   );

@@ -272,6 +272,20 @@ export interface PendingPayment {
   order_count: number;
 }
 
+export interface PrinterPort {
+  name: string;
+  description: string;
+  kind: string;
+  used_by: string[];
+}
+
+export interface PrinterScanResult {
+  ports: PrinterPort[];
+  printers: SystemPrinter[];
+  generic_driver: boolean;
+  default_name: string;
+}
+
 export interface Product {
   id: number | null;
   barcode: string | null;
@@ -525,6 +539,12 @@ export interface SyncState {
   pending_products: number;
 }
 
+export interface SystemPrinter {
+  name: string;
+  port: string;
+  driver: string;
+}
+
 export interface TopProduct {
   product_name: string;
   total_quantity_sold: number;
@@ -590,6 +610,8 @@ export interface Commands {
   print_last_ticket: { args: {}; result: null };
   print_sale_ticket: { args: { saleId: number; copies?: number | null }; result: null };
   print_test_ticket: { args: {}; result: null };
+  printer_setup_create: { args: { name: string; port: string }; result: null };
+  printer_setup_scan: { args: {}; result: PrinterScanResult };
   quick_create_product: { args: { product: Input<QuickProduct> }; result: ProductSearchItem };
   quick_update_price: { args: { id: number; salePrice: number }; result: null };
   quick_update_stock: { args: { id: number; newQuantity: number; reason: string }; result: null };
@@ -676,6 +698,8 @@ export const COMMAND_NAMES = [
   "print_last_ticket",
   "print_sale_ticket",
   "print_test_ticket",
+  "printer_setup_create",
+  "printer_setup_scan",
   "quick_create_product",
   "quick_update_price",
   "quick_update_stock",
