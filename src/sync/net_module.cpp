@@ -62,6 +62,10 @@ bool wants_body(BodyWanted wanted, long status) {
       return true;
     case BodyWanted::api_errors:
       return status >= 400 && status <= 499 && status != 401;
+    case BodyWanted::below_400:
+      return status < 400;
+    case BodyWanted::below_400_and_api_errors:
+      return status < 400 || (status <= 499 && status != 401);
   }
   return false;
 }
