@@ -41,7 +41,7 @@ export function EanSuggestionsPanel({
           </Badge>
         )}
       </div>
-      <div className="min-h-0 flex-1 overflow-y-auto">
+      <div className="min-h-0 flex-1 overflow-y-auto pr-2">
         {loading ? (
           <Note>Consultando qué es este código…</Note>
         ) : (
