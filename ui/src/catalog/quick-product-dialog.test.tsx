@@ -158,6 +158,20 @@ describe("quick product suggestions", () => {
     }
   });
 
+  it("the panel coming in leaves the field being typed in, cursor and all", async () => {
+    let answer!: (v: unknown) => void;
+    backend.on("lookup_ean", () => new Promise((resolve) => (answer = resolve)));
+    mount();
+    const name = field("Nombre *");
+    name.focus();
+    fireEvent.change(field("Codigo de barras"), { target: { value: "7501055300075" } });
+    await screen.findByText("Buscando…");
+    answer({ status: "found", items: [LECHE] });
+    await screen.findByText("Leche Entera 1L");
+    expect(field("Nombre *")).toBe(name);
+    expect(document.activeElement).toBe(name);
+  });
+
   it("a failed lookup is shown with its text", async () => {
     backend.on("lookup_ean", () => {
       throw "Command lookup_ean not found";

@@ -125,18 +125,22 @@ export function FormDialog({
         onKeyDown={onKeyDown}
         onOpenAutoFocus={initialFocus ? (event) => focusOnOpen(event, initialFocus) : undefined}
       >
-        {aside == null ? (
-          main
-        ) : (
-          <>
-            <div className="grid min-h-0 content-start gap-4 md:overflow-y-auto">{main}</div>
-            <div
-              data-slot="form-dialog-aside"
-              className="min-h-0 border-t pt-4 md:overflow-y-auto md:border-t-0 md:border-l md:pt-0 md:pl-6"
-            >
-              {aside}
-            </div>
-          </>
+        {/* The form keeps its place in the tree whether or not an aside
+            comes and goes, so a field being typed in keeps its cursor. */}
+        <div
+          className={
+            aside == null ? "contents" : "grid min-h-0 content-start gap-4 md:overflow-y-auto"
+          }
+        >
+          {main}
+        </div>
+        {aside != null && (
+          <div
+            data-slot="form-dialog-aside"
+            className="min-h-0 border-t pt-4 md:overflow-y-auto md:border-t-0 md:border-l md:pt-0 md:pl-6"
+          >
+            {aside}
+          </div>
         )}
       </DialogContent>
     </Dialog>
