@@ -132,6 +132,15 @@ TEST_F(EanLookup, FailuresAreResultsWithTheirTexts) {
             (Json{{"status", "failed"}, {"reason", "Sin conexión al servicio de códigos"}}));
 }
 
+// The panel follows every reason with ". Puedes capturarlo a mano sin
+// problema.": none of the lookup's own ends with a point.
+TEST(EanLookupTexts, ReasonsEndWithoutAPoint) {
+  for (const char* reason : {kLookupNoConnection, kLookupTooMany, kLookupUnreadable,
+                             kLookupUnexpected, kLookupUnauthorized}) {
+    EXPECT_NE(std::string(reason).back(), '.') << reason;
+  }
+}
+
 TEST_F(EanLookup, WithoutACredentialNothingIsAsked) {
   std::filesystem::remove(app.data_dir / "server-credential");
   EXPECT_EQ(wire(ask(R"({"origen": "ninguno"})")),
