@@ -13,7 +13,10 @@
 // --only runs just the cases whose name holds TEXT. The last case uploads the
 // newest 10 000 sales with their lines (50 passes) to a loopback HTTPS server
 // of the benchmark's own, and splits the run's time into reading, encoding
-// and waiting for the server. It
+// and waiting for the server. Two cases of the server exchange's part two
+// follow: a catalogue of 100 000 products restored from that server into a
+// new, empty data folder (time and peak memory), and the grouping of a
+// barcode lookup's 500 offers from the chains' index. It
 // works on a copy of the shop (DIR/scratch, removed afterwards), and exits 1
 // when any command answered an error.
 //
@@ -64,6 +67,8 @@
 #include "shop_generator.h"
 #include "support/cups_scheduler.h"
 #include "support/scripted_https_server.h"
+#include "sync/catalog_restore.h"
+#include "sync/ean_lookup.h"
 #include "sync/sync_run.h"
 
 namespace fs = std::filesystem;
@@ -384,6 +389,163 @@ void bench_sync_upload(const kesto::AppContext& shop, int rounds, Json& results,
                      {"median_ms", median_of(&Round::total)},
                      {"p95_ms", p95_of(&Round::total)},
                      {"peak_rss_above_start_kib", peak_kib}});
+}
+
+// The restore reply of a shop of `count` products, as compact as a server
+// would send it and within the program's 10 MiB limit for a reply: nine in
+// ten with a barcode, one in four with a category of twenty, half with stock.
+std::string restore_reply_of(int count) {
+  static const char* kCategories[] = {"Bebidas", "Abarrotes", "Lacteos", "Limpieza", "Botanas"};
+  std::string body = "{\"products\":[";
+  body.reserve(static_cast<std::size_t>(count) * 90 + 128);
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) body += ',';
+    body += fmt::format("{{\"name\":\"Producto {:06d}\",\"salePrice\":{}.5", i, 5 + i % 200);
+    if (i % 10 != 0) body += fmt::format(",\"barcode\":\"75{:011d}\"", i);
+    if (i % 4 == 0) body += fmt::format(",\"categoryName\":\"{} {}\"", kCategories[i % 5], i % 4);
+    if (i % 2 == 0) body += fmt::format(",\"stock\":{}", i % 37);
+    body += '}';
+  }
+  body += "],\"from\":{\"terminalId\":\"Caja 1\",\"lastSyncAt\":\"2026-03-01 18:00:00\"}}";
+  return body;
+}
+
+// restore_catalog of 100 000 products into a data folder made new for each
+// round (the new computer it is for), from the loopback server: the whole
+// command, and apart from it the reading and writing of the reply once it is
+// in memory. Memory is the peak above the resident set at the round's start:
+// it should stay near the reply's own size whatever the catalogue's.
+void bench_catalog_restore(const fs::path& scratch, int rounds, Json& results, bool& any_error) {
+  constexpr int kProducts = 100'000;
+  const std::string reply = restore_reply_of(kProducts);
+  kesto::testing::ScriptedHttpsServer server;
+  server.reply(kesto::kRestorePath, kesto::testing::status_reply(200, reply));
+  server.keep_bodies(false);
+  server.start();
+  std::vector<double> whole, local;
+  long peak_kib = 0;
+  std::string error;
+  // The first round warms up, unless only one is asked for (the smoke run).
+  const int warm_up = rounds > 1 ? 1 : 0;
+  for (int i = 0; i < rounds + warm_up && error.empty(); ++i) {
+    const fs::path dir = scratch / "restore";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    kesto::AppContext app{dir, dir};
+    app.server_base_url = server.base_url();
+    app.extra_ca_file = server.ca_file();
+    if (auto failure = kesto::setup_app(app)) {
+      error = *failure;
+      break;
+    }
+    {
+      std::ofstream(dir / "server-credential") << "kst_bench";
+      fs::permissions(dir / "server-credential", fs::perms::owner_read | fs::perms::owner_write);
+    }
+    try {
+      const long base_kib = rss_kib().first;
+      reset_peak_rss();
+      const auto t0 = Clock::now();
+      const kesto::RestoreResult r = kesto::restore_catalog(app);
+      const double total = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      peak_kib = std::max(peak_kib, rss_kib().second - base_kib);
+      if (r.restored != kProducts) {
+        error = fmt::format("{} products restored", r.restored);
+        break;
+      }
+      // The same reply once more into another new folder, without the
+      // request: what reading and writing cost alone.
+      const fs::path again = scratch / "restore-local";
+      fs::remove_all(again);
+      fs::create_directories(again);
+      const kesto::AppContext local_app{again, again};
+      if (auto failure = kesto::setup_app(local_app)) throw std::runtime_error(*failure);
+      const auto t1 = Clock::now();
+      kesto::restore_reply(local_app, reply);
+      const double alone = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
+      if (i >= warm_up) {
+        whole.push_back(total);
+        local.push_back(alone);
+      }
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
+  fs::remove_all(scratch / "restore");
+  fs::remove_all(scratch / "restore-local");
+  const std::string name = "restore_catalog (100 000 products, new data folder)";
+  if (!error.empty() || whole.empty()) {
+    fmt::print("{}: error: {}\n", name, error);
+    results.push_back({{"case", name}, {"error", error}});
+    any_error = true;
+    return;
+  }
+  auto figures = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    Figures f;
+    f.median_ms = v[v.size() / 2];
+    f.p95_ms =
+        v[std::min(v.size() - 1, static_cast<std::size_t>(static_cast<double>(v.size()) * 0.95))];
+    return f;
+  };
+  const Figures w = figures(whole), l = figures(local);
+  const std::string verdict = w.median_ms < 10'000 ? "PASS" : "MISS";
+  fmt::print("{}: median {:.1f} ms, p95 {:.1f} ms over {} rounds (target < 10 s: {})\n", name,
+             w.median_ms, w.p95_ms, whole.size(), verdict);
+  fmt::print("  reply of {:.2f} MiB; reading and writing it alone {:.1f} ms (median)\n",
+             static_cast<double>(reply.size()) / (1024.0 * 1024.0), l.median_ms);
+  fmt::print(
+      "  peak memory of the command above the resident set at its start: {:.1f} MiB (the reply "
+      "as received, and the loopback server's copy of it as it sends it)\n",
+      static_cast<double>(peak_kib) / 1024.0);
+  results.push_back({{"case", name},
+                     {"median_ms", w.median_ms},
+                     {"p95_ms", w.p95_ms},
+                     {"target", "< 10000 ms"},
+                     {"target_ms", 10'000},
+                     {"result", verdict},
+                     {"reply_bytes", reply.size()},
+                     {"peak_rss_above_start_kib", peak_kib}});
+  results.push_back({{"case", "restore: reading and writing the reply alone"},
+                     {"median_ms", l.median_ms},
+                     {"p95_ms", l.p95_ms}});
+}
+
+// 500 offers of the chains' index for one code, as the lookup groups them:
+// 60 products written in several cases and accents, ten chains with keys
+// and logos, prices, pictures and exact matches scattered.
+nlohmann::json global_offers_of(int count) {
+  static const char* kNames[] = {"Leche Entera", "LECHE ENTERA", "leche entera",
+                                 "Café Molido",  "CAFÉ MOLIDO",  "Ñandú Light"};
+  nlohmann::json productos = nlohmann::json::array();
+  for (int i = 0; i < count; ++i) {
+    productos.push_back({{"nombre", fmt::format("  {} {} ", kNames[i % 6], i % 10)},
+                         {"precio", 10.0 + i % 17},
+                         {"imagen", i % 3 ? "" : fmt::format("https://img.example.com/{}.jpg", i)},
+                         {"retailer", fmt::format("Cadena {}", i % 10)},
+                         {"retailer_key", fmt::format("cadena-{}", i % 10)},
+                         {"retailer_logo", fmt::format("https://logos.example.com/{}.png", i % 10)},
+                         {"match", i % 7 == 0 ? "exacto" : "parcial"}});
+  }
+  return productos;
+}
+
+void bench_lookup_grouping(int iterations, Json& results) {
+  const nlohmann::json productos = global_offers_of(500);
+  std::size_t groups = 0;
+  const Figures f = measure(std::max(200, iterations * 20), [&](int) {
+    groups = kesto::group_global_offers(productos).size();
+  });
+  const std::string name = "lookup: grouping 500 global offers";
+  const std::string verdict = f.median_ms < 5 ? "PASS" : "MISS";
+  fmt::print("{}: median {:.3f} ms, p95 {:.3f} ms into {} suggestions (target < 5 ms: {})\n",
+             name, f.median_ms, f.p95_ms, groups, verdict);
+  results.push_back({{"case", name},
+                     {"median_ms", f.median_ms},
+                     {"p95_ms", f.p95_ms},
+                     {"target", "< 5 ms"},
+                     {"target_ms", 5},
+                     {"result", verdict}});
 }
 
 int run_benchmarks(const fs::path& data, int iterations, const std::string& json_out,
@@ -951,6 +1113,10 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   }
   if (only.empty() || std::string("sync upload").find(only) != std::string::npos)
     bench_sync_upload(app, std::max(3, std::min(iterations, 10)), results, any_error);
+  if (only.empty() || std::string("restore_catalog").find(only) != std::string::npos)
+    bench_catalog_restore(data, iterations <= 3 ? 1 : std::min(iterations, 5), results, any_error);
+  if (only.empty() || std::string("lookup: grouping").find(only) != std::string::npos)
+    bench_lookup_grouping(iterations, results);
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

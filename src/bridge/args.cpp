@@ -53,6 +53,18 @@ std::int32_t ValueReader<std::int32_t>::read(const Json& v, const ReadContext&) 
   return read_integer<std::int32_t>(v, "i32");
 }
 
+std::uint32_t ValueReader<std::uint32_t>::read(const Json& v, const ReadContext&) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    if (u > std::numeric_limits<std::uint32_t>::max())
+      throw ReadError(fmt::format("invalid value: integer `{}`, expected u32", u));
+    return static_cast<std::uint32_t>(u);
+  }
+  if (v.is_number_integer())
+    throw ReadError(fmt::format("invalid value: integer `{}`, expected u32", v.get<std::int64_t>()));
+  throw_invalid_type(v, "u32");
+}
+
 double ValueReader<double>::read(const Json& v, const ReadContext&) {
   if (!v.is_number()) throw_invalid_type(v, "f64");
   return v.get<double>();

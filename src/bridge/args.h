@@ -60,6 +60,10 @@ struct ValueReader<std::int32_t> {
   static std::int32_t read(const Json& v, const ReadContext&);
 };
 template <>
+struct ValueReader<std::uint32_t> {
+  static std::uint32_t read(const Json& v, const ReadContext&);
+};
+template <>
 struct ValueReader<double> {
   static double read(const Json& v, const ReadContext&);
 };

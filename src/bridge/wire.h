@@ -12,6 +12,24 @@
 // TypeScript interface the page is compiled against (tools/wire_typescript),
 // so the two sides cannot drift apart.
 //
+// A result that takes one of several shapes is an std::variant of records,
+// told apart on the wire by one key (a tagged union): the variant's Wire<>
+// names the union and its `tag` key, and each alternative's Wire<> gives
+// the key's value as `tag_value` before its fields:
+//
+//   template <> struct Wire<Lookup> {   // std::variant<Idle, Found>
+//     static constexpr std::string_view name = "Lookup";
+//     static constexpr std::string_view tag = "status";
+//   };
+//   template <> struct Wire<Found> {
+//     static constexpr std::string_view name = "LookupFound";
+//     static constexpr std::string_view tag_value = "found";
+//     static constexpr auto fields = std::tuple{field("items", &Found::items)};
+//   };
+//
+// written {"status": "found", "items": [...]}. Unions are only ever written
+// (results), never read.
+//
 // Easy to get wrong: whether a field may be left out is its C++ type. An
 // std::optional member is optional on the wire (absent or null); anything
 // else is required. Key order is the record's order on the wire and in the
@@ -28,6 +46,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
+#include <variant>
 #include <vector>
 
 #include "bridge/args.h"
@@ -76,6 +95,17 @@ template <class T>
 concept WireRecord = requires {
   Wire<T>::name;
   Wire<T>::fields;
+};
+
+template <class T>
+struct IsVariant : std::false_type {};
+template <class... A>
+struct IsVariant<std::variant<A...>> : std::true_type {};
+
+template <class T>
+concept WireUnion = IsVariant<T>::value && requires {
+  Wire<T>::name;
+  Wire<T>::tag;
 };
 
 template <class T>
@@ -128,7 +158,21 @@ Json to_wire(const std::vector<T>& values) {
 
 template <class T>
 Json to_wire(const T& value) {
-  if constexpr (WireRecord<T>) {
+  if constexpr (WireUnion<T>) {
+    return std::visit(
+        [](const auto& alternative) {
+          using A = std::decay_t<decltype(alternative)>;
+          Json out = Json::object();
+          out[std::string(Wire<T>::tag)] = std::string(Wire<A>::tag_value);
+          std::apply(
+              [&](const auto&... f) {
+                ((out[std::string(f.key)] = to_wire(f.get(alternative))), ...);
+              },
+              Wire<A>::fields);
+          return out;
+        },
+        value);
+  } else if constexpr (WireRecord<T>) {
     Json out = Json::object();
     std::apply([&](const auto&... f) { ((out[std::string(f.key)] = to_wire(f.get(value))), ...); },
                Wire<T>::fields);
@@ -159,6 +203,8 @@ class WireSchema {
     } else if constexpr (IsVector<T>::value) {
       const std::string inner = type<typename T::value_type>();
       return inner.find(' ') == std::string::npos ? inner + "[]" : "(" + inner + ")[]";
+    } else if constexpr (WireUnion<T>) {
+      return tagged_union<T>();
     } else {
       static_assert(WireRecord<T>, "a value with no wire form: declare a Wire<T> for it");
       return record<T>();
@@ -206,6 +252,49 @@ class WireSchema {
            ...);
         },
         Wire<T>::fields);
+    interfaces_[name] = body + "}\n";
+    return name;
+  }
+
+  // The union as a type of its alternatives, each an interface that starts
+  // with the tag key holding its own value.
+  template <class T>
+  std::string tagged_union() {
+    const std::string name(Wire<T>::name);
+    const auto [it, added] = declared_.insert({name, std::type_index(typeid(T))});
+    if (!added) {
+      if (it->second != std::type_index(typeid(T)))
+        throw std::logic_error("two records are both named " + name);
+      return name;
+    }
+    std::vector<std::string> names;
+    [&]<class... A>(std::variant<A...>*) {
+      (names.push_back(alternative<A>(Wire<T>::tag)), ...);
+    }(static_cast<T*>(nullptr));
+    std::string text = "export type " + name + " =";
+    for (const std::string& n : names) text += "\n  | " + n;
+    interfaces_[name] = text + ";\n";
+    return name;
+  }
+
+  template <class A>
+  std::string alternative(std::string_view tag) {
+    const std::string name(Wire<A>::name);
+    const auto [it, added] = declared_.insert({name, std::type_index(typeid(A))});
+    if (!added) {
+      if (it->second != std::type_index(typeid(A)))
+        throw std::logic_error("two records are both named " + name);
+      return name;
+    }
+    std::string body = "export interface " + name + " {\n  " + std::string(tag) + ": \"" +
+                       std::string(Wire<A>::tag_value) + "\";\n";
+    std::apply(
+        [&](const auto&... f) {
+          ((body += "  " + std::string(f.key) + ": " +
+                    type<typename std::decay_t<decltype(f)>::Type>() + ";\n"),
+           ...);
+        },
+        Wire<A>::fields);
     interfaces_[name] = body + "}\n";
     return name;
   }

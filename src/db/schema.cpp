@@ -83,10 +83,14 @@ CREATE INDEX IF NOT EXISTS idx_po_supplier_date ON purchase_order(supplier_id, o
 // The upload's reads walk products by their change time and cancelled sales
 // by their cancellation time, a page at a time from a cursor; without these
 // every page would sort the whole table. The sale index holds only the few
-// cancelled sales. After the upgrades, like the read indexes.
+// cancelled sales. The catalogue restore asks, for every product without a
+// barcode, whether one of that name (under lower()) is already here: the
+// last index holds just those products, so each question is a seek, not a
+// scan of the catalogue. After the upgrades, like the read indexes.
 constexpr std::string_view kSyncIndexes = R"(
 CREATE INDEX IF NOT EXISTS idx_changed_product ON product(updated_at, id);
 CREATE INDEX IF NOT EXISTS idx_cancelled_sale ON sale(cancelled_at, id) WHERE cancelled_at IS NOT NULL;
+CREATE INDEX IF NOT EXISTS idx_unbarcoded_product_name ON product(lower(name)) WHERE barcode IS NULL;
 )";
 
 // Data kept beside the sales so that the sale history and the period

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "sync/catalog_updates.h"
 #include "sync/sync_state.h"
 
 namespace kesto {
@@ -45,6 +46,11 @@ void BackgroundLoop::loop() {
 
 std::unique_ptr<BackgroundLoop> make_background_loop(const AppContext& app) {
   std::vector<BackgroundLoop::Step> steps;
+  steps.push_back([app](const std::atomic<bool>& stop) {
+    CatalogUpdateOptions options;
+    options.stop = &stop;
+    check_catalog_updates(app, options);
+  });
   steps.push_back([app](const std::atomic<bool>& stop) {
     SyncOptions options;
     options.stop = &stop;

@@ -1,8 +1,8 @@
 // The background thread of the server exchange: one cycle of work at once,
 // then one every five minutes, counted from the end of the previous cycle,
-// for as long as the program runs. Today its work is the automatic
-// synchronisation tick; the catalogue's name updates will run first in each
-// cycle.
+// for as long as the program runs. Each cycle runs the catalogue's name
+// updates (at most one run in 12 hours, see catalog_updates.h), then the
+// automatic synchronisation tick.
 //
 // Easy to break: the thread must be stopped and joined before the program
 // exits (stop(), or the destructor). stop() wakes the wait at once and tells
@@ -54,7 +54,8 @@ class BackgroundLoop {
   std::thread thread_;
 };
 
-// The program's loop: the automatic synchronisation tick every five minutes.
+// The program's loop: the catalogue's name updates, then the automatic
+// synchronisation tick, every five minutes.
 std::unique_ptr<BackgroundLoop> make_background_loop(const AppContext& app);
 
 }  // namespace kesto

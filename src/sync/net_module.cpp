@@ -15,6 +15,7 @@
 #include <curl/curl.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,7 @@ struct Transfer {
   bool final_headers = false;  // the headers of the final answer are complete
   bool want_body = false;
   std::string header_value;
+  std::size_t content_length = 0;  // as declared by the answer, 0 when not
 };
 
 bool equals_nocase(std::string_view a, std::string_view b) {
@@ -62,6 +64,10 @@ bool wants_body(BodyWanted wanted, long status) {
       return true;
     case BodyWanted::api_errors:
       return status >= 400 && status <= 499 && status != 401;
+    case BodyWanted::below_400:
+      return status < 400;
+    case BodyWanted::below_400_and_api_errors:
+      return status < 400 || (status <= 499 && status != 401);
   }
   return false;
 }
@@ -76,16 +82,28 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         space == std::string_view::npos ? 0 : std::strtol(line.data() + space + 1, nullptr, 10);
     t->final_headers = false;
     t->header_value.clear();
+    t->content_length = 0;
   } else if (line == "\r\n" || line == "\n") {
     if (t->status >= 200) {
       t->final_headers = true;
       t->want_body = wants_body(t->request->body_wanted, t->status);
+      // A declared length is room made once (never beyond the limit, one
+      // byte over it to see a longer body), not a buffer doubled as it
+      // fills: a 10 MiB reply would otherwise take three times that at its
+      // peak.
+      if (t->want_body && t->content_length > 0)
+        t->reply->body.reserve(std::min(t->content_length, t->request->body_limit + 1));
     }
-  } else if (t->request->reply_header[0] != '\0') {
+  } else {
     const std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos &&
-        equals_nocase(trim_blanks(line.substr(0, colon)), t->request->reply_header))
-      t->header_value = std::string(trim_blanks(line.substr(colon + 1)));
+    if (colon != std::string_view::npos) {
+      const std::string_view name = trim_blanks(line.substr(0, colon));
+      const std::string_view value = trim_blanks(line.substr(colon + 1));
+      if (t->request->reply_header[0] != '\0' && equals_nocase(name, t->request->reply_header))
+        t->header_value = std::string(value);
+      if (equals_nocase(name, "Content-Length"))
+        t->content_length = std::strtoull(std::string(value).c_str(), nullptr, 10);
+    }
   }
   return size * count;
 }

@@ -21,7 +21,7 @@ namespace kesto {
 
 // Raised whenever the table's layout or meaning changes, so a stale module
 // left beside a newer program is refused instead of called wrongly.
-inline constexpr std::uint32_t kNetModuleVersion = 1;
+inline constexpr std::uint32_t kNetModuleVersion = 2;
 inline constexpr const char* kNetModuleEntry = "kesto_net_entry";
 
 // Which replies have their body read; any other body is not waited for (the
@@ -30,6 +30,8 @@ enum class BodyWanted : int {
   never = 0,
   always = 1,
   api_errors = 2,  // statuses 400 to 499 but 401: those carry the server's error body
+  below_400 = 3,   // the replies that count as answered (restore, lookup, pictures)
+  below_400_and_api_errors = 4,
 };
 
 struct NetRequest {

@@ -17,7 +17,9 @@ inline constexpr const char* kUploadUnauthorized =
 inline constexpr const char* kRestoreUnauthorized =
     "El servidor no reconoció esta instalación (falta su credencial o ya no es válida); no se "
     "pudo traer el catálogo.";
+// The lookup's is a reason the suggestion panel follows with ". Puedes
+// capturarlo a mano sin problema.", so it ends without a point of its own.
 inline constexpr const char* kLookupUnauthorized =
-    "El servidor no reconoció esta instalación (falta su credencial o ya no es válida).";
+    "El servidor no reconoció esta instalación (falta su credencial o ya no es válida)";
 
 }  // namespace kesto

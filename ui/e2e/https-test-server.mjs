@@ -95,6 +95,10 @@ class RecordedRequest {
     return this.target.split("?")[0];
   }
 
+  get query() {
+    return new URL(this.target, "https://127.0.0.1").searchParams;
+  }
+
   // The value of the first header of that name (case-insensitive), or null.
   header(name) {
     const wanted = name.toLowerCase();
@@ -121,8 +125,9 @@ class RecordedRequest {
 }
 
 // A scripted reply: { status = 200, body = "", contentType = "application/json",
-// headers = {}, delayMs = 0, drop = false }. `drop` closes the connection
-// without an answer; `delayMs` holds the answer back.
+// headers = {}, delayMs = 0, drop = false }, or a function of the recorded
+// request that gives one. `body` is a text or a Buffer; `drop` closes the
+// connection without an answer; `delayMs` holds the answer back.
 export class HttpsTestServer {
   static async create({ lifetimeMs = DEFAULT_LIFETIME_MS } = {}) {
     const dir = mkdtempSync(join(tmpdir(), "kesto-test-server-"));
@@ -156,6 +161,11 @@ export class HttpsTestServer {
 
   get caFile() {
     return this.certificates.caFile;
+  }
+
+  // The program's options that point a test build at this server.
+  programArgs() {
+    return ["--server", this.url, "--server-ca", this.caFile];
   }
 
   // The replies for a path, used in turn; the last one then answers every
@@ -235,8 +245,10 @@ export class HttpsTestServer {
       for (let i = 0; i < req.rawHeaders.length; i += 2) {
         lines.push(`${req.rawHeaders[i]}: ${req.rawHeaders[i + 1]}`);
       }
-      this.requests.push(new RecordedRequest(req.method, req.url, lines, Buffer.concat(chunks)));
-      this.answer(this.nextReply(req.url.split("?")[0]), res);
+      const request = new RecordedRequest(req.method, req.url, lines, Buffer.concat(chunks));
+      this.requests.push(request);
+      const reply = this.nextReply(request.path);
+      this.answer(typeof reply === "function" ? reply(request) : reply, res);
     });
   }
 
@@ -246,7 +258,7 @@ export class HttpsTestServer {
         res.socket?.destroy();
         return;
       }
-      const body = Buffer.from(reply.body ?? "", "utf8");
+      const body = Buffer.isBuffer(reply.body) ? reply.body : Buffer.from(reply.body ?? "", "utf8");
       res.writeHead(reply.status ?? 200, {
         "Content-Type": reply.contentType ?? "application/json",
         "Content-Length": body.length,

@@ -53,8 +53,8 @@ export function useProgram() {
   // Runs `body` with the program on `dataDir`, and always ends the program
   // (the session closes its window), so a restart on the same folder never
   // overlaps the previous run.
-  async function withProgram(dataDir, body) {
-    const session = await open(dataDir);
+  async function withProgram(dataDir, body, extraArgs = []) {
+    const session = await open(dataDir, extraArgs);
     try {
       await body(session);
     } catch (error) {
@@ -76,8 +76,25 @@ export function call(dir, command, args = {}) {
   return JSON.parse(out.toString());
 }
 
+// WebKit takes a screenshot once the page has drawn its next frame, and a
+// page where nothing moves (no caret, no clock) never draws one: the request
+// would hang. A dot in the corner, one pixel and nearly transparent, changes
+// until the picture is taken.
 export async function shot(session, name) {
-  if (SHOTS) await session.screenshot(join(SHOTS, `${name}.png`));
+  if (!SHOTS) return;
+  await session.execute(
+    "const dot = document.createElement('div'); dot.id = '__kesto-shot';" +
+      "dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';" +
+      "document.body.appendChild(dot); let n = 0;" +
+      "window.__kestoShot = setInterval(() => { n ^= 1; dot.style.background = n ? 'rgba(0,0,0,0.01)' : 'rgba(0,0,0,0.02)'; }, 30);",
+  );
+  try {
+    await session.screenshot(join(SHOTS, `${name}.png`));
+  } finally {
+    await session.execute(
+      "clearInterval(window.__kestoShot); document.getElementById('__kesto-shot')?.remove();",
+    );
+  }
 }
 
 // Without an open register the opening dialog shows by itself; a test that

@@ -204,8 +204,11 @@ test("the setup's catalogue restore shows the failure and still enters the progr
       "the restore result",
       async () => (await s.text("[data-slot=card-title]")) === "No se pudo restaurar",
     );
-    // The restore arrives with the server exchange; until then its call fails by name.
-    assert.equal(await s.text("[data-testid=restore-error]"), "Command restore_catalog not found");
+    // A fresh installation has no credential for the server: nothing is asked.
+    assert.equal(
+      await s.text("[data-testid=restore-error]"),
+      "El servidor no reconoció esta instalación (falta su credencial o ya no es válida); no se pudo traer el catálogo.",
+    );
     await shot(s, "04-restore-failed");
     await s.click(await s.find("[data-slot=card-content] button"));
     await s.waitFor(

@@ -43,3 +43,8 @@ export function invalidateProductImage(id: number): void {
 export function readProductImage(id: number): Promise<string | null> {
   return invoke("get_product_image", { productId: id });
 }
+
+// Downloads a picture from an address and stores it as the product's own.
+export function saveProductImage(id: number, url: string): Promise<null> {
+  return invoke("save_product_image", { productId: id, url });
+}

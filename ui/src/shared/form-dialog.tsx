@@ -3,7 +3,9 @@
 // reads as busy while the command runs. Enter in a field submits the form.
 //
 // `onSubmit` holds the form's own checks and starts the command (see
-// useCommand); it is not called while the command runs.
+// useCommand); it is not called while the command runs. An `aside` is drawn
+// as a second column beside the form, behind a border; each column then
+// scrolls by itself.
 import * as React from "react";
 import { Button } from "./kit/button";
 import {
@@ -39,6 +41,8 @@ export function FormDialog({
   busyText = "Guardando...",
   submitVariant = "default",
   submitDisabled = false,
+  aside,
+  onKeyDown,
   children,
 }: {
   open: boolean;
@@ -67,6 +71,9 @@ export function FormDialog({
   busyText?: string;
   submitVariant?: "default" | "destructive";
   submitDisabled?: boolean;
+  aside?: React.ReactNode;
+  // Keys pressed anywhere in the dialog, fields included.
+  onKeyDown?: React.KeyboardEventHandler<HTMLDivElement>;
   children: React.ReactNode;
 }) {
   const held = busy && stayOpenWhileBusy;
@@ -77,36 +84,63 @@ export function FormDialog({
     onSubmit();
   }
 
+  const main = (
+    <>
+      <DialogHeader>
+        <DialogTitle>{title}</DialogTitle>
+        <DialogDescription>{description}</DialogDescription>
+      </DialogHeader>
+      {loading ? (
+        <p className="text-sm text-muted-foreground">Cargando...</p>
+      ) : (
+        <form
+          onSubmit={submit}
+          noValidate={!browserChecks}
+          className={cn("grid gap-4", formClassName)}
+        >
+          {children}
+          <FormError reserve={reserveErrorLine}>{error}</FormError>
+          <DialogFooter>
+            <Button type="button" variant="outline" onClick={onClose} disabled={held}>
+              {cancelText}
+            </Button>
+            <Button type="submit" variant={submitVariant} disabled={busy || submitDisabled}>
+              {busy ? busyText : submitText}
+            </Button>
+          </DialogFooter>
+        </form>
+      )}
+    </>
+  );
+
   return (
     <Dialog open={open} onOpenChange={(next) => !next && !held && onClose()}>
       <DialogContent
-        className={className}
+        className={cn(
+          aside != null &&
+            "max-md:overflow-y-auto md:grid-cols-2 md:grid-rows-[minmax(0,1fr)] md:gap-6",
+          className,
+        )}
         data-testid={testId}
+        onKeyDown={onKeyDown}
         onOpenAutoFocus={initialFocus ? (event) => focusOnOpen(event, initialFocus) : undefined}
       >
-        <DialogHeader>
-          <DialogTitle>{title}</DialogTitle>
-          <DialogDescription>{description}</DialogDescription>
-        </DialogHeader>
-        {loading ? (
-          <p className="text-sm text-muted-foreground">Cargando...</p>
-        ) : (
-          <form
-            onSubmit={submit}
-            noValidate={!browserChecks}
-            className={cn("grid gap-4", formClassName)}
+        {/* The form keeps its place in the tree whether or not an aside
+            comes and goes, so a field being typed in keeps its cursor. */}
+        <div
+          className={
+            aside == null ? "contents" : "grid min-h-0 content-start gap-4 md:overflow-y-auto"
+          }
+        >
+          {main}
+        </div>
+        {aside != null && (
+          <div
+            data-slot="form-dialog-aside"
+            className="min-h-0 border-t pt-4 md:overflow-y-auto md:border-t-0 md:border-l md:pt-0 md:pl-6"
           >
-            {children}
-            <FormError reserve={reserveErrorLine}>{error}</FormError>
-            <DialogFooter>
-              <Button type="button" variant="outline" onClick={onClose} disabled={held}>
-                {cancelText}
-              </Button>
-              <Button type="submit" variant={submitVariant} disabled={busy || submitDisabled}>
-                {busy ? busyText : submitText}
-              </Button>
-            </DialogFooter>
-          </form>
+            {aside}
+          </div>
         )}
       </DialogContent>
     </Dialog>

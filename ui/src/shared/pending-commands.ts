@@ -10,14 +10,7 @@ export interface ShellQueries {
   "plugin:app|version": { args: Record<string, never>; result: string };
 }
 
-export interface RestoreResult {
-  restored: number;
-  from_terminal: string | null;
-  last_sync_at: string | null;
-}
+// None waits today.
+export type PendingCommands = Record<never, never>;
 
-export interface PendingCommands {
-  restore_catalog: { args: Record<string, never>; result: RestoreResult };
-}
-
-export const PENDING_COMMANDS: readonly (keyof PendingCommands)[] = ["restore_catalog"];
+export const PENDING_COMMANDS: readonly (keyof PendingCommands)[] = [];

@@ -210,6 +210,16 @@ export interface CustomerWithBalance {
   balance: number;
 }
 
+export interface EanSuggestion {
+  nombre: string;
+  precio_min: number | null;
+  precio_max: number | null;
+  imagen: string | null;
+  retailers: RetailerRef[];
+  origen: string;
+  exacto: boolean;
+}
+
 export interface ExportInput {
   date_from: string;
   date_to: string;
@@ -233,6 +243,36 @@ export interface LinkSupplierProductInput {
   product_id: number;
   supplier_cost: number | null;
   supplier_sku: string | null;
+}
+
+export type LookupEanResult =
+  | LookupIdle
+  | LookupFound
+  | LookupEmpty
+  | LookupNotGlobal
+  | LookupFailed;
+
+export interface LookupEmpty {
+  status: "empty";
+}
+
+export interface LookupFailed {
+  status: "failed";
+  reason: string;
+}
+
+export interface LookupFound {
+  status: "found";
+  items: EanSuggestion[];
+}
+
+export interface LookupIdle {
+  status: "idle";
+}
+
+export interface LookupNotGlobal {
+  status: "not_global";
+  nota: string;
 }
 
 export interface LowStockItem {
@@ -396,6 +436,18 @@ export interface ReceivablesSummary {
   total_debt: number;
   debtor_count: number;
   top: CustomerWithBalance[];
+}
+
+export interface RestoreResult {
+  restored: number;
+  from_terminal: string | null;
+  last_sync_at: string | null;
+}
+
+export interface RetailerRef {
+  nombre: string;
+  key: string | null;
+  logo: string | null;
 }
 
 export interface Sale {
@@ -570,6 +622,8 @@ export interface Commands {
   delete_category: { args: { id: number }; result: null };
   delete_supplier: { args: { id: number }; result: null };
   export_reports: { args: { input: Input<ExportInput> }; result: ExportResult };
+  fetch_retailer_logo: { args: { url: string }; result: string };
+  fetch_suggestion_image: { args: { url: string }; result: string };
   find_product_by_barcode: { args: { barcode: string }; result: ProductSearchItem | null };
   get_customer: { args: { id: number }; result: Customer | null };
   get_customer_account: { args: { customerId: number }; result: CustomerAccount };
@@ -603,6 +657,7 @@ export interface Commands {
   list_sales: { args: { page: number; perPage: number; dateFrom?: string | null; dateTo?: string | null; statusFilter?: string | null; search?: string | null }; result: SalePage };
   list_suppliers: { args: { includeInactive?: boolean | null }; result: SupplierListItem[] };
   list_users: { args: { includeInactive?: boolean | null }; result: AppUser[] };
+  lookup_ean: { args: { code: string; limit?: number | null }; result: LookupEanResult };
   open_cash_drawer: { args: {}; result: null };
   open_cash_session: { args: { input: Input<OpenSessionInput> }; result: CashRegisterSession };
   open_export: { args: { path: string; reveal: boolean }; result: null };
@@ -619,6 +674,7 @@ export interface Commands {
   render_sample_ticket: { args: { header?: string | null; footer?: string | null; width: number }; result: string };
   render_ticket_preview: { args: { saleId: number }; result: string };
   require_permission: { args: { pin: string; permission: string }; result: AppUser };
+  restore_catalog: { args: {}; result: RestoreResult };
   save_product_image: { args: { productId: number; url: string }; result: null };
   save_store: { args: { store: Input<Store> }; result: Store };
   search_products: { args: { query: string; limit?: number | null }; result: ProductSearchItem[] };
@@ -658,6 +714,8 @@ export const COMMAND_NAMES = [
   "delete_category",
   "delete_supplier",
   "export_reports",
+  "fetch_retailer_logo",
+  "fetch_suggestion_image",
   "find_product_by_barcode",
   "get_customer",
   "get_customer_account",
@@ -691,6 +749,7 @@ export const COMMAND_NAMES = [
   "list_sales",
   "list_suppliers",
   "list_users",
+  "lookup_ean",
   "open_cash_drawer",
   "open_cash_session",
   "open_export",
@@ -707,6 +766,7 @@ export const COMMAND_NAMES = [
   "render_sample_ticket",
   "render_ticket_preview",
   "require_permission",
+  "restore_catalog",
   "save_product_image",
   "save_store",
   "search_products",

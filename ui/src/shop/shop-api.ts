@@ -1,6 +1,6 @@
 import { invoke } from "../shared/invoke";
-import type { RestoreResult } from "../shared/pending-commands";
 import type { Store } from "../shared/wire.gen";
+import type { RestoreResult } from "../sync/public";
 
 export type { Store };
 
@@ -15,7 +15,7 @@ export const NAME_REQUIRED = "El nombre de la tienda es obligatorio";
 export const getStore = () => invoke("get_store");
 export const saveStore = (store: StoreForm) => invoke("save_store", { store });
 export const updateStore = (store: Store) => invoke("update_store", { store });
-export const restoreCatalog = () => invoke("restore_catalog");
+export { restoreCatalog } from "../sync/public";
 
 export function restoredMessage(result: RestoreResult): string {
   const count = result.restored;

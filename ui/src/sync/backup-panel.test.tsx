@@ -8,7 +8,7 @@ import type { SyncResult, SyncState } from "../shared/wire.gen";
 import { backend } from "../test/fake-backend";
 import { BackupPanel } from "./backup-panel";
 import { pendingDetail, pendingLabel, restoreToast, syncTime } from "./backup-texts";
-import { RESTORE_NOT_YET, RestoreCatalogButton } from "./restore-catalog-button";
+import { RestoreCatalogButton } from "./restore-catalog-button";
 
 // Radix's switch measures itself; jsdom has no ResizeObserver.
 globalThis.ResizeObserver ??= class {
@@ -273,16 +273,15 @@ describe("the switches", () => {
 });
 
 describe("Restaurar catálogo", () => {
-  it("is there, disabled, with the reason in its tooltip", async () => {
+  it("is in the tab, ready", async () => {
     await mounted();
-    expect(screen.getByRole("button", { name: "Restaurar catálogo" })).toBeDisabled();
-    expect(screen.getByTestId("restore-catalog")).toHaveAttribute("title", RESTORE_NOT_YET);
+    expect(screen.getByRole("button", { name: "Restaurar catálogo" })).toBeEnabled();
   });
 
   function mountRestore(onDone = () => undefined) {
     render(
       <ConfirmProvider>
-        <RestoreCatalogButton available onDone={onDone} />
+        <RestoreCatalogButton onDone={onDone} />
         <Toaster />
       </ConfirmProvider>,
     );

@@ -105,8 +105,7 @@ export function BackupPanel() {
         <Button onClick={() => void backUpNow()} disabled={syncing} data-testid="sync-now">
           <CloudUpload /> {syncing ? "Respaldando..." : "Respaldar ahora"}
         </Button>
-        {/* Disabled until restore_catalog exists (the server exchange's second part). */}
-        <RestoreCatalogButton available={false} onDone={() => void reload()} />
+        <RestoreCatalogButton onDone={() => void reload()} />
       </div>
 
       <Separator />

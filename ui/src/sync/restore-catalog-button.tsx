@@ -1,24 +1,15 @@
 // "Restaurar catálogo" of the backup tab: after a confirmation, brings the
 // backed-up catalogue back and adds what is missing here.
-//
-// The back end's restore_catalog does not exist yet (it comes with the
-// second part of the server exchange), so the tab shows this button disabled
-// (`available` false). The day the command lands, the tab passes true and
-// the command leaves shared/pending-commands.ts; nothing else changes.
 import * as React from "react";
 import { useConfirm } from "../shared/confirm";
 import { Button } from "../shared/kit/button";
 import { restoreToast } from "./backup-texts";
-import { restoreCatalog } from "./sync-api";
+import { restoreCatalog } from "./catalog-restore";
 import { toastDone, toastError } from "./sync-toasts";
 
-export const RESTORE_NOT_YET = "Traer el catálogo del respaldo llega en una próxima versión.";
-
 export function RestoreCatalogButton({
-  available,
   onDone,
 }: {
-  available: boolean;
   // Reads the sync state again after a restore.
   onDone: () => void;
 }) {
@@ -48,12 +39,9 @@ export function RestoreCatalogButton({
     }
   }
 
-  // A disabled button takes no pointer, so the reason sits on its wrapper.
   return (
-    <span title={available ? undefined : RESTORE_NOT_YET} data-testid="restore-catalog">
-      <Button variant="outline" disabled={!available || restoring} onClick={() => void restore()}>
-        {restoring ? "Restaurando..." : "Restaurar catálogo"}
-      </Button>
-    </span>
+    <Button variant="outline" disabled={restoring} onClick={() => void restore()}>
+      {restoring ? "Restaurando..." : "Restaurar catálogo"}
+    </Button>
   );
 }

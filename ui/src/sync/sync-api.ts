@@ -1,8 +1,8 @@
 // The server exchange's calls from the interface: the health check of the
-// header's pill, the backup tab's state, an upload on demand and the
-// catalogue restore.
+// header's pill, the backup tab's state and an upload on demand (the
+// catalogue restore is catalog-restore.ts).
 import { invoke } from "../shared/invoke";
-import type { RestoreResult } from "../shared/pending-commands";
+import type { RestoreResult } from "./catalog-restore";
 import type { ServerStatus, SyncResult, SyncState } from "../shared/wire.gen";
 
 export type { RestoreResult, ServerStatus, SyncResult, SyncState };
@@ -10,4 +10,3 @@ export type { RestoreResult, ServerStatus, SyncResult, SyncState };
 export const checkServerStatus = () => invoke("server_status");
 export const getSyncState = () => invoke("get_sync_state");
 export const syncNow = () => invoke("sync_now");
-export const restoreCatalog = () => invoke("restore_catalog");
