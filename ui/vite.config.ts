@@ -17,6 +17,10 @@ export default defineConfig({
     reportCompressedSize: false,
     target: "safari16",
     rollupOptions: { output: { inlineDynamicImports: true } },
+    // Vite's size warning is about downloads; this one script comes from
+    // memory (about 200 KB brotli-compressed inside the program), and its
+    // start is measured by the window benchmark instead.
+    chunkSizeWarningLimit: 1024,
   },
   test: {
     environment: "jsdom",

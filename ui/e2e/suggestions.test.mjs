@@ -11,6 +11,7 @@ import { join } from "node:path";
 import { call, dismissOpenCash, shot, useProgram } from "./program.mjs";
 import { HttpsTestServer } from "./https-test-server.mjs";
 import { pngPicture } from "./png-picture.mjs";
+import { PROGRAM_VERSION } from "./version.mjs";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 const ENTER = "\uE007";
@@ -285,7 +286,7 @@ test("an unknown code at the counter gets the server's suggestions, and key 1 ma
   assert.equal(lookups.length, 3);
   assert.equal(lookups[0].query.toString(), `ean=${CODE}&limit=12`);
   assert.equal(lookups[0].header("authorization"), `Bearer ${TOKEN}`);
-  assert.equal(lookups[0].header("x-app-version"), "1.1.0");
+  assert.equal(lookups[0].header("x-app-version"), PROGRAM_VERSION);
   const pictures = server.requestsTo("/img/marias.png");
   assert.equal(pictures.length, 2); // shown, then stored
   for (const r of [...pictures, ...server.requestsTo("/logos/soriana.png")]) {

@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { freePort } from "./webdriver.mjs";
 import { dismissOpenCash, shot, useProgram } from "./program.mjs";
+import { PROGRAM_VERSION } from "./version.mjs";
 
 const { freshFolder, withProgram } = useProgram();
 
@@ -64,7 +65,7 @@ test("saving the setup shows the main layout with the shop's name", async () => 
     );
     await s.waitFor(
       "the version",
-      async () => (await s.text("[data-testid=app-version]")) === "v1.1.0",
+      async () => (await s.text("[data-testid=app-version]")) === `v${PROGRAM_VERSION}`,
     );
     const store = await s.execute(
       "return window.webkit.messageHandlers.kesto.postMessage({cmd: 'get_store', args: {}});",
