@@ -375,10 +375,13 @@ TEST_F(SyncRun, EachReplyEndsThePassItsOwnWay) {
       {"garbage", garbage, false, retry + "(sin conexión)"},
       {"slower than the time-out", slow, false, retry + "(sin conexión)"},
   };
-  SyncOptions options;
-  options.timeout = std::chrono::milliseconds(1000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The slow reply is held 3 s against a 1 s limit; every other reply
+    // gets a limit no loaded machine reaches (10 MiB of reply included).
+    SyncOptions options;
+    options.timeout = c.reply.delay.count() > 0 ? std::chrono::milliseconds(1000)
+                                                : std::chrono::milliseconds(30000);
     {
       Db d = db();
       d.exec("DELETE FROM app_setting WHERE key LIKE 'sync.%'");
