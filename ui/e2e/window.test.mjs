@@ -204,8 +204,12 @@ test("the setup's catalogue restore shows the failure and still enters the progr
       "the restore result",
       async () => (await s.text("[data-slot=card-title]")) === "No se pudo restaurar",
     );
-    // The restore arrives with the server exchange; until then its call fails by name.
-    assert.equal(await s.text("[data-testid=restore-error]"), "Command restore_catalog not found");
+    // The restore arrives with the server exchange; until then its call fails,
+    // worded for a person rather than as the table's "Command … not found".
+    assert.equal(
+      await s.text("[data-testid=restore-error]"),
+      "Esta función no está disponible en esta versión",
+    );
     await shot(s, "04-restore-failed");
     await s.click(await s.find("[data-slot=card-content] button"));
     await s.waitFor(
