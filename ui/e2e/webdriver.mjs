@@ -200,6 +200,12 @@ export class Session {
     });
   }
 
+  // Asks for a window of this size; the program may keep it larger (its
+  // smallest size). Answers the size it got.
+  windowRect(width, height) {
+    return request("POST", `${this.url}/window/rect`, { width, height });
+  }
+
   // Polls until `probe` gives a truthy value; bounded, so a broken screen
   // fails the test instead of hanging it.
   async waitFor(what, probe) {
