@@ -76,8 +76,13 @@ export function call(dir, command, args = {}) {
   return JSON.parse(out.toString());
 }
 
+// A picture of the window for a person to look at, when asked for. One that
+// does not come in time is noted and skipped: the suite never waits on it.
 export async function shot(session, name) {
-  if (SHOTS) await session.screenshot(join(SHOTS, `${name}.png`));
+  if (!SHOTS) return;
+  if (!(await session.screenshot(join(SHOTS, `${name}.png`)))) {
+    console.error(`screenshot ${name} skipped: WebKitWebDriver did not answer in time`);
+  }
 }
 
 // Without an open register the opening dialog shows by itself; a test that
