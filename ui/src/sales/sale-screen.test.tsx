@@ -185,6 +185,15 @@ describe("the next customer scanned while the finished sale shows", () => {
     expect(backend.argsOf("create_sale")).toHaveLength(1);
   });
 
+  it("a scan after the focus left the dialog (its print button went disabled) starts the new cart too", async () => {
+    const user = await sellOne();
+    act(() => (document.activeElement as HTMLElement).blur());
+    await user.keyboard("751{Enter}");
+    await waitFor(() => expect(screen.queryByText("Venta completada")).toBeNull());
+    await waitFor(() => expect(cartStore.items.map((i) => i.item_name)).toEqual(["Pan de caja"]));
+    expect(backend.argsOf("find_product_by_barcode").map((a) => a.barcode)).toEqual(["751"]);
+  });
+
   it("Escape still just closes it, and a chord is left to the dialog", async () => {
     const user = await sellOne();
     await user.keyboard("{Control>}p{/Control}");

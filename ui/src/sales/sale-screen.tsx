@@ -28,6 +28,10 @@ function goesToField(target: EventTarget | null): boolean {
   return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || target.isContentEditable;
 }
 
+function landsNowhere(target: EventTarget | null): boolean {
+  return target === document.body || target === document.documentElement;
+}
+
 function anyDialogOpen(): boolean {
   return document.querySelector("[role=dialog], [role=alertdialog]") !== null;
 }
@@ -67,6 +71,16 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
     function onKey(e: KeyboardEvent) {
       // Already taken (the finished-sale dialog hands its keys over itself).
       if (e.defaultPrevented) return;
+      // A key that reaches no element at all while it shows (the focused
+      // "Imprimir ticket" went disabled while printing, and the focus with
+      // it) is the next customer's scan just the same.
+      if (finished !== null && typesCharacter(e) && landsNowhere(e.target)) {
+        e.preventDefault();
+        flushSync(() => setFinished(null));
+        search.current?.focus();
+        search.current?.append(e.key);
+        return;
+      }
       // Dialogs of the frame (the cash dialogs, an authorisation) count too:
       // a key meant for them must not open a sale dialog over them.
       if (dialogOpen || anyDialogOpen()) return;
@@ -93,7 +107,7 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
     }
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [dialogOpen, openPayment]);
+  }, [dialogOpen, finished, openPayment]);
 
   React.useEffect(() => {
     if (dialogOpen || !sessionLoaded) return;
