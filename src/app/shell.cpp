@@ -104,6 +104,12 @@ int run(int argc, char** argv) {
         .title = kProductName,
         .width = 1024,
         .height = 768,
+        // The smallest window every screen still works in: a 1024 x 768
+        // screen, the smallest a shop's computer has, less a side dock
+        // (960 wide) or a panel at the top and the bottom and the title bar
+        // (600 high). The header keeps one line there and dialogs scroll.
+        .min_width = 960,
+        .min_height = 600,
         .app_id = kAppIdentifier,
         .storage_dir = app.data_dir / "webview",
         .developer_tools = options->inspector,

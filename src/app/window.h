@@ -20,6 +20,9 @@ struct WindowConfig {
   std::string title;
   int width = 0;
   int height = 0;
+  // The smallest the window may be made; 0 leaves it to the platform.
+  int min_width = 0;
+  int min_height = 0;
   std::string app_id;                 // desktop identity: icon name, window class
   std::filesystem::path storage_dir;  // web storage (the cart) and caches live here
   bool developer_tools = false;       // web inspector

@@ -154,6 +154,16 @@ GtkWebWindow::GtkWebWindow(const WindowConfig& config) : config_(config) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), config_.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window_), config_.width, config_.height);
+  // The page is laid out for this size and no smaller: below it controls
+  // would end up outside the window. The hint holds for the user's
+  // resizing and for the program's own (a WebDriver "set window rect"
+  // included), with or without a window manager.
+  if (config_.min_width > 0 && config_.min_height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = config_.min_width;
+    hints.min_height = config_.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
   set_icon();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

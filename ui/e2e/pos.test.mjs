@@ -236,13 +236,19 @@ test("a cashier's day at the point of sale", async () => {
       (await textOf(s, "[data-testid=print-message]")).startsWith("No se pudo imprimir: "),
     );
     await shot(s, "pos-04-finished");
-    await s.click(await button(s, "Nueva venta"));
-    await dialogGone(s, "sale-complete");
-    assert.equal(await cartLines(s), 0);
 
-    // A card sale with its reference.
-    await scan(s, pan.barcode);
+    // A card sale with its reference. Its first scan comes while "Venta
+    // completada" still shows, the focus in it: the dialog closes and the
+    // product starts the new cart.
+    await press(s, [...pan.barcode, KEY.enter]);
+    await dialogGone(s, "sale-complete");
     await s.waitFor("the card sale's line", async () => (await cartLines(s)) === 1);
+    assert.equal(
+      await s.execute("return document.querySelectorAll(arguments[0]).length;", [
+        `[data-testid=cart] [data-line^="prod-${pan.id}-"]`,
+      ]),
+      1,
+    );
     await press(s, [KEY.f4]);
     await dialogOpen(s, "payment-dialog");
     await s.click(await s.find("[data-method=card]"));

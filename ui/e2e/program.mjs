@@ -76,24 +76,12 @@ export function call(dir, command, args = {}) {
   return JSON.parse(out.toString());
 }
 
-// WebKit takes a screenshot once the page has drawn its next frame, and a
-// page where nothing moves (no caret, no clock) never draws one: the request
-// would hang. A dot in the corner, one pixel and nearly transparent, changes
-// until the picture is taken.
+// A picture of the window for a person to look at, when asked for. One that
+// does not come in time is noted and skipped: the suite never waits on it.
 export async function shot(session, name) {
   if (!SHOTS) return;
-  await session.execute(
-    "const dot = document.createElement('div'); dot.id = '__kesto-shot';" +
-      "dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';" +
-      "document.body.appendChild(dot); let n = 0;" +
-      "window.__kestoShot = setInterval(() => { n ^= 1; dot.style.background = n ? 'rgba(0,0,0,0.01)' : 'rgba(0,0,0,0.02)'; }, 30);",
-  );
-  try {
-    await session.screenshot(join(SHOTS, `${name}.png`));
-  } finally {
-    await session.execute(
-      "clearInterval(window.__kestoShot); document.getElementById('__kesto-shot')?.remove();",
-    );
+  if (!(await session.screenshot(join(SHOTS, `${name}.png`)))) {
+    console.error(`screenshot ${name} skipped: WebKitWebDriver did not answer in time`);
   }
 }
 

@@ -253,3 +253,132 @@ test("after twenty wrong PINs the lock screen tells to wait", async () => {
     );
   });
 });
+
+// Every text of the header on one line and inside the window, every control
+// within reach; the cut names keep their whole text in the tooltip.
+const HEADER_LAYOUT = `
+  const header = document.querySelector("header");
+  const width = document.documentElement.clientWidth;
+  // Two lines: one piece of the text lies wholly below another.
+  const wraps = (e) => {
+    const range = document.createRange();
+    range.selectNodeContents(e);
+    const rects = [...range.getClientRects()].filter((r) => r.width > 0);
+    return rects.some((a) => rects.some((b) => b.top >= a.bottom - 1));
+  };
+  const texts = [...header.querySelectorAll("*")].filter((e) =>
+    [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim() !== ""),
+  );
+  const cut = (id) => {
+    const e = document.querySelector("[data-testid=" + id + "]");
+    return { cut: e.scrollWidth > e.clientWidth, title: e.title };
+  };
+  return {
+    width,
+    wrapped: texts.filter(wraps).map((e) => e.textContent),
+    outside: [...header.querySelectorAll("button, [data-testid=header-clock]")]
+      .filter((e) => { const r = e.getBoundingClientRect(); return r.width > 0 && (r.left < 0 || r.right > width); })
+      .map((e) => e.textContent || e.title),
+    store: cut("store-name"),
+    cash: cut("cash-label"),
+    user: cut("user-name"),
+  };
+`;
+
+const PERMISSIONS = [
+  "is_active",
+  "can_cancel_sale",
+  "can_cash_movement",
+  "can_close_register",
+  "can_edit_products",
+  "can_manage_purchases",
+  "can_view_reports",
+  "can_give_credit",
+  "can_discount",
+];
+
+// Asks for a window size; the program keeps it no smaller than 960 x 600.
+async function resize(s, width, height) {
+  await s.windowRect(width, height);
+  const size = [Math.max(width, 960), Math.max(height, 600)];
+  await s.waitFor(
+    `a window of ${size.join(" x ")}`,
+    async () =>
+      JSON.stringify(await s.execute("return [window.innerWidth, window.innerHeight];")) ===
+      JSON.stringify(size),
+  );
+}
+
+test("signed in with the longest names, the header keeps one line at 1024 px and at the smallest window", async () => {
+  const dir = freshFolder();
+  // The forms set no length; these are longer than any header has room for.
+  const storeName = "Abarrotes, Cremería y Papelería La Guadalupana de Don Maximiliano Hernández";
+  const userName = "María Guadalupe Fernández de la Concepción Rodríguez";
+  call(dir, "save_store", { store: { name: storeName, address: "", phone: "", owner_name: "" } });
+  call(dir, "create_user", {
+    user: {
+      name: userName,
+      role: "owner",
+      pin: "2468",
+      ...Object.fromEntries(PERMISSIONS.map((p) => [p, true])),
+    },
+  });
+  // More users, so that their list on the lock screen takes several lines.
+  for (const [name, pin] of [
+    ["Rosa Elena Martínez Villaseñor", "1357"],
+    ["José Luis", "3579"],
+    ["Ana", "5791"],
+    ["Carmen Ortega", "7913"],
+  ])
+    call(dir, "create_user", {
+      user: {
+        ...Object.fromEntries(PERMISSIONS.map((p) => [p, true])),
+        name,
+        pin,
+        role: "cashier",
+      },
+    });
+  const settings = call(dir, "get_settings");
+  call(dir, "update_settings", { settings: { ...settings, security_enabled: true } });
+  call(dir, "open_cash_session", { input: { opening_amount: 500, cashier_name: userName } });
+
+  await withProgram(dir, async (s) => {
+    await s.waitForSelector("[data-testid=lock-screen]");
+    // The lock screen fits whole at 1024 x 768 and at the smallest window.
+    for (const [width, height, name] of [
+      [1024, 768, "users-05-lock-1024"],
+      [800, 480, "users-05-lock-smallest"],
+    ]) {
+      await resize(s, width, height);
+      await shot(s, name);
+      const lock = await s.execute(
+        "const e = document.querySelector('[data-testid=lock-screen]'); return [e.scrollHeight, e.clientHeight];",
+      );
+      assert.ok(lock[0] <= lock[1], `the lock screen overflows at ${width} x ${height}: ${lock}`);
+    }
+    await press(s, "2468");
+    await s.waitFor(
+      "the signed-in owner",
+      async () => (await s.text("[data-testid=user-name]")) === userName,
+    );
+    await s.waitForSelector("[data-testid=cash-label]");
+
+    // 1024 x 768, then a smaller size than the program allows.
+    for (const [width, height, name] of [
+      [1024, 768, "users-06-header-1024"],
+      [800, 480, "users-07-header-smallest"],
+    ]) {
+      await resize(s, width, height);
+      await shot(s, name);
+      const layout = await s.execute(HEADER_LAYOUT);
+      assert.deepEqual(layout.wrapped, [], `wrapped at ${layout.width} px`);
+      assert.deepEqual(layout.outside, [], `outside the window at ${layout.width} px`);
+      assert.deepEqual(layout.store, {
+        cut: true,
+        title: `${storeName}\nEditar datos de la tienda`,
+      });
+      assert.deepEqual(layout.cash, { cut: true, title: `Caja abierta · ${userName}` });
+      assert.deepEqual(layout.user, { cut: true, title: userName });
+    }
+  });
+});

@@ -8,6 +8,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 export const WAIT_MS = 20_000;
+// How long a screenshot may take before it is given up, and how long before
+// the page is made to paint for it.
+export const SCREENSHOT_MS = 5_000;
+const SCREENSHOT_NUDGE_MS = 500;
 
 export function freePort() {
   return new Promise((resolve, reject) => {
@@ -120,11 +124,14 @@ export function removeDir(dir) {
   rmSync(dir, { recursive: true, force: true });
 }
 
-async function request(method, url, body) {
+// `timeoutMs`: give up on an answer after that long (the fetch is aborted
+// and the promise rejects with a TimeoutError); none by default.
+async function request(method, url, body, { timeoutMs } = {}) {
   const res = await fetch(url, {
     method,
     headers: body === undefined ? {} : { "Content-Type": "application/json" },
     body: body === undefined ? undefined : JSON.stringify(body),
+    signal: timeoutMs === undefined ? undefined : AbortSignal.timeout(timeoutMs),
   });
   const json = await res.json().catch(() => ({}));
   if (!res.ok) {
@@ -200,6 +207,12 @@ export class Session {
     });
   }
 
+  // Asks for a window of this size; the program may keep it larger (its
+  // smallest size). Answers the size it got.
+  windowRect(width, height) {
+    return request("POST", `${this.url}/window/rect`, { width, height });
+  }
+
   // Polls until `probe` gives a truthy value; bounded, so a broken screen
   // fails the test instead of hanging it.
   async waitFor(what, probe) {
@@ -223,8 +236,35 @@ export class Session {
     );
   }
 
-  async screenshot(file) {
-    const data = await request("GET", `${this.url}/screenshot`);
-    writeFileSync(file, Buffer.from(data, "base64"));
+  // WebKit answers a screenshot at the page's next paint, and a page with
+  // nothing to redraw (a lock screen at rest, a form after a refused submit)
+  // may not paint for minutes. So a screenshot that has not come after a
+  // moment gets a paint by a change no eye sees, and one that still has not
+  // come within `timeoutMs` is given up: it answers false, and the test goes
+  // on without that picture. Screenshots are for a person to look at; no test
+  // depends on them.
+  async screenshot(file, { timeoutMs = SCREENSHOT_MS } = {}) {
+    let done = false;
+    const nudge = setTimeout(() => {
+      if (done) return;
+      this.execute(
+        "document.documentElement.style.opacity = document.documentElement.style.opacity ? '' : '0.999';",
+      ).catch(() => undefined);
+    }, SCREENSHOT_NUDGE_MS);
+    try {
+      const data = await request("GET", `${this.url}/screenshot`, undefined, { timeoutMs });
+      writeFileSync(file, Buffer.from(data, "base64"));
+      return true;
+    } catch (error) {
+      if (error?.name !== "TimeoutError") throw error;
+      return false;
+    } finally {
+      done = true;
+      clearTimeout(nudge);
+      // Whatever the nudge changed is put back.
+      await this.execute("document.documentElement.style.removeProperty('opacity');").catch(
+        () => undefined,
+      );
+    }
   }
 }

@@ -43,6 +43,8 @@ test("first start shows the shop setup, and a blank name is refused", async () =
       "the validation message",
       async () => (await s.text("[role=alert]")) === "El nombre de la tienda es obligatorio",
     );
+    // A form at rest after a refused submit: the picture of it must not stall.
+    await shot(s, "01b-setup-refused");
     // Nothing was saved: the back end still has no shop.
     const store = await s.execute(
       "return window.webkit.messageHandlers.kesto.postMessage({cmd: 'get_store', args: {}});",

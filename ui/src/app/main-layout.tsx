@@ -118,17 +118,23 @@ export function MainLayout({
             <img src={LOGO_URL} alt="Kesto POS" className="size-10 shrink-0 rounded-xl" />
             <div className="min-w-0">
               <div className="truncate text-[17px] font-semibold leading-tight">{PRODUCT_NAME}</div>
+              {/* Below 1280 px the web address gives its room to the shop's name,
+                  which never shrinks to nothing. */}
               <div className="flex min-w-0 items-center gap-1 text-xs">
-                <span className="whitespace-nowrap text-primary">{PRODUCT_WEB}</span>
+                <span
+                  className={cn("whitespace-nowrap text-primary", storeName && "hidden xl:inline")}
+                >
+                  {PRODUCT_WEB}
+                </span>
                 {storeName && (
                   <>
-                    <span className="text-muted-foreground">·</span>
+                    <span className="hidden text-muted-foreground xl:inline">·</span>
                     <button
                       type="button"
                       data-testid="store-name"
-                      title="Editar datos de la tienda"
+                      title={`${storeName}\nEditar datos de la tienda`}
                       onClick={() => setStoreDialogOpen(true)}
-                      className="max-w-[220px] truncate font-medium text-foreground hover:underline"
+                      className="min-w-12 max-w-[220px] truncate font-medium text-foreground hover:underline"
                     >
                       {storeName}
                     </button>
@@ -138,8 +144,8 @@ export function MainLayout({
             </div>
           </div>
           {/* The shop's side gives way first: the clock, the register and the
-              user keep their room at 1024 px. */}
-          <div className="flex h-10 shrink-0 items-center gap-4">
+              user keep their room down to the window's smallest width. */}
+          <div className="flex h-10 shrink-0 items-center gap-3" data-testid="header-right">
             <ServerStatusIndicator />
             <Separator orientation="vertical" className="h-8!" />
             <HeaderClock />
@@ -148,7 +154,13 @@ export function MainLayout({
             <UserArea />
           </div>
         </div>
-        <nav className="flex items-center gap-1 px-4 pb-2" aria-label="Secciones">
+        {/* One line down to the window's smallest width: the buttons narrow
+            below 1024 px, and a row that still does not fit (larger system
+            fonts) scrolls rather than wraps. */}
+        <nav
+          className="flex items-center gap-0.5 overflow-x-auto px-4 pb-2 whitespace-nowrap lg:gap-1"
+          aria-label="Secciones"
+        >
           {NAV_ITEMS.map((item, index) => {
             const active = item.key === view;
             return (
@@ -159,7 +171,7 @@ export function MainLayout({
                 aria-current={active ? "page" : undefined}
                 onClick={() => void navigate(item.key)}
                 className={cn(
-                  "flex items-baseline gap-1.5 rounded-md px-3 py-1.5 text-sm font-medium transition-colors",
+                  "flex shrink-0 items-baseline gap-1.5 rounded-md px-2 py-1.5 text-sm font-medium transition-colors lg:px-3",
                   active
                     ? "bg-primary/10 text-primary"
                     : "text-muted-foreground hover:bg-accent hover:text-foreground",
@@ -170,7 +182,7 @@ export function MainLayout({
               </button>
             );
           })}
-          <span className="ml-auto text-xs text-muted-foreground" data-testid="app-version">
+          <span className="ml-auto pl-2 text-xs text-muted-foreground" data-testid="app-version">
             {version && `v${version}`}
           </span>
         </nav>

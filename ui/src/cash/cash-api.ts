@@ -1,5 +1,5 @@
 // The cash register's calls to the back end, with the records they carry.
-import { invoke } from "../shared/invoke";
+import { invoke, isUnavailable } from "../shared/invoke";
 import type {
   CashMovement,
   CashRegisterSession,
@@ -32,7 +32,7 @@ export async function getOpenSession(): Promise<OpenSessionRead> {
       available: true,
     };
   } catch (error) {
-    return { session: null, available: error !== "Command get_open_session not found" };
+    return { session: null, available: !isUnavailable(error) };
   }
 }
 

@@ -5,6 +5,12 @@ import { Button } from "../shared/kit/button";
 import { CashMovementDialog, CloseCashDialog, OpenCashDialog } from "./cash-dialogs";
 import type { CashRegister } from "./cash-register";
 
+// Below 1024 px (down to the window's smallest width) the register's
+// buttons show their icon alone, their label in the tooltip.
+function Label({ children }: { children: string }) {
+  return <span className="hidden lg:inline">{children}</span>;
+}
+
 export function CashState({ register }: { register: CashRegister }) {
   const { session } = register;
   if (session) {
@@ -12,34 +18,50 @@ export function CashState({ register }: { register: CashRegister }) {
     // A long cashier's name is cut, whole in the tooltip: the header is one line.
     return (
       <div className="flex items-center gap-2" data-testid="cash-state">
-        <span className="max-w-[150px] truncate text-sm font-medium text-emerald-600" title={label}>
+        <span
+          className="max-w-[130px] truncate text-sm font-medium text-emerald-600"
+          title={label}
+          data-testid="cash-label"
+        >
           {label}
         </span>
         <Button
           size="xs"
           variant="outline"
           className="text-emerald-700"
+          title="Entrada"
+          aria-label="Entrada"
           onClick={() => void register.startMovement("entry")}
         >
-          <Plus /> Entrada
+          <Plus /> <Label>Entrada</Label>
         </Button>
         <Button
           size="xs"
           variant="outline"
           className="text-red-600"
+          title="Retiro"
+          aria-label="Retiro"
           onClick={() => void register.startMovement("withdrawal")}
         >
-          <Minus /> Retiro
+          <Minus /> <Label>Retiro</Label>
         </Button>
-        <Button size="xs" variant="outline" onClick={() => void register.startClose()}>
-          <Receipt /> Corte
+        <Button
+          size="xs"
+          variant="outline"
+          title="Corte"
+          aria-label="Corte"
+          onClick={() => void register.startClose()}
+        >
+          <Receipt /> <Label>Corte</Label>
         </Button>
       </div>
     );
   }
   return (
     <div className="flex items-center gap-2" data-testid="cash-state">
-      <span className="text-sm font-medium text-amber-600">{register.read ? "Sin caja" : ""}</span>
+      <span className="whitespace-nowrap text-sm font-medium text-amber-600">
+        {register.read ? "Sin caja" : ""}
+      </span>
       <Button
         size="xs"
         variant="outline"

@@ -174,13 +174,11 @@ describe("quick product suggestions", () => {
 
   it("a failed lookup is shown with its text", async () => {
     backend.on("lookup_ean", () => {
-      throw "Command lookup_ean not found";
+      throw "database is locked";
     });
     mount("7501055300075");
     expect(
-      await screen.findByText(
-        "Command lookup_ean not found. Puedes capturarlo a mano sin problema.",
-      ),
+      await screen.findByText("database is locked. Puedes capturarlo a mano sin problema."),
     ).toBeInTheDocument();
   });
 

@@ -159,6 +159,55 @@ describe("cart operations", () => {
   });
 });
 
+describe("the line last added or changed", () => {
+  type Store = ReturnType<typeof createCartStore>;
+  // Three lines: products 1 and 2, then a generic one.
+  function three(): Store {
+    const s = createCartStore(empty);
+    s.add(product(1, 10));
+    s.add(product(2, 20));
+    s.addItem({ ...line(1, 5), id: undefined, product_id: null, is_generic: true });
+    return s;
+  }
+  const idOf = (s: Store, index: number) => s.items[index]!.id;
+
+  // `last`: the position, before the change, of the line marked after it.
+  it.each([
+    { what: "a new line", run: () => undefined, last: 2 },
+    { what: "the same product scanned again", run: (s: Store) => s.add(product(1, 10)), last: 0 },
+    {
+      what: "a quantity changed",
+      run: (s: Store) => s.setQuantity(idOf(s, 1), 4),
+      last: 1,
+    },
+    {
+      what: "a discount changed",
+      run: (s: Store) => s.setDiscount(idOf(s, 0), 1),
+      last: 0,
+    },
+    {
+      what: "another line removed",
+      run: (s: Store) => s.remove(idOf(s, 0)),
+      last: 2,
+    },
+    { what: "that line removed", run: (s: Store) => s.remove(idOf(s, 2)), last: null },
+    { what: "an unknown line changed", run: (s: Store) => s.setQuantity("nope", 2), last: 2 },
+    { what: "the cart emptied", run: (s: Store) => s.clear(), last: null },
+  ])("$what", ({ run, last }) => {
+    const s = three();
+    const expected = last === null ? null : s.items[last]!;
+    run(s);
+    expect(s.lastTouched).toBe(expected === null ? null : expected.id);
+  });
+
+  it("is nobody's in a restored cart: it is not stored", () => {
+    const s = three();
+    expect(JSON.parse(localStorage.getItem(CART_KEY)!)).not.toHaveProperty("lastTouched");
+    expect(createCartStore(restoreCart()).lastTouched).toBeNull();
+    expect(s.lastTouched).not.toBeNull();
+  });
+});
+
 describe("restoring the stored cart", () => {
   const now = 1_000_000_000_000;
   const minutes = (m: number) => m * 60 * 1000;

@@ -2,6 +2,10 @@
 // of the program through the view's local storage for 720 minutes after
 // its last change.
 //
+// The store also knows the line last added or changed (`lastTouched`), so
+// the cart can bring it into view and mark it; that mark is the screen's
+// only, never stored.
+//
 // Rules easy to break: every change replaces the list (views compare by
 // identity), and the amounts shown are formed as the back end forms them
 // when it stores the sale: each line rounded to cents first, then the
@@ -47,6 +51,9 @@ type Listener = () => void;
 
 export type CartStore = {
   readonly items: ReadonlyArray<CartItem>;
+  // The id of the line last added or changed; null when it was removed or
+  // the cart was emptied or restored.
+  readonly lastTouched: string | null;
   add(product: ProductSearchItem): void;
   addItem(line: Omit<CartItem, "id"> & { id?: string }): void;
   setQuantity(id: string, quantity: number): void;
@@ -113,6 +120,7 @@ export function createCartStore(
   clock: () => number = Date.now,
 ): CartStore {
   let items: ReadonlyArray<CartItem> = initial.items;
+  let lastTouched: string | null = null;
   let counter = initial.counter;
   const listeners = new Set<Listener>();
 
@@ -127,20 +135,27 @@ export function createCartStore(
     }
   }
 
-  function commit(next: ReadonlyArray<CartItem>) {
+  function commit(next: ReadonlyArray<CartItem>, touched: string | null) {
     items = next;
+    lastTouched = touched;
     persist();
     for (const l of [...listeners]) l();
   }
 
   function update(id: string, change: (line: CartItem) => CartItem) {
     if (!items.some((it) => it.id === id)) return;
-    commit(items.map((it) => (it.id === id ? change(it) : it)));
+    commit(
+      items.map((it) => (it.id === id ? change(it) : it)),
+      id,
+    );
   }
 
   return {
     get items() {
       return items;
+    },
+    get lastTouched() {
+      return lastTouched;
     },
     add(product) {
       const existing = items.find((it) => it.product_id === product.id && !it.is_generic);
@@ -153,23 +168,26 @@ export function createCartStore(
       }
       const id = `prod-${product.id}-${counter}`;
       counter += 1;
-      commit([
-        ...items,
-        {
-          id,
-          product_id: product.id,
-          item_name: product.name,
-          item_barcode: product.barcode,
-          item_unit: product.unit,
-          quantity: 1,
-          unit_price: product.sale_price,
-          unit_cost: product.cost_price,
-          discount: 0,
-          line_total: lineTotal(1, product.sale_price, 0),
-          is_generic: false,
-          is_bulk: product.is_bulk,
-        },
-      ]);
+      commit(
+        [
+          ...items,
+          {
+            id,
+            product_id: product.id,
+            item_name: product.name,
+            item_barcode: product.barcode,
+            item_unit: product.unit,
+            quantity: 1,
+            unit_price: product.sale_price,
+            unit_cost: product.cost_price,
+            discount: 0,
+            line_total: lineTotal(1, product.sale_price, 0),
+            is_generic: false,
+            is_bulk: product.is_bulk,
+          },
+        ],
+        id,
+      );
     },
     addItem(line) {
       let id = line.id;
@@ -177,7 +195,7 @@ export function createCartStore(
         id = `generic-${counter}`;
         counter += 1;
       }
-      commit([...items, { ...line, id }]);
+      commit([...items, { ...line, id }], id);
     },
     setQuantity(id, quantity) {
       update(id, (it) => ({
@@ -194,10 +212,13 @@ export function createCartStore(
     },
     remove(id) {
       if (!items.some((it) => it.id === id)) return;
-      commit(items.filter((it) => it.id !== id));
+      commit(
+        items.filter((it) => it.id !== id),
+        lastTouched === id ? null : lastTouched,
+      );
     },
     clear() {
-      commit([]);
+      commit([], null);
     },
     subscribe(listener) {
       listeners.add(listener);
@@ -210,4 +231,8 @@ export const cartStore: CartStore = createCartStore();
 
 export function useCart(): ReadonlyArray<CartItem> {
   return useSyncExternalStore(cartStore.subscribe, () => cartStore.items);
+}
+
+export function useLastTouched(): string | null {
+  return useSyncExternalStore(cartStore.subscribe, () => cartStore.lastTouched);
 }

@@ -6,17 +6,26 @@ import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
 import { useSettings } from "../shared/settings/settings-store";
 import { printSaleTicket, type CreateSaleResult } from "./sales-api";
+import { typesCharacter } from "./scanner-keys";
 
 // The finished sale: folio, total and change, with the ticket printed by
 // itself when the settings ask for it.
+//
+// The next customer is often scanned while it is still open. Such a key is
+// not this dialog's: it is handed to `onTypeAhead` (the screen closes the
+// dialog and puts the key in its search box), so neither the digits nor the
+// scanner's Enter are lost. A plain Enter or Space still presses the focused
+// button ("Nueva venta").
 export function SaleCompleteDialog({
   open,
   onClose,
   result,
+  onTypeAhead,
 }: {
   open: boolean;
   onClose: () => void;
   result: CreateSaleResult | null;
+  onTypeAhead?: (key: string) => void;
 }) {
   const settings = useSettings();
   const auto = settings.printer_enabled && settings.printer_auto_print;
@@ -57,7 +66,15 @@ export function SaleCompleteDialog({
 
   return (
     <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
-      <DialogContent className="sm:max-w-sm" data-testid="sale-complete">
+      <DialogContent
+        className="sm:max-w-sm"
+        data-testid="sale-complete"
+        onKeyDown={(e) => {
+          if (!onTypeAhead || !typesCharacter(e)) return;
+          e.preventDefault();
+          onTypeAhead(e.key);
+        }}
+      >
         <div className="flex flex-col items-center gap-2 text-center">
           <CheckCircle2 className="size-14 text-emerald-500" />
           <DialogTitle className="text-xl">Venta completada</DialogTitle>

@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { SaleScreen } from "./sale-screen";
@@ -128,5 +128,160 @@ describe("the sale screen", () => {
         [line, Number(amount), true],
       ]);
     }
+  });
+});
+
+const bread = { ...soda, id: 6, barcode: "751", name: "Pan de caja", sale_price: 42 };
+
+const finishedSale = {
+  id: 1,
+  folio: "V-20261217-0001",
+  subtotal: 5,
+  discount_total: 0,
+  total: 5,
+  change_given: 0,
+  created_at: "2026-12-17 10:00:00",
+};
+
+describe("the next customer scanned while the finished sale shows", () => {
+  beforeEach(() => {
+    backend
+      .on("create_sale", () => finishedSale)
+      .on(
+        "find_product_by_barcode",
+        ({ barcode }) => [soda, bread].find((p) => p.barcode === barcode) ?? null,
+      )
+      .on("search_products", () => []);
+  });
+
+  // Sells the one refresco in cash, paid exact: "Venta completada" shows,
+  // its "Nueva venta" holding the focus.
+  async function sellOne() {
+    const user = userEvent.setup();
+    act(() => cartStore.add(soda));
+    render(<SaleScreen sessionLoaded />);
+    fireEvent.keyDown(window, { key: "F4" });
+    await user.type(await screen.findByLabelText("Efectivo recibido"), "{Enter}");
+    expect(await screen.findByText("Venta completada")).toBeInTheDocument();
+    await waitFor(() => expect(screen.getByRole("button", { name: "Nueva venta" })).toHaveFocus());
+    expect(cartStore.items).toEqual([]);
+    return user;
+  }
+
+  it.each([
+    { what: "a scan with its Enter", keys: "751{Enter}", lines: ["Pan de caja"], looked: ["751"] },
+    { what: "a scan without Enter", keys: "751", lines: ["Pan de caja"], looked: ["751"] },
+    { what: "a plain Enter", keys: "{Enter}", lines: [], looked: [] },
+  ])("$what closes it and starts the new cart", async ({ keys, lines, looked }) => {
+    const user = await sellOne();
+    await user.keyboard(keys);
+    await waitFor(() => expect(screen.queryByText("Venta completada")).toBeNull());
+    await waitFor(() => expect(cartStore.items.map((i) => i.item_name)).toEqual(lines));
+    // The whole code was looked up, never a part of it.
+    expect(backend.argsOf("find_product_by_barcode").map((a) => a.barcode)).toEqual(looked);
+    expect(box()).toHaveFocus();
+    await waitFor(() => expect(box().value).toBe(""));
+    expect(cartStore.items.every((i) => i.quantity === 1)).toBe(true);
+    expect(backend.argsOf("create_sale")).toHaveLength(1);
+  });
+
+  it("a scan after the focus left the dialog (its print button went disabled) starts the new cart too", async () => {
+    const user = await sellOne();
+    act(() => (document.activeElement as HTMLElement).blur());
+    await user.keyboard("751{Enter}");
+    await waitFor(() => expect(screen.queryByText("Venta completada")).toBeNull());
+    await waitFor(() => expect(cartStore.items.map((i) => i.item_name)).toEqual(["Pan de caja"]));
+    expect(backend.argsOf("find_product_by_barcode").map((a) => a.barcode)).toEqual(["751"]);
+  });
+
+  it("Escape still just closes it, and a chord is left to the dialog", async () => {
+    const user = await sellOne();
+    await user.keyboard("{Control>}p{/Control}");
+    expect(screen.getByText("Venta completada")).toBeInTheDocument();
+    await user.keyboard("{Escape}");
+    await waitFor(() => expect(screen.queryByText("Venta completada")).toBeNull());
+    expect(box().value).toBe("");
+    expect(cartStore.items).toEqual([]);
+  });
+});
+
+describe("the cart's last line", () => {
+  let scrolled: Element[] = [];
+  const original = Element.prototype.scrollIntoView;
+  beforeEach(() => {
+    scrolled = [];
+    // jsdom lays nothing out; what matters is which line is brought into view.
+    Element.prototype.scrollIntoView = function (this: Element) {
+      scrolled.push(this);
+    };
+  });
+  afterEach(() => {
+    Element.prototype.scrollIntoView = original;
+  });
+
+  const lineOf = (productId: number) =>
+    document.querySelector(`[data-line^="prod-${productId}-"]`) as HTMLElement;
+  const marked = () =>
+    [...document.querySelectorAll<HTMLElement>("[data-last=true]")].map((e) => e.dataset.line);
+
+  it("brings the line just added or changed into view and marks it alone", async () => {
+    const many = Array.from({ length: 30 }, (_, i) => ({
+      ...soda,
+      id: 100 + i,
+      barcode: `9${i}`,
+      name: `Producto ${i + 1}`,
+    }));
+    act(() => many.slice(0, 29).forEach((p) => cartStore.add(p)));
+    render(<SaleScreen sessionLoaded={false} />);
+    expect(marked()).toEqual([lineOf(128).dataset.line]);
+
+    act(() => cartStore.add(many[29]!));
+    expect(scrolled.at(-1)).toBe(lineOf(129));
+    expect(marked()).toEqual([lineOf(129).dataset.line]);
+    expect(lineOf(129)).toHaveAttribute("aria-current", "true");
+
+    // The first product again: its line, at the top, comes back into view.
+    act(() => cartStore.add(many[0]!));
+    expect(scrolled.at(-1)).toBe(lineOf(100));
+    expect(marked()).toEqual([lineOf(100).dataset.line]);
+
+    // A change made on the line itself marks it too.
+    await userEvent.click(lineOf(115).querySelector("[data-action=plus]")!);
+    expect(marked()).toEqual([lineOf(115).dataset.line]);
+    expect(lineOf(115)).toHaveTextContent("x 2");
+
+    // Removing the marked line leaves no mark.
+    act(() => cartStore.remove(lineOf(115).dataset.line!));
+    expect(marked()).toEqual([]);
+  });
+
+  it("cuts a long name with an ellipsis and keeps it whole in the tooltip", () => {
+    const name = `Detergente líquido para ropa de color ${"muy ".repeat(30)}concentrado 5 litros`;
+    act(() => {
+      cartStore.add({ ...soda, name });
+      cartStore.addItem({
+        item_name: "Bolsa de dulces surtidos de la tienda de la esquina",
+        product_id: null,
+        item_barcode: null,
+        item_unit: "pz",
+        quantity: 1,
+        unit_price: 10,
+        unit_cost: null,
+        discount: 0,
+        line_total: 10,
+        is_generic: true,
+        is_bulk: false,
+      });
+    });
+    render(<SaleScreen sessionLoaded={false} />);
+    const names = document.querySelectorAll("[data-slot=line-name]");
+    expect([...names].map((n) => [n.textContent, n.getAttribute("title")])).toEqual([
+      [name, name],
+      [
+        "Bolsa de dulces surtidos de la tienda de la esquina",
+        "Bolsa de dulces surtidos de la tienda de la esquina",
+      ],
+    ]);
+    for (const n of names) expect(n).toHaveClass("truncate", "min-w-0");
   });
 });

@@ -2,6 +2,7 @@
 // buttons at the right. A barcode scanner types wherever the focus is: any
 // printable key that does not go to a field is sent to the search box.
 import * as React from "react";
+import { flushSync } from "react-dom";
 import { Minus, Plus, ShoppingCart, Trash2, X, Zap, PackagePlus } from "lucide-react";
 import { Button } from "../shared/kit/button";
 import { Badge } from "../shared/kit/badge";
@@ -11,18 +12,24 @@ import { Field } from "../shared/kit/field";
 import { FormDialog } from "../shared/form-dialog";
 import { useFocusLater } from "../shared/focus-later";
 import { formatMoney } from "../shared/format";
+import { cn } from "../shared/utils";
 import { requestAuthorization, useCurrentUser } from "../users/public";
 import { ProductThumb, QuickProductDialog } from "../catalog/public";
-import { cartStore, cartTotals, useCart, type CartItem } from "./cart-store";
+import { cartStore, cartTotals, useCart, useLastTouched, type CartItem } from "./cart-store";
 import { ProductSearchBox, type ProductSearchHandle } from "./product-search-box";
 import { PaymentDialog } from "./payment-dialog";
 import { SaleCompleteDialog } from "./sale-complete-dialog";
 import type { CreateSaleResult } from "./sales-api";
+import { typesCharacter } from "./scanner-keys";
 
 function goesToField(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
   const tag = target.tagName;
   return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || target.isContentEditable;
+}
+
+function landsNowhere(target: EventTarget | null): boolean {
+  return target === document.body || target === document.documentElement;
 }
 
 function anyDialogOpen(): boolean {
@@ -35,6 +42,7 @@ function formatQuantity(q: number): string {
 
 export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
   const items = useCart();
+  const lastTouched = useLastTouched();
   const totals = cartTotals(items);
   const [quickSaleOpen, setQuickSaleOpen] = React.useState(false);
   const [productOpen, setProductOpen] = React.useState(false);
@@ -50,8 +58,29 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
     if (cartStore.items.length > 0) setPaymentOpen(true);
   }, [setPaymentOpen]);
 
+  // The next customer's first scan while the finished sale is still shown:
+  // the dialog goes at once, not at the next render, so the scanner's next
+  // keys (a few ms behind) already find the search box holding the focus.
+  function startNextSale(key: string) {
+    flushSync(() => setFinished(null));
+    search.current?.focus();
+    search.current?.append(key);
+  }
+
   React.useEffect(() => {
     function onKey(e: KeyboardEvent) {
+      // Already taken (the finished-sale dialog hands its keys over itself).
+      if (e.defaultPrevented) return;
+      // A key that reaches no element at all while it shows (the focused
+      // "Imprimir ticket" went disabled while printing, and the focus with
+      // it) is the next customer's scan just the same.
+      if (finished !== null && typesCharacter(e) && landsNowhere(e.target)) {
+        e.preventDefault();
+        flushSync(() => setFinished(null));
+        search.current?.focus();
+        search.current?.append(e.key);
+        return;
+      }
       // Dialogs of the frame (the cash dialogs, an authorisation) count too:
       // a key meant for them must not open a sale dialog over them.
       if (dialogOpen || anyDialogOpen()) return;
@@ -70,14 +99,7 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
       } else if (e.key === "Delete" && e.ctrlKey) {
         e.preventDefault();
         cartStore.clear();
-      } else if (
-        e.key.length === 1 &&
-        e.key !== " " &&
-        !e.ctrlKey &&
-        !e.altKey &&
-        !e.metaKey &&
-        !goesToField(e.target)
-      ) {
+      } else if (typesCharacter(e) && !goesToField(e.target)) {
         e.preventDefault();
         search.current?.focus();
         search.current?.append(e.key);
@@ -85,7 +107,7 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
     }
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [dialogOpen, openPayment]);
+  }, [dialogOpen, finished, openPayment]);
 
   React.useEffect(() => {
     if (dialogOpen || !sessionLoaded) return;
@@ -106,7 +128,7 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
           }}
           onEmptyEnter={openPayment}
         />
-        <CartList items={items} />
+        <CartList items={items} lastTouched={lastTouched} />
       </div>
       <aside className="flex w-72 shrink-0 flex-col gap-2 border-l bg-white p-4">
         <Button
@@ -192,6 +214,7 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
       <SaleCompleteDialog
         open={finished !== null}
         result={finished}
+        onTypeAhead={startNextSale}
         onClose={() => {
           setFinished(null);
           search.current?.focus();
@@ -201,7 +224,30 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
   );
 }
 
-export function CartList({ items }: { items: ReadonlyArray<CartItem> }) {
+// The cart's lines. The line last added or changed is brought into view
+// (a scan adds at the bottom of a long list) and stays marked until
+// another line is touched, so the cashier sees which one the scanner hit.
+export function CartList({
+  items,
+  lastTouched = null,
+}: {
+  items: ReadonlyArray<CartItem>;
+  lastTouched?: string | null;
+}) {
+  const list = React.useRef<HTMLDivElement>(null);
+
+  // After every change of the cart, not only when another line is touched:
+  // scanning the same product again must bring its line back into view.
+  React.useLayoutEffect(() => {
+    if (lastTouched === null || !list.current) return;
+    for (const row of list.current.querySelectorAll<HTMLElement>("[data-line]")) {
+      if (row.dataset.line === lastTouched) {
+        row.scrollIntoView?.({ block: "nearest" });
+        break;
+      }
+    }
+  }, [items, lastTouched]);
+
   if (items.length === 0) {
     return (
       <div className="flex flex-1 flex-col items-center justify-center gap-2 rounded-lg border border-dashed bg-white text-muted-foreground">
@@ -212,74 +258,94 @@ export function CartList({ items }: { items: ReadonlyArray<CartItem> }) {
     );
   }
   return (
-    <div className="min-h-0 flex-1 overflow-y-auto rounded-lg border bg-white" data-testid="cart">
-      {items.map((it, index) => (
-        <div
-          key={it.id}
-          data-line={it.id}
-          className="flex items-center gap-3 border-b px-3 py-2 last:border-b-0"
-        >
-          <span className="w-5 text-right text-xs text-muted-foreground">{index + 1}</span>
-          <ProductThumb productId={it.product_id} name={it.item_name} />
-          <div className="min-w-0 flex-1">
-            <div className="flex items-center gap-1.5 truncate font-medium" data-slot="line-name">
-              {it.is_generic && (
-                <Badge variant="secondary" className="px-1 py-0 text-[10px]">
-                  GEN
-                </Badge>
-              )}
-              {it.item_name}
+    <div
+      ref={list}
+      className="min-h-0 flex-1 overflow-y-auto rounded-lg border bg-white"
+      data-testid="cart"
+    >
+      {items.map((it, index) => {
+        const last = it.id === lastTouched;
+        return (
+          <div
+            key={it.id}
+            data-line={it.id}
+            data-last={last ? "true" : undefined}
+            aria-current={last ? "true" : undefined}
+            className={cn(
+              "flex items-center gap-3 border-b border-l-4 border-l-transparent px-3 py-2 last:border-b-0",
+              last && "border-l-primary bg-primary/5",
+            )}
+          >
+            <span className="w-5 shrink-0 text-right text-xs text-muted-foreground">
+              {index + 1}
+            </span>
+            <ProductThumb productId={it.product_id} name={it.item_name} />
+            <div className="min-w-0 flex-1">
+              <div className="flex min-w-0 items-center gap-1.5 font-medium">
+                {it.is_generic && (
+                  <Badge variant="secondary" className="shrink-0 px-1 py-0 text-[10px]">
+                    GEN
+                  </Badge>
+                )}
+                {/* A long name is cut with an ellipsis; the whole of it in the tooltip. */}
+                <span className="min-w-0 truncate" title={it.item_name} data-slot="line-name">
+                  {it.item_name}
+                </span>
+              </div>
+              <div className="truncate text-xs text-muted-foreground">
+                {formatMoney(it.unit_price)} x {formatQuantity(it.quantity)} {it.item_unit}
+                {it.discount > 0 && <> · descuento {`-${formatMoney(it.discount)}`}</>}
+              </div>
             </div>
-            <div className="text-xs text-muted-foreground">
-              {formatMoney(it.unit_price)} x {formatQuantity(it.quantity)} {it.item_unit}
-              {it.discount > 0 && <> · descuento {`-${formatMoney(it.discount)}`}</>}
-            </div>
+            {it.is_bulk ? (
+              <div className="flex items-center gap-1">
+                <Button
+                  variant="ghost"
+                  size="icon-sm"
+                  title="Quitar del carrito"
+                  onClick={() => cartStore.remove(it.id)}
+                >
+                  <X />
+                </Button>
+                <CartQuantityInput item={it} />
+              </div>
+            ) : (
+              <div className="flex items-center gap-1">
+                <Button
+                  variant="outline"
+                  size="icon-sm"
+                  data-action="minus"
+                  onClick={() =>
+                    it.quantity <= 1
+                      ? cartStore.remove(it.id)
+                      : cartStore.setQuantity(it.id, it.quantity - 1)
+                  }
+                >
+                  {it.quantity <= 1 ? <Trash2 className="text-red-600" /> : <Minus />}
+                </Button>
+                <span className="w-8 text-center tabular-nums" data-slot="line-quantity">
+                  {formatQuantity(it.quantity)}
+                </span>
+                <Button
+                  variant="outline"
+                  size="icon-sm"
+                  data-action="plus"
+                  onClick={() => cartStore.setQuantity(it.id, it.quantity + 1)}
+                >
+                  <Plus />
+                </Button>
+              </div>
+            )}
+            <CartDiscountInput item={it} />
+            <span
+              className="w-24 shrink-0 text-right font-semibold tabular-nums"
+              data-slot="line-total"
+            >
+              {formatMoney(it.line_total)}
+            </span>
           </div>
-          {it.is_bulk ? (
-            <div className="flex items-center gap-1">
-              <Button
-                variant="ghost"
-                size="icon-sm"
-                title="Quitar del carrito"
-                onClick={() => cartStore.remove(it.id)}
-              >
-                <X />
-              </Button>
-              <CartQuantityInput item={it} />
-            </div>
-          ) : (
-            <div className="flex items-center gap-1">
-              <Button
-                variant="outline"
-                size="icon-sm"
-                data-action="minus"
-                onClick={() =>
-                  it.quantity <= 1
-                    ? cartStore.remove(it.id)
-                    : cartStore.setQuantity(it.id, it.quantity - 1)
-                }
-              >
-                {it.quantity <= 1 ? <Trash2 className="text-red-600" /> : <Minus />}
-              </Button>
-              <span className="w-8 text-center tabular-nums" data-slot="line-quantity">
-                {formatQuantity(it.quantity)}
-              </span>
-              <Button
-                variant="outline"
-                size="icon-sm"
-                data-action="plus"
-                onClick={() => cartStore.setQuantity(it.id, it.quantity + 1)}
-              >
-                <Plus />
-              </Button>
-            </div>
-          )}
-          <CartDiscountInput item={it} />
-          <span className="w-24 text-right font-semibold tabular-nums" data-slot="line-total">
-            {formatMoney(it.line_total)}
-          </span>
-        </div>
-      ))}
+        );
+      })}
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { invoke } from "./invoke";
+import { errorText, failureText, invoke, isUnavailable, UNAVAILABLE_TEXT } from "./invoke";
 import { PENDING_COMMANDS } from "./pending-commands";
 import { COMMAND_NAMES } from "./wire.gen";
 
@@ -41,6 +41,17 @@ describe("invoke", () => {
     await expect(invoke("get_settings")).rejects.toBe("Store ID is required");
   });
 
+  it.each([
+    ["a bare text", "Command print_sale_ticket not found"],
+    ["an error object", new Error("Command restore_catalog not found")],
+    ["the window's own query", "Command plugin:app|version not found"],
+  ])("words a command this program lacks for a person, given as %s", async (_what, failure) => {
+    bridge(() => Promise.reject(failure));
+    await expect(invoke("get_settings")).rejects.toBe(
+      "Esta función no está disponible en esta versión",
+    );
+  });
+
   it("rejects with a text when there is no window to talk to", async () => {
     delete window.webkit;
     await expect(invoke("get_store")).rejects.toBe("La ventana de Kesto POS no está disponible");
@@ -54,5 +65,28 @@ describe("the commands the page may call", () => {
   it("lists as pending only commands the table does not have", () => {
     const table = new Set<string>(COMMAND_NAMES);
     expect(PENDING_COMMANDS.filter((name) => table.has(name))).toEqual([]);
+  });
+});
+
+describe("the wording of a failure", () => {
+  // Only the table's exact answer for an unknown name is reworded; a text that
+  // merely mentions "not found" is the command's own and is shown as it is.
+  it.each([
+    ["Command print_sale_ticket not found", UNAVAILABLE_TEXT, true],
+    [new Error("Command sync_now not found"), UNAVAILABLE_TEXT, true],
+    ["Query returned no rows", "Query returned no rows", false],
+    ["Producto not found", "Producto not found", false],
+    ["Command x not found; retry", "Command x not found; retry", false],
+    ["El comando Command x not found", "El comando Command x not found", false],
+  ])("%s reads %s", (failure, text, unavailable) => {
+    expect(errorText(failure)).toBe(text);
+    expect(isUnavailable(failure)).toBe(unavailable);
+  });
+
+  it("prefixes a script's error object, but not a missing command", () => {
+    expect(failureText(new Error("x is undefined"))).toBe("Error: x is undefined");
+    expect(failureText(new Error("Command sync_now not found"))).toBe(UNAVAILABLE_TEXT);
+    expect(failureText("Command sync_now not found")).toBe(UNAVAILABLE_TEXT);
+    expect(failureText("No hay una caja abierta.")).toBe("No hay una caja abierta.");
   });
 });

@@ -87,7 +87,7 @@ describe("StoreSetupScreen", () => {
     restore.reject("Command restore_catalog not found");
     expect(await screen.findByText("No se pudo restaurar")).toBeInTheDocument();
     expect(screen.getByTestId("restore-error")).toHaveTextContent(
-      "Command restore_catalog not found",
+      "Esta función no está disponible en esta versión",
     );
     expect(screen.getByText(/Tu tienda ya quedó creada/)).toHaveTextContent(
       "Tu tienda ya quedó creada, así que puedes entrar y trabajar normal. Para volver a intentarlo, ve a Ajustes → Respaldo y usa «Restaurar catálogo».",

@@ -115,9 +115,11 @@ describe("what the pill shows", () => {
     expect(screen.getByText("No se pudo comprobar la conexión.")).toBeInTheDocument();
     // Never answered before: where the server is, is not known.
     expect(screen.getByTestId("server-status-host")).toHaveTextContent("—");
+    // A back end without the command: worded for a person, never the table's English.
     expect(screen.getByTestId("server-status-technical")).toHaveTextContent(
-      "Command server_status not found",
+      "Esta función no está disponible en esta versión",
     );
+    expect(screen.queryByText(/not found/)).toBeNull();
   });
 
   it("a rejection after an answer keeps the server's name", async () => {

@@ -36,39 +36,55 @@ export function LockScreen({
   }, []);
 
   return (
+    // Centred by its margins, so that a card taller than a short window
+    // scrolls from its top instead of losing it above the window's edge.
     <div
-      className="flex h-full items-center justify-center bg-gradient-to-br from-primary/5 via-background to-indigo-50 p-6"
+      className="flex h-full overflow-y-auto bg-gradient-to-br from-primary/5 via-background to-indigo-50 p-6 short:p-3"
       data-testid="lock-screen"
     >
-      <Card className="w-full max-w-md">
-        <CardContent className="flex flex-col items-center gap-1 py-8">
-          <img src={LOGO_URL} alt="Kesto POS" className="mb-3 size-16 rounded-2xl" />
-          <h1 className="text-center text-xl font-semibold" data-testid="lock-store-name">
+      <Card className="m-auto w-full max-w-md short:py-0">
+        <CardContent className="flex flex-col items-center gap-1 py-8 short:py-5">
+          <img
+            src={LOGO_URL}
+            alt="Kesto POS"
+            className="mb-3 size-16 rounded-2xl short:mb-1 short:size-10"
+          />
+          {/* A long name keeps to two lines (one in a short window), whole in
+              its tooltip. */}
+          <h1
+            className="line-clamp-2 text-center text-xl font-semibold [overflow-wrap:anywhere] short:line-clamp-1"
+            title={storeName.trim() || PRODUCT_NAME}
+            data-testid="lock-store-name"
+          >
             {storeName.trim() || PRODUCT_NAME}
           </h1>
-          <p className="mb-6 text-sm text-muted-foreground">Teclea tu PIN para entrar</p>
+          <p className="mb-6 text-sm text-muted-foreground short:mb-3">Teclea tu PIN para entrar</p>
           <PinPad value={entry.pin} onChange={entry.type} disabled={padBusy(entry)} />
           <p
             role="alert"
-            className="mt-3 min-h-5 text-balance text-center text-sm text-destructive"
+            className="mt-3 min-h-5 text-balance text-center text-sm text-destructive short:mt-2"
           >
             {entry.error}
           </p>
           {users.length > 0 && (
             <div className="mt-3 w-full">
-              <Separator className="mb-4" />
+              <Separator className="mb-4 short:mb-2" />
               <p className="mb-2 text-center text-xs text-muted-foreground">
                 Usuarios de esta tienda
               </p>
-              <ul className="flex flex-wrap justify-center gap-2" data-testid="lock-users">
+              <ul
+                className="flex max-h-24 flex-wrap justify-center gap-2 overflow-y-auto short:max-h-16"
+                data-testid="lock-users"
+              >
                 {users.map((u) => (
                   <li
                     key={u.id}
-                    className="flex items-baseline gap-1 rounded-full border bg-white px-3 py-1 text-sm"
+                    className="flex min-w-0 max-w-full items-baseline gap-1 rounded-full border bg-white px-3 py-1 text-sm"
+                    title={u.name}
                   >
-                    {u.name}
+                    <span className="min-w-0 truncate">{u.name}</span>
                     {u.role === "owner" && (
-                      <span className="text-[10px] text-muted-foreground">dueño</span>
+                      <span className="shrink-0 text-[10px] text-muted-foreground">dueño</span>
                     )}
                   </li>
                 ))}

@@ -45,7 +45,7 @@ export function PinPad({ value, onChange, disabled = false, size = "large" }: Pi
   };
   const large = size === "large";
   const dots = Math.max(PIN_MIN_LENGTH, value.length);
-  const key = cn("font-semibold tabular-nums", large ? "h-14 text-xl" : "h-11 text-lg");
+  const key = cn("font-semibold tabular-nums", large ? "h-14 text-xl short:h-12" : "h-11 text-lg");
   return (
     <div data-slot="pin-pad" data-size={size} className={cn("mx-auto", large ? "w-72" : "w-60")}>
       <div

@@ -14,9 +14,14 @@ export function UserArea() {
   return (
     <>
       <Separator orientation="vertical" className="h-8!" />
-      <div className="flex items-center gap-3" data-testid="user-area">
-        <div className="leading-tight">
-          <div className="max-w-[140px] truncate text-[13px] font-semibold" data-testid="user-name">
+      <div className="flex items-center gap-2" data-testid="user-area">
+        <div className="min-w-0 leading-tight">
+          {/* A long name is cut, whole in the tooltip: the header is one line. */}
+          <div
+            className="max-w-[120px] truncate text-[13px] font-semibold"
+            title={user.name}
+            data-testid="user-name"
+          >
             {user.name}
           </div>
           <div className="text-xs text-muted-foreground" data-testid="user-role">
