@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "common/error.h"
+#include "common/utf8.h"
 
 namespace kesto {
 
@@ -75,7 +76,9 @@ ParsedArgs parse_args(std::string_view text, std::string_view command) {
     // nlohmann refuses numbers beyond a double's range (1e309) this way.
     throw argument_error("number out of range");
   } catch (const Json::parse_error& e) {
-    throw CommandError(e.what());
+    // The parser's message quotes the bytes it stopped at, which may be no
+    // UTF-8 at all; every answer of the bridge is text the page can take.
+    throw CommandError(valid_utf8(e.what()));
   }
   return out;
 }

@@ -1,11 +1,13 @@
 // The argument rules, checked value by value against the readers the command
 // table uses.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "bridge/args.h"
 #include "bridge/wire.h"
+#include "common/utf8.h"
 
 namespace kesto {
 
@@ -217,6 +219,25 @@ TEST(ParseArgs, HostileShapesAreArgumentErrors) {
   while (inner->is_array()) inner = &(*inner)[0];
   ASSERT_NE(parsed.repeated_in(*inner), nullptr);
   EXPECT_EQ(parsed.repeated_in(*inner)->count("id"), 1u);
+}
+
+}  // namespace kesto
+
+namespace kesto {
+
+// A parse error quotes the bytes the parser stopped at; when those are not
+// UTF-8 the text is made valid, so every answer can travel as JSON.
+TEST(ParseArgs, ParseErrorsAreUtf8WhateverTheBytes) {
+  for (const std::string& json : {std::string("{\"s\x81\x81\": 1}"), std::string("{\"a\"\xff: 1}"),
+                                 std::string("\xc3\x28"), std::string("{\"a\": 1}\xfe")}) {
+    try {
+      parse_args(json, "probar");
+      ADD_FAILURE() << "accepted " << json;
+    } catch (const CommandError& e) {
+      EXPECT_TRUE(is_valid_utf8(e.what())) << e.what();
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("parse error"));
+    }
+  }
 }
 
 }  // namespace kesto
