@@ -327,6 +327,8 @@ void verify(const std::filesystem::path& db_file, Expected& e, const std::option
 }
 
 TEST(StreamCrash, EveryAnsweredWriteSurvivesAKillAndNothingIsHalfWritten) {
+  // A process killed while its input is written to must not end the test.
+  signal(SIGPIPE, SIG_IGN);
   TempApp t;
   for (const ProductInfo& p : kProducts) {
     t.ok("create_product", {{"product",
