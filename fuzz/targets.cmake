@@ -3,7 +3,12 @@
 # file of seed inputs, one per line (SEEDS). fuzz/CMakeLists.txt builds them
 # (the `fuzz` preset), fuzz/ctest.cmake makes each a test of `make test`,
 # `make fuzz` runs them long. A new reply reader gets one file
-# fuzz/sync/fuzz_<reader>.cpp and one line here.
+# fuzz/sync/fuzz_<reader>.cpp and one line here: a reader of a NetReply
+# takes it from fuzzed_reply() (support/fuzzed_reply.h), one of a body or
+# of parsed JSON from the input's bytes; one that writes to the shop (the
+# catalogue restore) begins each input with FuzzShop::get().reset() and ends
+# it with check_invariants(), as fuzz_dispatcher does; what it hands to the
+# screen goes through check_display_text() (support/text_checks.h).
 kesto_fuzz_target(fuzz_dispatcher dispatcher/fuzz_dispatcher.cpp 60)
 kesto_fuzz_target(fuzz_sale_ticket printing/fuzz_sale_ticket.cpp 30)
 kesto_fuzz_target(fuzz_escpos printing/fuzz_escpos.cpp 20)
