@@ -241,3 +241,32 @@ TEST(ParseArgs, ParseErrorsAreUtf8WhateverTheBytes) {
 }
 
 }  // namespace kesto
+
+namespace kesto {
+
+// A wrong-typed text is quoted whole up to 64 characters, else cut at a
+// character's start: a text of megabytes cannot become an error of megabytes.
+TEST(ArgReaders, LongTextsAreQuotedCut) {
+  const auto error_for = [](const std::string& text) {
+    const ParsedArgs parsed = parse_args(Json{{"v", text}}.dump(), "probar");
+    try {
+      Args("probar", parsed).i64("v");
+      return std::string();
+    } catch (const CommandError& e) {
+      return std::string(e.what());
+    }
+  };
+  const std::string prefix = "invalid args `v` for command `probar`: invalid type: string ";
+  EXPECT_EQ(error_for(std::string(64, 'a')),
+            prefix + "\"" + std::string(64, 'a') + "\", expected i64");
+  EXPECT_EQ(error_for(std::string(65, 'a')),
+            prefix + "\"" + std::string(64, 'a') + "…\", expected i64");
+  std::string enes;
+  for (int i = 0; i < 100; ++i) enes += "ñ";
+  EXPECT_EQ(error_for(enes), prefix + "\"" + enes.substr(0, 128) + "…\", expected i64");
+  const std::string huge = error_for(std::string(10 * 1024 * 1024, 'x'));
+  EXPECT_LT(huge.size(), 200u);
+  EXPECT_TRUE(is_valid_utf8(huge));
+}
+
+}  // namespace kesto
