@@ -29,6 +29,9 @@ struct TooDeep {};
 }  // namespace
 
 ParsedArgs parse_args(std::string_view text, std::string_view command) {
+  if (text.size() > kMaxArgsBytes)
+    throw CommandError(fmt::format("invalid args for command `{}`: longer than {} bytes", command,
+                                   kMaxArgsBytes));
   ParsedArgs out;
   std::vector<Frame> stack;
   // The top-level key being read, to name it in an argument error.

@@ -208,6 +208,16 @@ TEST(ParseArgs, HostileShapesAreArgumentErrors) {
   EXPECT_EQ(refused(R"({"a": 1, "v": {"x": [1e309]}})"),
             "invalid args `v` for command `probar`: number out of range");
   EXPECT_EQ(refused(R"({"v": -1e309})"), "invalid args `v` for command `probar`: number out of range");
+  // The whole text is bounded before anything is parsed: up to the limit it
+  // is read, a byte more is refused.
+  const auto text_of = [](std::size_t bytes) {
+    return R"({"v": ")" + std::string(bytes - 9, 'a') + R"("})";
+  };
+  EXPECT_EQ(refused(text_of(kMaxArgsBytes)), "");
+  EXPECT_EQ(refused(text_of(kMaxArgsBytes + 1)),
+            "invalid args for command `probar`: longer than 1048576 bytes");
+  EXPECT_EQ(refused(text_of(10 * 1024 * 1024)),
+            "invalid args for command `probar`: longer than 1048576 bytes");
 
   std::string nested = "{\"v\": ";
   for (int i = 0; i < 62; ++i) nested += "[";
@@ -264,7 +274,7 @@ TEST(ArgReaders, LongTextsAreQuotedCut) {
   std::string enes;
   for (int i = 0; i < 100; ++i) enes += "ñ";
   EXPECT_EQ(error_for(enes), prefix + "\"" + enes.substr(0, 128) + "…\", expected i64");
-  const std::string huge = error_for(std::string(10 * 1024 * 1024, 'x'));
+  const std::string huge = error_for(std::string(1000 * 1000, 'x'));
   EXPECT_LT(huge.size(), 200u);
   EXPECT_TRUE(is_valid_utf8(huge));
 }
