@@ -19,7 +19,7 @@ endfunction()
 include(${CMAKE_SOURCE_DIR}/fuzz/targets.cmake)
 
 # Every fuzzed command with every kind of bad input at every key, once, with
-# the fuzzer's checks (fuzz/dispatcher/hostile_sweep.cpp); about a minute.
+# the fuzzer's checks (fuzz/dispatcher/hostile_sweep.cpp); a minute or two.
 add_test(NAME fuzz_hostile_sweep COMMAND ${CMAKE_SOURCE_DIR}/build/fuzz/kesto-hostile-sweep)
 set_tests_properties(fuzz_hostile_sweep PROPERTIES FIXTURES_REQUIRED fuzz_build TIMEOUT 900
   ENVIRONMENT "ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")

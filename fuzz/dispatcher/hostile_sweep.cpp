@@ -4,7 +4,9 @@
 // are too short or too unlikely to hold: texts of 10 MB, nesting a hundred
 // thousand deep, numbers beyond 64 bits and beyond a double, broken UTF-8,
 // NUL and control characters, every value of the wrong type, every key
-// missing, arguments that are not an object.
+// missing, arguments that are not an object. Then the same inside the
+// records: every value of every call of seeds.calls replaced in turn by
+// wrong types, edge numbers, NUL and control characters, a long text.
 //
 // Each call runs against the fuzz shop put back as seeded and goes through
 // the same checks as the fuzzer's (FuzzShop::call: a well-formed answer, a
@@ -104,9 +106,12 @@ int main(int argc, char** argv) {
       "", "{}", "null", "[]", "42", "\"x\"", "[{}]", "{\"\":1}", "{\"a\":1,\"a\":2}", "\xff", "{"};
   std::size_t calls = 0;
   std::vector<std::pair<std::chrono::milliseconds, std::string>> slowest;
-  const auto run = [&](const Call& call, bool refused) {
+  // `before`: the calls of a seed block that come first, run unchecked but
+  // for the shop's own checks.
+  const auto run = [&](const Call& call, bool refused, const std::vector<Call>& before = {}) {
     const std::string shown = call_line(call).substr(0, 120);
     shop.reset();
+    for (const Call& c : before) shop.call(c, shown);
     const auto start = std::chrono::steady_clock::now();
     const Answer answer = shop.call(call, shown);
     if (refused && answer.ok) finding(call.name + " took what no command may take", shown);
@@ -129,8 +134,45 @@ int main(int argc, char** argv) {
         run({name, fmt::format("{{\"{}\":{}}}", key, value.json)}, value.refused);
     }
   }
+  // Inside the records: every value of every seed call (a sale's line, a
+  // product's price, a setting) replaced in turn by each value below, the
+  // rest of its block left as it is, so the bad value reaches the command.
+  std::vector<Json> field_values;
+  for (const char* json :
+       {"null", "\"7\"", "-1", "1.5", "[]", "{}", "9223372036854775808", "18446744073709551616",
+        "1e19", "-9223372036854775809", "1.79e308", "1e-320", "-0", "\"\"", "\"\\u0000\"",
+        "\"a\\u0000b\"", "\"\\u001b[2J\\r\\n\""})
+    field_values.push_back(Json::parse(json));
+  field_values.emplace_back(std::string(200 * 1000, 'a'));
+  std::size_t field_calls = 0;
+  for (const std::string& block : read_seed_blocks(KESTO_FUZZ_SEED_CALLS)) {
+    const std::vector<Call> block_calls = parse_calls(block);
+    for (std::size_t i = 0; i < block_calls.size(); ++i) {
+      const Call& seed = block_calls[i];
+      if (!only.empty() && seed.name != only) continue;
+      Json args;
+      try {
+        args = Json::parse(seed.args);
+      } catch (const Json::exception&) {
+        continue;  // a seed that is hostile text already
+      }
+      const std::vector<Call> before(block_calls.begin(), block_calls.begin() + i);
+      const Json leaves = args.flatten();  // pointer -> value, held for the loop
+      for (const auto& [pointer, leaf] : leaves.items()) {
+        for (const Json& value : field_values) {
+          Json changed = args;
+          changed[Json::json_pointer(pointer)] = value;
+          run({seed.name, changed.dump()}, false, before);
+          ++field_calls;
+        }
+      }
+    }
+  }
+
   std::cout << fmt::format(
-      "{} hostile calls, each answered in time and well formed; the slowest:\n", calls);
+      "{} hostile calls ({} of them inside the seeds' records), each answered in time and well "
+      "formed; the slowest:\n",
+      calls, field_calls);
   for (const auto& [took, shown] : slowest)
     std::cout << fmt::format("  {:6} ms  {}\n", took.count(), shown);
   return 0;

@@ -32,27 +32,6 @@ using namespace kesto::fuzzing;
 
 namespace {
 
-// Blocks of lines separated by blank lines; comment lines belong to none.
-std::vector<std::string> read_blocks(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  std::vector<std::string> blocks;
-  std::string block, line;
-  const auto flush = [&] {
-    if (!block.empty()) blocks.push_back(std::move(block));
-    block.clear();
-  };
-  while (std::getline(in, line)) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) {
-      flush();
-    } else if (line.front() != '#') {
-      block += line + '\n';
-    }
-  }
-  flush();
-  return blocks;
-}
-
 void collect_keys(const Json& v, std::set<std::string>& keys) {
   if (v.is_object()) {
     for (auto it = v.begin(); it != v.end(); ++it) {
@@ -137,7 +116,7 @@ int run(const fs::path& seeds, const fs::path& out_dir, const fs::path& dict_fil
   std::vector<std::string> problems = command_policy_problems();
   FuzzShop& shop = FuzzShop::get();
   std::set<std::string> seeded, keys;
-  std::vector<std::string> blocks = read_blocks(seeds);
+  std::vector<std::string> blocks = read_seed_blocks(seeds);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const std::string& block = blocks[i];
     shop.reset();

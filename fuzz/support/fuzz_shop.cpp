@@ -96,6 +96,26 @@ std::vector<Call> parse_calls(std::string_view text, std::size_t max_calls) {
   return out;
 }
 
+std::vector<std::string> read_seed_blocks(const fs::path& file) {
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  std::vector<std::string> blocks;
+  std::string block, line;
+  const auto flush = [&] {
+    if (!block.empty()) blocks.push_back(std::move(block));
+    block.clear();
+  };
+  while (std::getline(in, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) {
+      flush();
+    } else if (line.front() != '#') {
+      block += line + '\n';
+    }
+  }
+  flush();
+  return blocks;
+}
+
 std::string call_line(const Call& call) {
   return call.name + " " + call.args;
 }

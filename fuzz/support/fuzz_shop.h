@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,10 @@ struct Call {
 // The calls of a text, at most `max_calls`; blank lines and lines starting
 // with "#" are skipped.
 std::vector<Call> parse_calls(std::string_view text, std::size_t max_calls = SIZE_MAX);
+
+// The blocks of a seed file: lines up to a blank line, comment lines
+// ("#" first) belonging to none. Each block is one input.
+std::vector<std::string> read_seed_blocks(const std::filesystem::path& file);
 
 // The call as one stream line (without "!"), for reports and corpus files.
 std::string call_line(const Call& call);
