@@ -18,8 +18,13 @@ endfunction()
 
 include(${CMAKE_SOURCE_DIR}/fuzz/targets.cmake)
 
-# Every fuzzed command with every kind of bad input at every key, once, with
-# the fuzzer's checks (fuzz/dispatcher/hostile_sweep.cpp); a minute or two.
-add_test(NAME fuzz_hostile_sweep COMMAND ${CMAKE_SOURCE_DIR}/build/fuzz/kesto-hostile-sweep)
-set_tests_properties(fuzz_hostile_sweep PROPERTIES FIXTURES_REQUIRED fuzz_build TIMEOUT 900
-  ENVIRONMENT "ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+# Every fuzzed command with every kind of bad input at every key, and every
+# value inside the seeds' records likewise, once, with the fuzzer's checks
+# (fuzz/dispatcher/hostile_sweep.cpp); the two passes run side by side, about
+# a minute each.
+foreach(pass keys fields)
+  add_test(NAME fuzz_hostile_${pass}
+    COMMAND ${CMAKE_SOURCE_DIR}/build/fuzz/kesto-hostile-sweep ${pass})
+  set_tests_properties(fuzz_hostile_${pass} PROPERTIES FIXTURES_REQUIRED fuzz_build TIMEOUT 900
+    ENVIRONMENT "ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+endforeach()

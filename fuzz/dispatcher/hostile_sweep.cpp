@@ -16,8 +16,9 @@
 // beyond a double, bytes that are not UTF-8, which must be refused. None
 // may crash, hang or take longer than the time allowed.
 //
-//   kesto-hostile-sweep [MILLISECONDS [COMMAND]]
+//   kesto-hostile-sweep [keys|fields] [MILLISECONDS [COMMAND]]
 //
+// keys or fields runs that pass only (make test runs the two at once);
 // MILLISECONDS is the time allowed per call (default 5000); COMMAND runs
 // that command's calls only, to look at one again. Exit 0 when all held,
 // with a count of the calls and the slowest ones.
@@ -92,6 +93,12 @@ std::vector<Value> hostile_values() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string pass = "both";
+  if (argc > 1 && (std::string(argv[1]) == "keys" || std::string(argv[1]) == "fields")) {
+    pass = argv[1];
+    --argc;
+    ++argv;
+  }
   const std::chrono::milliseconds allowed(argc > 1 ? std::atoi(argv[1]) : 5000);
   const std::string only = argc > 2 ? argv[2] : "";
   const std::vector<std::string> problems = command_policy_problems();
@@ -125,6 +132,7 @@ int main(int argc, char** argv) {
     ++calls;
   };
   for (const Command& command : all_commands()) {
+    if (pass == "fields") break;
     if (is_excluded(command.name) || (!only.empty() && command.name != only)) continue;
     const std::string name(command.name);
     for (const std::string& whole : wholes) run({name, whole}, false);
@@ -146,6 +154,7 @@ int main(int argc, char** argv) {
   field_values.emplace_back(std::string(200 * 1000, 'a'));
   std::size_t field_calls = 0;
   for (const std::string& block : read_seed_blocks(KESTO_FUZZ_SEED_CALLS)) {
+    if (pass == "keys") break;
     const std::vector<Call> block_calls = parse_calls(block);
     for (std::size_t i = 0; i < block_calls.size(); ++i) {
       const Call& seed = block_calls[i];
