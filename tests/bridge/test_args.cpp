@@ -274,7 +274,7 @@ TEST(ArgReaders, LongTextsAreQuotedCut) {
   std::string enes;
   for (int i = 0; i < 100; ++i) enes += "ñ";
   EXPECT_EQ(error_for(enes), prefix + "\"" + enes.substr(0, 128) + "…\", expected i64");
-  const std::string huge = error_for(std::string(1000 * 1000, 'x'));
+  const std::string huge = error_for(std::string(200 * 1000, 'x'));
   EXPECT_LT(huge.size(), 200u);
   EXPECT_TRUE(is_valid_utf8(huge));
 }
