@@ -8,9 +8,10 @@ APT_PACKAGES := cmake ninja-build g++ pkg-config tzdata sqlite3 ca-certificates 
 	libcurl4-openssl-dev libvips-dev libcpp-httplib-dev libicu-dev \
 	libwebkit2gtk-4.1-dev brotli libbrotli-dev xvfb webkit2gtk-driver dbus dbus-x11 xauth \
 	librsvg2-bin cups-daemon cups-client libcups2-dev cups \
-	libglib2.0-dev libxlsxwriter-dev python3 python3-openpyxl libreoffice-calc-nogui pkexec
+	libglib2.0-dev libxlsxwriter-dev python3 python3-openpyxl libreoffice-calc-nogui pkexec \
+	clang libclang-rt-14-dev
 
-.PHONY: run test build bench deps clean
+.PHONY: run test build bench fuzz deps clean
 
 run: deps
 	cmake --preset release
@@ -39,6 +40,17 @@ bench: build
 	./build/release/kesto-bench export --data $(BENCH_DATA) --json build/bench-export.json
 	KESTO_POS_BIN=build/release/kesto-pos node bench/window_bench.mjs $(BENCH_DATA) 5 build/bench-window.json
 	node bench/summary.mjs build/bench-results.json build/bench-window.json build/bench.json build/bench-export.json
+
+# The fuzz targets (fuzz/targets.cmake) run long: FUZZ_SECONDS each,
+# FUZZ_JOBS at once. Each goes on from the corpus its last run left in
+# build/fuzz/work; a finding's input is kept there too (fuzz/run.sh).
+FUZZ_SECONDS ?= 3600
+FUZZ_JOBS ?= 4
+FUZZ_TARGETS := $(shell sed -n 's/^kesto_fuzz_target.\([a-z_]*\) .*/\1/p' fuzz/targets.cmake)
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	fuzz/run.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 # Installs only the packages that are missing, so a prepared machine pays nothing.
 deps:

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "bridge/json_parse.h"
 #include "common/app_context.h"
 #include "common/json.h"
 
@@ -14,13 +15,38 @@ namespace {
 constexpr std::string_view kShellPrefix = "plugin:";
 constexpr std::string_view kVersionQuery = "plugin:app|version";
 
+// The message is the arguments plus the command's name and its wrapping;
+// its arguments are bounded again, exactly, when the command reads them.
+constexpr std::size_t kMaxMessageBytes = kMaxArgsBytes + 4096;
+
+// Raised inside the parse to stop it.
+struct TooDeep {};
+
 }  // namespace
 
 void carry_page_call(Window& window, Dispatcher& dispatcher, const std::string& message,
                      Respond respond) {
+  // The arguments are written out again for the dispatcher, which recurses
+  // once per level: a message nested a hundred thousand deep would overflow
+  // the stack there, so nesting is bounded while the message is read (the
+  // wrapping object is one level more than the arguments' bound), and so is
+  // its length, before anything is parsed.
+  if (message.size() > kMaxMessageBytes) {
+    respond(false, "mensaje no válido: demasiado largo");
+    return;
+  }
   Json call;
   try {
-    call = Json::parse(message);
+    call = Json::parse(message, [](int depth, Json::parse_event_t event, Json&) {
+      if ((event == Json::parse_event_t::object_start ||
+           event == Json::parse_event_t::array_start) &&
+          static_cast<std::size_t>(depth) > kMaxArgsDepth)
+        throw TooDeep{};
+      return true;
+    });
+  } catch (const TooDeep&) {
+    respond(false, "mensaje no válido: anidado a demasiada profundidad");
+    return;
   } catch (const Json::exception&) {
     respond(false, "mensaje no válido");
     return;

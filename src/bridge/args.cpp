@@ -6,6 +6,24 @@
 
 namespace kesto {
 
+namespace {
+
+// A string value as an argument error quotes it: whole up to
+// kQuotedChars characters, else its first ones and "…", so a text of
+// megabytes sent to a number's key cannot make an error text of megabytes.
+constexpr std::size_t kQuotedChars = 64;
+
+std::string quoted(const std::string& text) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
+    if (chars++ == kQuotedChars) return Json(text.substr(0, i) + "…").dump();
+  }
+  return Json(text).dump();
+}
+
+}  // namespace
+
 std::string describe_json_value(const Json& v) {
   switch (v.type()) {
     case Json::value_t::null: return "null";
@@ -13,7 +31,7 @@ std::string describe_json_value(const Json& v) {
     case Json::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
     case Json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
     case Json::value_t::number_float: return fmt::format("floating point `{}`", v.get<double>());
-    case Json::value_t::string: return "string " + v.dump();
+    case Json::value_t::string: return "string " + quoted(v.get_ref<const std::string&>());
     case Json::value_t::array: return "sequence";
     case Json::value_t::object: return "map";
     default: return "value";

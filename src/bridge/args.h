@@ -39,7 +39,8 @@ struct ReadContext {
   const ParsedArgs* parsed;
 };
 
-// "string \"abc\"", "integer `5`", "floating point `1.5`", "map", ...
+// "string \"abc\"", "integer `5`", "floating point `1.5`", "map", ...; a
+// string longer than 64 characters is quoted by its first 64 and "…".
 std::string describe_json_value(const Json& v);
 [[noreturn]] void throw_invalid_type(const Json& v, std::string_view expected);
 

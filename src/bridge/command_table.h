@@ -100,9 +100,12 @@ std::string describe(const Command& self, WireSchema& schema, std::index_sequenc
 }  // namespace command_detail
 
 // One row of the table. F is a lambda without captures taking the context
-// and the parameters' values in order.
+// and the parameters' values in order. constexpr rather than consteval:
+// clang 14 (the fuzz build's compiler) crashes on these rows as consteval;
+// every table is a constexpr array, so its rows are still made at compile
+// time.
 template <class F, class... A>
-consteval Command command(std::string_view name, CommandMode mode, F, Param<A>... params) {
+constexpr Command command(std::string_view name, CommandMode mode, F, Param<A>... params) {
   static_assert(std::is_empty_v<F> && std::is_default_constructible_v<F>,
                 "a command body captures nothing");
   static_assert(std::is_invocable_v<F, const AppContext&, A...>,

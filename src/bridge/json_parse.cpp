@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "common/error.h"
+#include "common/utf8.h"
 
 namespace kesto {
 
@@ -28,6 +29,9 @@ struct TooDeep {};
 }  // namespace
 
 ParsedArgs parse_args(std::string_view text, std::string_view command) {
+  if (text.size() > kMaxArgsBytes)
+    throw CommandError(fmt::format("invalid args for command `{}`: longer than {} bytes", command,
+                                   kMaxArgsBytes));
   ParsedArgs out;
   std::vector<Frame> stack;
   // The top-level key being read, to name it in an argument error.
@@ -75,7 +79,9 @@ ParsedArgs parse_args(std::string_view text, std::string_view command) {
     // nlohmann refuses numbers beyond a double's range (1e309) this way.
     throw argument_error("number out of range");
   } catch (const Json::parse_error& e) {
-    throw CommandError(e.what());
+    // The parser's message quotes the bytes it stopped at, which may be no
+    // UTF-8 at all; every answer of the bridge is text the page can take.
+    throw CommandError(valid_utf8(e.what()));
   }
   return out;
 }

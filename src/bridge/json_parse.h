@@ -21,6 +21,12 @@ namespace kesto {
 // Deeper than any record the table reads (args, record, list, line: 4).
 inline constexpr std::size_t kMaxArgsDepth = 64;
 
+// Far more than the largest call the page makes (a sale of many lines is a
+// few kilobytes); a longer text is refused before it is parsed, so a text of
+// megabytes is neither stored as a name nor kept in memory several times
+// over while the tree is built.
+inline constexpr std::size_t kMaxArgsBytes = 1024 * 1024;
+
 struct ParsedArgs {
   Json value = Json::object();
   // An object of the tree -> the keys it repeats.
@@ -40,7 +46,7 @@ struct ParsedArgs {
 };
 
 // Throws CommandError with the parser's message for text that is not JSON,
-// and the argument error of the key concerned for nesting beyond
+// a refusal for text longer than kMaxArgsBytes, and the argument error of the key concerned for nesting beyond
 // kMaxArgsDepth or a number beyond the range of a double.
 ParsedArgs parse_args(std::string_view json_text, std::string_view command = "");
 

@@ -38,6 +38,32 @@ std::string transport_detail(TransportKind kind) {
   }
 }
 
+void read_health_reply(const NetReply& reply, ServerStatus& s) {
+  s.ok = false;
+  s.detail.clear();
+  s.technical.clear();
+  switch (reply.outcome) {
+    case NetOutcome::answered:
+      if (reply.status < 400) {
+        s.ok = true;
+      } else {
+        s.detail = status_detail(reply.status);
+        s.technical = fmt::format("HTTP {}", reply.status);
+      }
+      return;
+    case NetOutcome::transport:
+      s.detail = transport_detail(reply.kind);
+      s.technical = server_display_text(reply.description);
+      return;
+    case NetOutcome::cancelled:
+    case NetOutcome::failed:
+      break;
+  }
+  // Cancelled, failed, or an outcome no module should answer.
+  s.detail = transport_detail(TransportKind::other);
+  s.technical = server_display_text(reply.description);
+}
+
 ServerStatus server_status(const AppContext& app, const HealthOptions& options) {
   ServerStatus s;
   s.host = server_host(app.server_base_url);
@@ -54,25 +80,7 @@ ServerStatus server_status(const AppContext& app, const HealthOptions& options) 
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
           .count();
 
-  switch (reply.outcome) {
-    case NetOutcome::answered:
-      if (reply.status < 400) {
-        s.ok = true;
-      } else {
-        s.detail = status_detail(reply.status);
-        s.technical = fmt::format("HTTP {}", reply.status);
-      }
-      break;
-    case NetOutcome::transport:
-      s.detail = transport_detail(reply.kind);
-      s.technical = server_display_text(reply.description);
-      break;
-    case NetOutcome::cancelled:
-    case NetOutcome::failed:
-      s.detail = transport_detail(TransportKind::other);
-      s.technical = server_display_text(reply.description);
-      break;
-  }
+  read_health_reply(reply, s);
   return s;
 }
 

@@ -35,6 +35,10 @@ std::string server_host(std::string_view base_url);
 std::string status_detail(long status);
 std::string transport_detail(TransportKind kind);
 
+// What the health request's reply says: ok, or why not (detail and
+// technical); the other fields of `s` are left as they are.
+void read_health_reply(const NetReply& reply, ServerStatus& s);
+
 ServerStatus server_status(const AppContext& app, const HealthOptions& options = {});
 
 }  // namespace kesto

@@ -75,27 +75,6 @@ std::string retry_later(std::string_view detail) {
   return fmt::format("No se pudo respaldar ahora, se reintenta después ({})", detail);
 }
 
-// The text for a pass the server did not accept; none when it did (2xx).
-std::optional<std::string> refusal(const ServerReply& reply) {
-  if (reply.no_credential) return std::string(kUploadUnauthorized);
-  const NetReply& net = reply.net;
-  switch (sort_outcome(net)) {
-    case ExchangeOutcome::transport_failure:
-      return retry_later("sin conexión");
-    case ExchangeOutcome::status_failure:
-      if (net.status == 401) return std::string(kUploadUnauthorized);
-      if (net.status < 500)
-        return fmt::format("El servidor no aceptó los datos: {}", read_api_error(net).message);
-      return retry_later(fmt::format("el servidor respondió {}", net.status));
-    case ExchangeOutcome::success:
-      // Only a 2xx says the data was stored: a 1xx or 3xx would move the
-      // cursors past rows the server never kept.
-      if (net.status >= 200 && net.status <= 299) return std::nullopt;
-      return retry_later(fmt::format("el servidor respondió {}", net.status));
-  }
-  return retry_later("sin conexión");
-}
-
 // The cursors one accepted pass stores, each only when it moved.
 struct CursorWrites {
   std::optional<TextIdCursor> product;
@@ -316,7 +295,7 @@ SyncResult Run::go() {
         (stopping() && reply.net.outcome != NetOutcome::answered))
       return stopped_result();
     if (reply.net.outcome == NetOutcome::failed) throw CommandError(reply.net.description);
-    if (const std::optional<std::string> text = refusal(reply)) {
+    if (const std::optional<std::string> text = upload_refusal(reply)) {
       try_set(db_, kSyncLastError, *text);
       return failed_result(*text);
     }
@@ -354,6 +333,26 @@ SyncResult Run::go() {
 }
 
 }  // namespace
+
+std::optional<std::string> upload_refusal(const ServerReply& reply) {
+  if (reply.no_credential) return std::string(kUploadUnauthorized);
+  const NetReply& net = reply.net;
+  switch (sort_outcome(net)) {
+    case ExchangeOutcome::transport_failure:
+      return retry_later("sin conexión");
+    case ExchangeOutcome::status_failure:
+      if (net.status == 401) return std::string(kUploadUnauthorized);
+      if (net.status < 500)
+        return fmt::format("El servidor no aceptó los datos: {}", read_api_error(net).message);
+      return retry_later(fmt::format("el servidor respondió {}", net.status));
+    case ExchangeOutcome::success:
+      // Only a 2xx says the data was stored: a 1xx or 3xx would move the
+      // cursors past rows the server never kept.
+      if (net.status >= 200 && net.status <= 299) return std::nullopt;
+      return retry_later(fmt::format("el servidor respondió {}", net.status));
+  }
+  return retry_later("sin conexión");
+}
 
 std::int64_t setting_i64(Db& db, const char* key) {
   const std::optional<std::string> stored = get_setting(db, key);

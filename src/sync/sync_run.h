@@ -31,6 +31,7 @@
 
 #include "common/app_context.h"
 #include "db/connection.h"
+#include "sync/server_client.h"
 
 namespace kesto {
 
@@ -80,6 +81,11 @@ struct SyncOptions {
   const std::atomic<bool>* stop = nullptr;  // set when the program closes
   SyncRunStats* stats = nullptr;
 };
+
+// What the reply to one upload pass says: none when the server accepted it
+// (a 2xx answer to a request that carried the credential), else the text the
+// run ends with. An error body is read only for a 4xx (read_api_error).
+std::optional<std::string> upload_refusal(const ServerReply& reply);
 
 // The signed decimal stored under `key`; 0 when absent or not a number.
 std::int64_t setting_i64(Db& db, const char* key);

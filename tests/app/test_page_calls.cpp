@@ -144,3 +144,24 @@ TEST(Program, WithoutADisplayEndsWithItsTextAfterPreparingTheData) {
 
 }  // namespace
 }  // namespace kesto
+
+namespace kesto {
+namespace {
+
+// The page's message is read before the command's own arguments are: a
+// message nested a hundred thousand deep or of many megabytes gets a clear
+// refusal there, never a stack overflow while its arguments are rewritten.
+TEST_F(PageCalls, HostileMessagesAreRefusedWhole) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string big(10 * 1024 * 1024, 'a');
+  for (const std::string& message : {R"({"cmd":"get_store","args":{"x":)" + deep + "}}",
+                                     R"({"cmd":"get_store","args":{"x":")" + big + "\"}}", deep}) {
+    const Reply reply = call(message);
+    EXPECT_EQ(reply.count, 1);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_FALSE(reply.payload.empty());
+  }
+}
+
+}  // namespace
+}  // namespace kesto

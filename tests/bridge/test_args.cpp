@@ -1,11 +1,13 @@
 // The argument rules, checked value by value against the readers the command
 // table uses.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "bridge/args.h"
 #include "bridge/wire.h"
+#include "common/utf8.h"
 
 namespace kesto {
 
@@ -206,6 +208,16 @@ TEST(ParseArgs, HostileShapesAreArgumentErrors) {
   EXPECT_EQ(refused(R"({"a": 1, "v": {"x": [1e309]}})"),
             "invalid args `v` for command `probar`: number out of range");
   EXPECT_EQ(refused(R"({"v": -1e309})"), "invalid args `v` for command `probar`: number out of range");
+  // The whole text is bounded before anything is parsed: up to the limit it
+  // is read, a byte more is refused.
+  const auto text_of = [](std::size_t bytes) {
+    return R"({"v": ")" + std::string(bytes - 9, 'a') + R"("})";
+  };
+  EXPECT_EQ(refused(text_of(kMaxArgsBytes)), "");
+  EXPECT_EQ(refused(text_of(kMaxArgsBytes + 1)),
+            "invalid args for command `probar`: longer than 1048576 bytes");
+  EXPECT_EQ(refused(text_of(10 * 1024 * 1024)),
+            "invalid args for command `probar`: longer than 1048576 bytes");
 
   std::string nested = "{\"v\": ";
   for (int i = 0; i < 62; ++i) nested += "[";
@@ -217,6 +229,54 @@ TEST(ParseArgs, HostileShapesAreArgumentErrors) {
   while (inner->is_array()) inner = &(*inner)[0];
   ASSERT_NE(parsed.repeated_in(*inner), nullptr);
   EXPECT_EQ(parsed.repeated_in(*inner)->count("id"), 1u);
+}
+
+}  // namespace kesto
+
+namespace kesto {
+
+// A parse error quotes the bytes the parser stopped at; when those are not
+// UTF-8 the text is made valid, so every answer can travel as JSON.
+TEST(ParseArgs, ParseErrorsAreUtf8WhateverTheBytes) {
+  for (const std::string& json : {std::string("{\"s\x81\x81\": 1}"), std::string("{\"a\"\xff: 1}"),
+                                 std::string("\xc3\x28"), std::string("{\"a\": 1}\xfe")}) {
+    try {
+      parse_args(json, "probar");
+      ADD_FAILURE() << "accepted " << json;
+    } catch (const CommandError& e) {
+      EXPECT_TRUE(is_valid_utf8(e.what())) << e.what();
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("parse error"));
+    }
+  }
+}
+
+}  // namespace kesto
+
+namespace kesto {
+
+// A wrong-typed text is quoted whole up to 64 characters, else cut at a
+// character's start: a text of megabytes cannot become an error of megabytes.
+TEST(ArgReaders, LongTextsAreQuotedCut) {
+  const auto error_for = [](const std::string& text) {
+    const ParsedArgs parsed = parse_args(Json{{"v", text}}.dump(), "probar");
+    try {
+      Args("probar", parsed).i64("v");
+      return std::string();
+    } catch (const CommandError& e) {
+      return std::string(e.what());
+    }
+  };
+  const std::string prefix = "invalid args `v` for command `probar`: invalid type: string ";
+  EXPECT_EQ(error_for(std::string(64, 'a')),
+            prefix + "\"" + std::string(64, 'a') + "\", expected i64");
+  EXPECT_EQ(error_for(std::string(65, 'a')),
+            prefix + "\"" + std::string(64, 'a') + "…\", expected i64");
+  std::string enes;
+  for (int i = 0; i < 100; ++i) enes += "ñ";
+  EXPECT_EQ(error_for(enes), prefix + "\"" + enes.substr(0, 128) + "…\", expected i64");
+  const std::string huge = error_for(std::string(200 * 1000, 'x'));
+  EXPECT_LT(huge.size(), 200u);
+  EXPECT_TRUE(is_valid_utf8(huge));
 }
 
 }  // namespace kesto

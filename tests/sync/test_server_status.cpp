@@ -2,6 +2,7 @@
 // texts the indicator shows.
 #include <gtest/gtest.h>
 
+#include "common/utf8.h"
 #include "sync/server_status.h"
 #include "sync_fixture.h"
 
@@ -162,6 +163,36 @@ TEST(ServerHost, HasNoSchemeAndNoTrailingSlash) {
       {"api.kesto.mx", "api.kesto.mx"},         {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(server_host(c.base), c.host) << c.base;
+}
+
+// The reply reader alone, for outcomes no real exchange gives: a module's
+// description with control characters and broken UTF-8 is shown safely, and
+// an outcome outside the known ones reads as a failure with a detail.
+TEST(ReadHealthReply, EveryOutcomeHasAnOkOrADetail) {
+  struct Case {
+    NetOutcome outcome;
+    long status;
+    bool ok;
+  } cases[] = {
+      {NetOutcome::answered, 399, true},    {NetOutcome::answered, 400, false},
+      {NetOutcome::transport, 200, false},  {NetOutcome::cancelled, 200, false},
+      {NetOutcome::failed, 200, false},     {static_cast<NetOutcome>(7), 200, false},
+  };
+  for (const Case& c : cases) {
+    NetReply reply;
+    reply.outcome = c.outcome;
+    reply.status = c.status;
+    reply.kind = TransportKind::io;
+    reply.description = "corte\n\x1b[31m\xff" + std::string(600, 'x');
+    ServerStatus s;
+    s.technical = "de antes";
+    read_health_reply(reply, s);
+    EXPECT_EQ(s.ok, c.ok) << static_cast<int>(c.outcome) << " " << c.status;
+    EXPECT_EQ(s.detail.empty(), c.ok);
+    EXPECT_TRUE(is_valid_utf8(s.technical));
+    EXPECT_EQ(s.technical.find_first_of("\n\x1b"), std::string::npos);
+    EXPECT_LE(s.technical.size(), 503u);
+  }
 }
 
 }  // namespace
