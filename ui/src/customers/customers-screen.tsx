@@ -1,19 +1,14 @@
 // "Clientes": customers with an account, what they owe and what they pay.
 import * as React from "react";
 import { toast } from "sonner";
-import { MoreVertical, Plus, Search, Users } from "lucide-react";
+import { Plus, Users } from "lucide-react";
 import { Badge } from "../shared/kit/badge";
 import { Button } from "../shared/kit/button";
-import { Input } from "../shared/kit/input";
 import { Skeleton } from "../shared/kit/skeleton";
-import {
-  DropdownMenu,
-  DropdownMenuContent,
-  DropdownMenuItem,
-  DropdownMenuTrigger,
-} from "../shared/kit/dropdown-menu";
+import { DropdownMenuItem } from "../shared/kit/dropdown-menu";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { PageHeader } from "../shared/page-header";
+import { ActiveToggleItem, Pager, RowActions, SearchField } from "../shared/list-parts";
 import { useConfirm } from "../shared/confirm";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
@@ -112,15 +107,12 @@ export function CustomersScreen() {
         }
       >
         <div className="flex flex-wrap items-center gap-2">
-          <div className="relative w-72">
-            <Search className="pointer-events-none absolute left-2.5 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
-            <Input
-              className="pl-8"
-              placeholder="Buscar cliente por nombre o telefono..."
-              value={typed}
-              onChange={(e) => setTyped(e.target.value)}
-            />
-          </div>
+          <SearchField
+            className="w-72"
+            placeholder="Buscar cliente por nombre o telefono..."
+            value={typed}
+            onChange={(e) => setTyped(e.target.value)}
+          />
           <Button
             variant="outline"
             size="sm"
@@ -218,33 +210,18 @@ export function CustomersScreen() {
                       )}
                     </TableCell>
                     <TableCell onClick={(e) => e.stopPropagation()}>
-                      <DropdownMenu>
-                        <DropdownMenuTrigger asChild>
-                          <Button variant="ghost" size="icon-sm" aria-label="Acciones">
-                            <MoreVertical />
-                          </Button>
-                        </DropdownMenuTrigger>
-                        <DropdownMenuContent align="end">
-                          <DropdownMenuItem onSelect={() => setAccountId(c.id)}>
-                            Estado de cuenta
-                          </DropdownMenuItem>
-                          <DropdownMenuItem onSelect={() => setForm({ open: true, id: c.id })}>
-                            Editar
-                          </DropdownMenuItem>
-                          {c.is_active ? (
-                            <DropdownMenuItem
-                              className="text-red-600"
-                              onSelect={() => void setActive(c, false)}
-                            >
-                              Desactivar
-                            </DropdownMenuItem>
-                          ) : (
-                            <DropdownMenuItem onSelect={() => void setActive(c, true)}>
-                              Reactivar
-                            </DropdownMenuItem>
-                          )}
-                        </DropdownMenuContent>
-                      </DropdownMenu>
+                      <RowActions label="Acciones">
+                        <DropdownMenuItem onSelect={() => setAccountId(c.id)}>
+                          Estado de cuenta
+                        </DropdownMenuItem>
+                        <DropdownMenuItem onSelect={() => setForm({ open: true, id: c.id })}>
+                          Editar
+                        </DropdownMenuItem>
+                        <ActiveToggleItem
+                          active={c.is_active}
+                          onToggle={(active) => void setActive(c, active)}
+                        />
+                      </RowActions>
                     </TableCell>
                   </TableRow>
                 ))}
@@ -254,32 +231,16 @@ export function CustomersScreen() {
         )}
       </div>
       {pages > 1 && result && (
-        <div className="flex items-center justify-between border-t bg-white px-4 py-2 text-sm">
-          <span>
-            {result.total} cliente{result.total === 1 ? "" : "s"}
-          </span>
-          <div className="flex items-center gap-2">
-            <Button
-              variant="outline"
-              size="sm"
-              disabled={page <= 1}
-              onClick={() => setPage((p) => p - 1)}
-            >
-              Anterior
-            </Button>
-            <span>
-              {page} / {pages}
-            </span>
-            <Button
-              variant="outline"
-              size="sm"
-              disabled={page >= pages}
-              onClick={() => setPage((p) => p + 1)}
-            >
-              Siguiente
-            </Button>
-          </div>
-        </div>
+        <Pager
+          count={
+            <>
+              {result.total} cliente{result.total === 1 ? "" : "s"}
+            </>
+          }
+          page={page}
+          pages={pages}
+          onPage={setPage}
+        />
       )}
       <CustomerFormDialog
         open={form.open}

@@ -3,7 +3,6 @@
 import * as React from "react";
 import { toast } from "sonner";
 import { Box } from "lucide-react";
-import { Button } from "../shared/kit/button";
 import { Skeleton } from "../shared/kit/skeleton";
 import {
   Select,
@@ -14,6 +13,7 @@ import {
 } from "../shared/kit/select";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { formatMoney } from "../shared/format";
+import { Pager } from "../shared/list-parts";
 import { listSuppliers, type SupplierListItem } from "../suppliers/public";
 import { listPurchaseOrders, type PurchaseOrderPage } from "./purchases-api";
 import { StatusBadge, counted, shortDate, supplierText } from "./purchase-labels";
@@ -163,30 +163,12 @@ export function PurchaseHistoryPanel({
         )}
       </div>
       {pages > 1 && result && (
-        <div className="flex items-center justify-between border-t bg-white px-4 py-2 text-sm">
-          <span>{counted(result.total, "orden", "ordenes")}</span>
-          <div className="flex items-center gap-2">
-            <Button
-              variant="outline"
-              size="sm"
-              disabled={page <= 1}
-              onClick={() => setPage((p) => p - 1)}
-            >
-              Anterior
-            </Button>
-            <span>
-              {page} / {pages}
-            </span>
-            <Button
-              variant="outline"
-              size="sm"
-              disabled={page >= pages}
-              onClick={() => setPage((p) => p + 1)}
-            >
-              Siguiente
-            </Button>
-          </div>
-        </div>
+        <Pager
+          count={counted(result.total, "orden", "ordenes")}
+          page={page}
+          pages={pages}
+          onPage={setPage}
+        />
       )}
       <PurchaseOrderDialog
         orderId={openId}

@@ -7,7 +7,8 @@ import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
 import { listCashSessions, type CashSessionPage } from "./reports-api";
-import { LoadError, Pager, RowsLoading } from "./report-parts";
+import { Pager } from "../shared/list-parts";
+import { LoadError, RowsLoading } from "./report-parts";
 import { TONE_CLASS, plural, shortDateTimeOrRaw, signedDifference } from "./report-format";
 import { CashSessionDetailDialog } from "./cash-session-detail-dialog";
 

@@ -1,6 +1,5 @@
 // Small pieces the report panels share: the sale's status badge, the figure
-// cards, the pager, and the notice of a read that failed.
-import type * as React from "react";
+// cards, and the notice of a read that failed.
 import { AlertTriangle, RefreshCw } from "lucide-react";
 import { Badge } from "../shared/kit/badge";
 import { Button } from "../shared/kit/button";
@@ -91,43 +90,6 @@ export function LoadError({
           <RefreshCw /> Reintentar
         </Button>
       )}
-    </div>
-  );
-}
-
-export function Pager({
-  count,
-  page,
-  pages,
-  onPage,
-}: {
-  count: React.ReactNode;
-  page: number;
-  pages: number;
-  onPage: (page: number) => void;
-}) {
-  return (
-    <div
-      data-testid="pager"
-      className="flex shrink-0 items-center justify-between border-t bg-white px-4 py-2 text-sm"
-    >
-      <span>{count}</span>
-      <div className="flex items-center gap-2">
-        <Button variant="outline" size="sm" disabled={page <= 1} onClick={() => onPage(page - 1)}>
-          Anterior
-        </Button>
-        <span data-testid="pager-position" className="tabular-nums">
-          {page} / {pages}
-        </span>
-        <Button
-          variant="outline"
-          size="sm"
-          disabled={page >= pages}
-          onClick={() => onPage(page + 1)}
-        >
-          Siguiente
-        </Button>
-      </div>
     </div>
   );
 }

@@ -2,7 +2,7 @@
 // sought in the folio or the buyer's text.
 import * as React from "react";
 import { toast } from "sonner";
-import { Search, Wallet } from "lucide-react";
+import { Wallet } from "lucide-react";
 import { Input, Label } from "../shared/kit/input";
 import {
   Select,
@@ -14,7 +14,8 @@ import {
 import { errorText } from "../shared/invoke";
 import { toLocalDateString } from "../shared/format";
 import { listSales, type SalePage } from "./reports-api";
-import { LoadError, Pager, RowsLoading } from "./report-parts";
+import { Pager, SearchField } from "../shared/list-parts";
+import { LoadError, RowsLoading } from "./report-parts";
 import { plural } from "./report-format";
 import { HistorySalesTable } from "./sales-table";
 import { SaleDetailDialog } from "./sale-detail-dialog";
@@ -121,15 +122,12 @@ export function SalesHistoryPanel() {
             ))}
           </SelectContent>
         </Select>
-        <div className="relative w-60">
-          <Search className="pointer-events-none absolute left-2.5 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
-          <Input
-            className="pl-8"
-            placeholder="Buscar folio o cliente..."
-            value={search}
-            onChange={(e) => filter(() => setSearch(e.target.value))}
-          />
-        </div>
+        <SearchField
+          className="w-60"
+          placeholder="Buscar folio o cliente..."
+          value={search}
+          onChange={(e) => filter(() => setSearch(e.target.value))}
+        />
         <span className="ml-auto text-sm text-muted-foreground" data-testid="history-count">
           {error === null && count}
         </span>

@@ -2,19 +2,14 @@
 // them. The search filters the loaded list without asking the back end.
 import * as React from "react";
 import { toast } from "sonner";
-import { MoreVertical, Plus, Search, UserPlus } from "lucide-react";
+import { Plus, UserPlus } from "lucide-react";
 import { Badge } from "../shared/kit/badge";
 import { Button } from "../shared/kit/button";
-import { Input } from "../shared/kit/input";
 import { Skeleton } from "../shared/kit/skeleton";
-import {
-  DropdownMenu,
-  DropdownMenuContent,
-  DropdownMenuItem,
-  DropdownMenuTrigger,
-} from "../shared/kit/dropdown-menu";
+import { DropdownMenuItem } from "../shared/kit/dropdown-menu";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { PageHeader } from "../shared/page-header";
+import { ActiveToggleItem, RowActions, SearchField } from "../shared/list-parts";
 import { useConfirm } from "../shared/confirm";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
@@ -107,15 +102,12 @@ export function SuppliersScreen() {
         description="Quién te surte, qué día viene y cuánto se le debe."
       >
         <div className="flex items-center gap-2">
-          <div className="relative w-72">
-            <Search className="pointer-events-none absolute left-2.5 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
-            <Input
-              className="pl-8"
-              placeholder="Buscar proveedor..."
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-            />
-          </div>
+          <SearchField
+            className="w-72"
+            placeholder="Buscar proveedor..."
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+          />
           <Button
             variant={includeInactive ? "default" : "outline"}
             size="sm"
@@ -197,34 +189,15 @@ export function SuppliersScreen() {
                         )}
                       </TableCell>
                       <TableCell onClick={(e) => e.stopPropagation()}>
-                        <DropdownMenu>
-                          <DropdownMenuTrigger asChild>
-                            <Button
-                              variant="ghost"
-                              size="icon-sm"
-                              aria-label={`Acciones de ${s.name}`}
-                            >
-                              <MoreVertical />
-                            </Button>
-                          </DropdownMenuTrigger>
-                          <DropdownMenuContent align="end">
-                            <DropdownMenuItem onSelect={() => setDialog({ open: true, id: s.id })}>
-                              Editar
-                            </DropdownMenuItem>
-                            {s.is_active ? (
-                              <DropdownMenuItem
-                                className="text-destructive"
-                                onSelect={() => void deactivate(s)}
-                              >
-                                Desactivar
-                              </DropdownMenuItem>
-                            ) : (
-                              <DropdownMenuItem onSelect={() => void reactivate(s)}>
-                                Reactivar
-                              </DropdownMenuItem>
-                            )}
-                          </DropdownMenuContent>
-                        </DropdownMenu>
+                        <RowActions label={`Acciones de ${s.name}`}>
+                          <DropdownMenuItem onSelect={() => setDialog({ open: true, id: s.id })}>
+                            Editar
+                          </DropdownMenuItem>
+                          <ActiveToggleItem
+                            active={s.is_active}
+                            onToggle={(active) => void (active ? reactivate(s) : deactivate(s))}
+                          />
+                        </RowActions>
                       </TableCell>
                     </TableRow>
                   );

@@ -1,15 +1,11 @@
 import * as React from "react";
 import { toast } from "sonner";
-import { MoreHorizontal, Plus } from "lucide-react";
+import { Plus } from "lucide-react";
 import { Badge } from "../shared/kit/badge";
 import { Button } from "../shared/kit/button";
 import { Card, CardContent } from "../shared/kit/card";
-import {
-  DropdownMenu,
-  DropdownMenuContent,
-  DropdownMenuItem,
-  DropdownMenuTrigger,
-} from "../shared/kit/dropdown-menu";
+import { DropdownMenuItem } from "../shared/kit/dropdown-menu";
+import { ActiveToggleItem, RowActions } from "../shared/list-parts";
 import { Input, Label } from "../shared/kit/input";
 import { Skeleton } from "../shared/kit/skeleton";
 import { Switch } from "../shared/kit/switch";
@@ -229,42 +225,23 @@ export function UsersPanel() {
                       <UserAbilities user={u} />
                     </TableCell>
                     <TableCell>
-                      <DropdownMenu>
-                        <DropdownMenuTrigger asChild>
-                          <Button
-                            variant="ghost"
-                            size="icon-sm"
-                            aria-label={`Acciones de ${u.name}`}
-                          >
-                            <MoreHorizontal />
-                          </Button>
-                        </DropdownMenuTrigger>
-                        <DropdownMenuContent align="end">
-                          <DropdownMenuItem
-                            onSelect={() => {
-                              setEditing(u);
-                              setFormOpen(true);
-                            }}
-                          >
-                            Editar
-                          </DropdownMenuItem>
-                          <DropdownMenuItem onSelect={() => setPinUser(u)}>
-                            {u.has_pin ? "Cambiar PIN" : "Fijar PIN"}
-                          </DropdownMenuItem>
-                          {u.is_active ? (
-                            <DropdownMenuItem
-                              className="text-destructive"
-                              onSelect={() => void setActive(u, false)}
-                            >
-                              Desactivar
-                            </DropdownMenuItem>
-                          ) : (
-                            <DropdownMenuItem onSelect={() => void setActive(u, true)}>
-                              Reactivar
-                            </DropdownMenuItem>
-                          )}
-                        </DropdownMenuContent>
-                      </DropdownMenu>
+                      <RowActions label={`Acciones de ${u.name}`} horizontal>
+                        <DropdownMenuItem
+                          onSelect={() => {
+                            setEditing(u);
+                            setFormOpen(true);
+                          }}
+                        >
+                          Editar
+                        </DropdownMenuItem>
+                        <DropdownMenuItem onSelect={() => setPinUser(u)}>
+                          {u.has_pin ? "Cambiar PIN" : "Fijar PIN"}
+                        </DropdownMenuItem>
+                        <ActiveToggleItem
+                          active={u.is_active}
+                          onToggle={(active) => void setActive(u, active)}
+                        />
+                      </RowActions>
                     </TableCell>
                   </TableRow>
                 ))}

@@ -1,0 +1,108 @@
+// Pieces every list screen draws the same way: the search field with its
+// magnifier, the pager at the foot, and a row's menu of actions with its
+// deactivate / reactivate pair.
+import type * as React from "react";
+import { MoreHorizontal, MoreVertical, Search } from "lucide-react";
+import { Button } from "./kit/button";
+import {
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
+} from "./kit/dropdown-menu";
+import { Input } from "./kit/input";
+import { cn } from "./utils";
+
+// A text field with a magnifier at its left; `className` sizes the box, the
+// rest goes to the input.
+export function SearchField({
+  className,
+  ...input
+}: Omit<React.ComponentProps<typeof Input>, "className"> & { className?: string }) {
+  return (
+    <div className={cn("relative", className)}>
+      <Search className="pointer-events-none absolute left-2.5 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
+      <Input className="pl-8" {...input} />
+    </div>
+  );
+}
+
+export function Pager({
+  count,
+  page,
+  pages,
+  onPage,
+  testId = "pager",
+  positionTestId = "pager-position",
+}: {
+  count: React.ReactNode;
+  page: number;
+  pages: number;
+  onPage: (page: number) => void;
+  testId?: string;
+  positionTestId?: string;
+}) {
+  return (
+    <div
+      data-testid={testId}
+      className="flex shrink-0 items-center justify-between border-t bg-white px-4 py-2 text-sm"
+    >
+      <span>{count}</span>
+      <div className="flex items-center gap-2">
+        <Button variant="outline" size="sm" disabled={page <= 1} onClick={() => onPage(page - 1)}>
+          Anterior
+        </Button>
+        <span data-testid={positionTestId} className="tabular-nums">
+          {page} / {pages}
+        </span>
+        <Button
+          variant="outline"
+          size="sm"
+          disabled={page >= pages}
+          onClick={() => onPage(page + 1)}
+        >
+          Siguiente
+        </Button>
+      </div>
+    </div>
+  );
+}
+
+// The "..." button at a row's end and the menu it opens.
+export function RowActions({
+  label,
+  horizontal = false,
+  children,
+}: {
+  label: string;
+  horizontal?: boolean;
+  children: React.ReactNode;
+}) {
+  return (
+    <DropdownMenu>
+      <DropdownMenuTrigger asChild>
+        <Button variant="ghost" size="icon-sm" aria-label={label}>
+          {horizontal ? <MoreHorizontal /> : <MoreVertical />}
+        </Button>
+      </DropdownMenuTrigger>
+      <DropdownMenuContent align="end">{children}</DropdownMenuContent>
+    </DropdownMenu>
+  );
+}
+
+// "Desactivar" on an active record, "Reactivar" on an inactive one.
+export function ActiveToggleItem({
+  active,
+  onToggle,
+}: {
+  active: boolean;
+  onToggle: (active: boolean) => void;
+}) {
+  return active ? (
+    <DropdownMenuItem className="text-destructive" onSelect={() => onToggle(false)}>
+      Desactivar
+    </DropdownMenuItem>
+  ) : (
+    <DropdownMenuItem onSelect={() => onToggle(true)}>Reactivar</DropdownMenuItem>
+  );
+}
