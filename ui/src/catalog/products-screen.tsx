@@ -18,7 +18,7 @@ import {
   SelectValue,
 } from "../shared/kit/select";
 import { PageHeader } from "../shared/page-header";
-import { Pager, SearchField } from "../shared/list-parts";
+import { EmptyList, Pager, SearchField } from "../shared/list-parts";
 import { errorText } from "../shared/invoke";
 import { requestAuthorization } from "../users/public";
 import {
@@ -200,13 +200,13 @@ export function ProductsScreen() {
     );
   } else if (rows.length === 0) {
     body = (
-      <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">
+      <EmptyList>
         <Package className="size-10 opacity-50" />
         <p>No se encontraron productos</p>
         <Button variant="link" onClick={() => void openForm(null)}>
           Crear primer producto
         </Button>
-      </div>
+      </EmptyList>
     );
   } else {
     body = (

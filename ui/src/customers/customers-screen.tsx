@@ -4,11 +4,17 @@ import { toast } from "sonner";
 import { Plus, Users } from "lucide-react";
 import { Badge } from "../shared/kit/badge";
 import { Button } from "../shared/kit/button";
-import { Skeleton } from "../shared/kit/skeleton";
 import { DropdownMenuItem } from "../shared/kit/dropdown-menu";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { PageHeader } from "../shared/page-header";
-import { ActiveToggleItem, Pager, RowActions, SearchField } from "../shared/list-parts";
+import {
+  ActiveToggleItem,
+  EmptyList,
+  Pager,
+  RowActions,
+  RowsLoading,
+  SearchField,
+} from "../shared/list-parts";
 import { useConfirm } from "../shared/confirm";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
@@ -151,13 +157,9 @@ export function CustomersScreen() {
       </PageHeader>
       <div className="min-h-0 flex-1 overflow-y-auto p-4">
         {loading && !result ? (
-          <div className="grid gap-2">
-            {Array.from({ length: 6 }, (_, i) => (
-              <Skeleton key={i} className="h-10" />
-            ))}
-          </div>
+          <RowsLoading rows={6} />
         ) : rows.length === 0 ? (
-          <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">
+          <EmptyList>
             <Users className="size-10 opacity-50" />
             {onlyDebtors ? (
               <p>Nadie te debe nada ahora mismo</p>
@@ -169,7 +171,7 @@ export function CustomersScreen() {
                 </Button>
               </>
             )}
-          </div>
+          </EmptyList>
         ) : (
           <div className="rounded-lg border bg-white">
             <Table>

@@ -3,7 +3,6 @@
 import * as React from "react";
 import { toast } from "sonner";
 import { Box } from "lucide-react";
-import { Skeleton } from "../shared/kit/skeleton";
 import {
   Select,
   SelectContent,
@@ -13,7 +12,7 @@ import {
 } from "../shared/kit/select";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { formatMoney } from "../shared/format";
-import { Pager } from "../shared/list-parts";
+import { EmptyList, Pager, RowsLoading } from "../shared/list-parts";
 import { listSuppliers, type SupplierListItem } from "../suppliers/public";
 import { listPurchaseOrders, type PurchaseOrderPage } from "./purchases-api";
 import { StatusBadge, counted, shortDate, supplierText } from "./purchase-labels";
@@ -110,16 +109,12 @@ export function PurchaseHistoryPanel({
       </div>
       <div className="min-h-0 flex-1 overflow-y-auto p-4">
         {loading && !result ? (
-          <div className="grid gap-2">
-            {Array.from({ length: 8 }, (_, i) => (
-              <Skeleton key={i} className="h-9" />
-            ))}
-          </div>
+          <RowsLoading rows={8} rowClassName="h-9" />
         ) : rows.length === 0 ? (
-          <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">
+          <EmptyList>
             <Box className="size-10 opacity-40" />
             <p>No hay ordenes de compra</p>
-          </div>
+          </EmptyList>
         ) : (
           <div className="rounded-lg border bg-white">
             <Table className="table-fixed">

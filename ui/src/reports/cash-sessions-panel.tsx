@@ -7,8 +7,8 @@ import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
 import { listCashSessions, type CashSessionPage } from "./reports-api";
-import { Pager } from "../shared/list-parts";
-import { LoadError, RowsLoading } from "./report-parts";
+import { EmptyList, Pager, RowsLoading } from "../shared/list-parts";
+import { LoadError } from "./report-parts";
 import { TONE_CLASS, plural, shortDateTimeOrRaw, signedDifference } from "./report-format";
 import { CashSessionDetailDialog } from "./cash-session-detail-dialog";
 
@@ -62,10 +62,10 @@ export function CashSessionsPanel() {
         ) : !result ? (
           <RowsLoading rows={6} />
         ) : result.items.length === 0 ? (
-          <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">
+          <EmptyList>
             <CreditCard className="size-10 opacity-50" />
             <p>No hay cortes de caja registrados</p>
-          </div>
+          </EmptyList>
         ) : (
           <div className="rounded-lg border bg-white">
             <Table className="table-fixed">

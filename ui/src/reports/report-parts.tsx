@@ -48,16 +48,6 @@ export function FigureCardsLoading() {
   );
 }
 
-export function RowsLoading({ rows }: { rows: number }) {
-  return (
-    <div className="grid gap-2" data-testid="rows-loading">
-      {Array.from({ length: rows }, (_, i) => (
-        <Skeleton key={i} className="h-10" />
-      ))}
-    </div>
-  );
-}
-
 // A read that failed says so in place of what it would have shown: an empty
 // list there would read as "nothing happened", which is not what is known.
 export function LoadError({

@@ -14,8 +14,8 @@ import {
 import { errorText } from "../shared/invoke";
 import { toLocalDateString } from "../shared/format";
 import { listSales, type SalePage } from "./reports-api";
-import { Pager, SearchField } from "../shared/list-parts";
-import { LoadError, RowsLoading } from "./report-parts";
+import { EmptyList, Pager, RowsLoading, SearchField } from "../shared/list-parts";
+import { LoadError } from "./report-parts";
 import { plural } from "./report-format";
 import { HistorySalesTable } from "./sales-table";
 import { SaleDetailDialog } from "./sale-detail-dialog";
@@ -142,10 +142,10 @@ export function SalesHistoryPanel() {
         ) : !result ? (
           <RowsLoading rows={8} />
         ) : result.items.length === 0 ? (
-          <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">
+          <EmptyList>
             <Wallet className="size-10 opacity-50" />
             <p>No se encontraron ventas</p>
-          </div>
+          </EmptyList>
         ) : (
           <HistorySalesTable sales={result.items} onOpen={setSelected} />
         )}

@@ -1,6 +1,7 @@
 // Pieces every list screen draws the same way: the search field with its
-// magnifier, the pager at the foot, and a row's menu of actions with its
-// deactivate / reactivate pair.
+// magnifier, the pager at the foot, a row's menu of actions with its
+// deactivate / reactivate pair, and what shows while the list is read or
+// when it is empty.
 import type * as React from "react";
 import { MoreHorizontal, MoreVertical, Search } from "lucide-react";
 import { Button } from "./kit/button";
@@ -11,6 +12,7 @@ import {
   DropdownMenuTrigger,
 } from "./kit/dropdown-menu";
 import { Input } from "./kit/input";
+import { Skeleton } from "./kit/skeleton";
 import { cn } from "./utils";
 
 // A text field with a magnifier at its left; `className` sizes the box, the
@@ -104,5 +106,29 @@ export function ActiveToggleItem({
     </DropdownMenuItem>
   ) : (
     <DropdownMenuItem onSelect={() => onToggle(true)}>Reactivar</DropdownMenuItem>
+  );
+}
+
+// Grey bars where a list's rows will be while it is read.
+export function RowsLoading({
+  rows,
+  rowClassName = "h-10",
+}: {
+  rows: number;
+  rowClassName?: string;
+}) {
+  return (
+    <div className="grid gap-2" data-testid="rows-loading">
+      {Array.from({ length: rows }, (_, i) => (
+        <Skeleton key={i} className={rowClassName} />
+      ))}
+    </div>
+  );
+}
+
+// What an empty list shows instead: its icon and a line or two.
+export function EmptyList({ children }: { children: React.ReactNode }) {
+  return (
+    <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">{children}</div>
   );
 }

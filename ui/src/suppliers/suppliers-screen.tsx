@@ -5,11 +5,16 @@ import { toast } from "sonner";
 import { Plus, UserPlus } from "lucide-react";
 import { Badge } from "../shared/kit/badge";
 import { Button } from "../shared/kit/button";
-import { Skeleton } from "../shared/kit/skeleton";
 import { DropdownMenuItem } from "../shared/kit/dropdown-menu";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { PageHeader } from "../shared/page-header";
-import { ActiveToggleItem, RowActions, SearchField } from "../shared/list-parts";
+import {
+  ActiveToggleItem,
+  EmptyList,
+  RowActions,
+  RowsLoading,
+  SearchField,
+} from "../shared/list-parts";
 import { useConfirm } from "../shared/confirm";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
@@ -124,19 +129,15 @@ export function SuppliersScreen() {
       </PageHeader>
       <div className="min-h-0 flex-1 overflow-y-auto p-4">
         {loading && list.length === 0 ? (
-          <div className="grid gap-2">
-            {Array.from({ length: 5 }, (_, i) => (
-              <Skeleton key={i} className="h-10" />
-            ))}
-          </div>
+          <RowsLoading rows={5} />
         ) : rows.length === 0 ? (
-          <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">
+          <EmptyList>
             <UserPlus className="size-12 opacity-40" />
             <p>No hay proveedores registrados</p>
             <Button variant="link" onClick={openNew}>
               Registrar primer proveedor
             </Button>
-          </div>
+          </EmptyList>
         ) : (
           <div className="rounded-lg border bg-white">
             <Table className="table-fixed">
