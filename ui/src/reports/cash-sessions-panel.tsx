@@ -7,8 +7,7 @@ import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
 import { listCashSessions, type CashSessionPage } from "./reports-api";
-import { EmptyList, Pager, RowsLoading } from "../shared/list-parts";
-import { LoadError } from "./report-parts";
+import { PagedList } from "./report-parts";
 import { TONE_CLASS, plural, shortDateTimeOrRaw, signedDifference } from "./report-format";
 import { CashSessionDetailDialog } from "./cash-session-detail-dialog";
 
@@ -52,21 +51,24 @@ export function CashSessionsPanel() {
           {error === null && count}
         </span>
       </div>
-      <div className="min-h-0 flex-1 overflow-y-auto px-6 pb-4">
-        {error !== null ? (
-          <LoadError
-            title="Error al cargar cortes de caja"
-            detail={error}
-            onRetry={() => setReloads((n) => n + 1)}
-          />
-        ) : !result ? (
-          <RowsLoading rows={6} />
-        ) : result.items.length === 0 ? (
-          <EmptyList>
+      <PagedList
+        error={error}
+        failTitle="Error al cargar cortes de caja"
+        onRetry={() => setReloads((n) => n + 1)}
+        result={result}
+        loadingRows={6}
+        empty={
+          <>
             <CreditCard className="size-10 opacity-50" />
             <p>No hay cortes de caja registrados</p>
-          </EmptyList>
-        ) : (
+          </>
+        }
+        count={count}
+        page={page}
+        pages={pages}
+        onPage={setPage}
+      >
+        {(found) => (
           <div className="rounded-lg border bg-white">
             <Table className="table-fixed">
               <colgroup>
@@ -94,7 +96,7 @@ export function CashSessionsPanel() {
                 </TableRow>
               </TableHeader>
               <TableBody>
-                {result.items.map((s) => {
+                {found.items.map((s) => {
                   const diff = signedDifference(s.difference);
                   return (
                     <TableRow
@@ -135,10 +137,7 @@ export function CashSessionsPanel() {
             </Table>
           </div>
         )}
-      </div>
-      {error === null && result && pages > 1 && (
-        <Pager count={count} page={page} pages={pages} onPage={setPage} />
-      )}
+      </PagedList>
       <CashSessionDetailDialog sessionId={selected} onClose={() => setSelected(null)} />
     </div>
   );

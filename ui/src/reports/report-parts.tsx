@@ -1,9 +1,11 @@
 // Small pieces the report panels share: the sale's status badge, the figure
-// cards, and the notice of a read that failed.
+// cards, the notice of a read that failed, and a paged list with its states.
+import type * as React from "react";
 import { AlertTriangle, RefreshCw } from "lucide-react";
 import { Badge } from "../shared/kit/badge";
 import { Button } from "../shared/kit/button";
 import { Skeleton } from "../shared/kit/skeleton";
+import { EmptyList, Pager, RowsLoading } from "../shared/list-parts";
 import { cn } from "../shared/utils";
 
 export function SaleStatusBadge({ status }: { status: string }) {
@@ -81,5 +83,53 @@ export function LoadError({
         </Button>
       )}
     </div>
+  );
+}
+
+// A page of a list read from the back end: the failure with its retry, grey
+// rows while it is read, the empty block, or the rows; and the pager below
+// when there is more than one page.
+export function PagedList<P extends { items: unknown[]; total: number }>({
+  error,
+  failTitle,
+  onRetry,
+  result,
+  loadingRows,
+  empty,
+  count,
+  page,
+  pages,
+  onPage,
+  children,
+}: {
+  error: string | null;
+  failTitle: string;
+  onRetry: () => void;
+  result: P | null;
+  loadingRows: number;
+  empty: React.ReactNode;
+  count: React.ReactNode;
+  page: number;
+  pages: number;
+  onPage: (page: number) => void;
+  children: (result: P) => React.ReactNode;
+}) {
+  return (
+    <>
+      <div className="min-h-0 flex-1 overflow-y-auto px-6 pb-4">
+        {error !== null ? (
+          <LoadError title={failTitle} detail={error} onRetry={onRetry} />
+        ) : !result ? (
+          <RowsLoading rows={loadingRows} />
+        ) : result.items.length === 0 ? (
+          <EmptyList>{empty}</EmptyList>
+        ) : (
+          children(result)
+        )}
+      </div>
+      {error === null && result && pages > 1 && (
+        <Pager count={count} page={page} pages={pages} onPage={onPage} />
+      )}
+    </>
   );
 }

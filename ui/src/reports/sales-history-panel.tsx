@@ -14,8 +14,8 @@ import {
 import { errorText } from "../shared/invoke";
 import { toLocalDateString } from "../shared/format";
 import { listSales, type SalePage } from "./reports-api";
-import { EmptyList, Pager, RowsLoading, SearchField } from "../shared/list-parts";
-import { LoadError } from "./report-parts";
+import { SearchField } from "../shared/list-parts";
+import { PagedList } from "./report-parts";
 import { plural } from "./report-format";
 import { HistorySalesTable } from "./sales-table";
 import { SaleDetailDialog } from "./sale-detail-dialog";
@@ -132,27 +132,25 @@ export function SalesHistoryPanel() {
           {error === null && count}
         </span>
       </div>
-      <div className="min-h-0 flex-1 overflow-y-auto px-6 pb-4">
-        {error !== null ? (
-          <LoadError
-            title="Error al cargar ventas"
-            detail={error}
-            onRetry={() => setReloads((n) => n + 1)}
-          />
-        ) : !result ? (
-          <RowsLoading rows={8} />
-        ) : result.items.length === 0 ? (
-          <EmptyList>
+      <PagedList
+        error={error}
+        failTitle="Error al cargar ventas"
+        onRetry={() => setReloads((n) => n + 1)}
+        result={result}
+        loadingRows={8}
+        empty={
+          <>
             <Wallet className="size-10 opacity-50" />
             <p>No se encontraron ventas</p>
-          </EmptyList>
-        ) : (
-          <HistorySalesTable sales={result.items} onOpen={setSelected} />
-        )}
-      </div>
-      {error === null && result && pages > 1 && (
-        <Pager count={count} page={page} pages={pages} onPage={setPage} />
-      )}
+          </>
+        }
+        count={count}
+        page={page}
+        pages={pages}
+        onPage={setPage}
+      >
+        {(found) => <HistorySalesTable sales={found.items} onOpen={setSelected} />}
+      </PagedList>
       <SaleDetailDialog
         saleId={selected}
         onClose={() => setSelected(null)}
