@@ -4,7 +4,7 @@
 // waits a person makes before reading or typing.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { CALL } from "./program.mjs";
+import { CALL, shot } from "./program.mjs";
 
 // The key under which WebDriver hands back an element.
 export const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
@@ -180,4 +180,17 @@ export async function restoreAtSetup(s, storeName, title) {
     "the restore result",
     async () => (await s.text("[data-slot=card-title]")) === title,
   );
+}
+
+// Runs `body` on the open window `s` and closes it after; on a failure a
+// screenshot named `failureShot` shows where it stopped.
+export async function closeAfter(s, failureShot, body) {
+  try {
+    await body();
+  } catch (error) {
+    await shot(s, failureShot).catch(() => undefined);
+    await s.close().catch(() => undefined);
+    throw error;
+  }
+  await s.close();
 }

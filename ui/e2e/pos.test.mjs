@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { shot, useProgram } from "./program.mjs";
 import {
   KEY,
+  closeAfter,
   button,
   chord,
   focused,
@@ -69,7 +70,7 @@ test("a cashier's day at the point of sale", async () => {
   ]);
 
   const s = await open(dir);
-  try {
+  await closeAfter(s, "pos-failure", async () => {
     // Opening the register: the dialog shows by itself without an open one.
     await dialogOpen(s, "open-cash-dialog");
     await shot(s, "pos-01-open-cash");
@@ -304,10 +305,5 @@ test("a cashier's day at the point of sale", async () => {
     // After the close a new shift starts with the opening dialog.
     await dialogOpen(s, "open-cash-dialog");
     assert.equal(one(dir, "get_open_session"), null);
-  } catch (error) {
-    await shot(s, "pos-failure").catch(() => undefined);
-    await s.close().catch(() => undefined);
-    throw error;
-  }
-  await s.close();
+  });
 });

@@ -10,6 +10,7 @@ import assert from "node:assert/strict";
 import { shot, useProgram } from "./program.mjs";
 import {
   KEY,
+  closeAfter,
   button,
   byText,
   focused,
@@ -111,7 +112,7 @@ test("an owner's supplier, purchase and payments", async () => {
   ]);
 
   const s = await open(dir);
-  try {
+  await closeAfter(s, "purchases-failure", async () => {
     await s.waitForSelector("[data-testid=store-name]");
 
     // The suppliers view, with the other supplier's hand-typed visit text.
@@ -348,12 +349,7 @@ test("an owner's supplier, purchase and payments", async () => {
 
     await s.click(await s.find("[data-testid=purchases-screen] nav [data-key=inventory]"));
     await s.waitForSelector("[data-testid=inventory-tab]");
-  } catch (error) {
-    await shot(s, "purchases-failure").catch(() => undefined);
-    await s.close().catch(() => undefined);
-    throw error;
-  }
-  await s.close();
+  });
 });
 
 // Every other screen of the two views, filled with the longest names and a
@@ -416,7 +412,7 @@ test("the suppliers and purchases screens hold long names", async () => {
   kestoCall(dir, orders);
 
   const s = await open(dir);
-  try {
+  await closeAfter(s, "purchases-failure-2", async () => {
     await s.waitForSelector("[data-testid=store-name]");
     await s.ctrl("3");
     await s.waitForSelector(`[data-supplier="${first.id}"]`);
@@ -509,10 +505,5 @@ test("the suppliers and purchases screens hold long names", async () => {
     );
     await fitsTheWindow(s, "a free-text supplier's payment");
     await shot(s, "purchases-20-payment-free-text");
-  } catch (error) {
-    await shot(s, "purchases-failure-2").catch(() => undefined);
-    await s.close().catch(() => undefined);
-    throw error;
-  }
-  await s.close();
+  });
 });

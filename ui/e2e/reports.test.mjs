@@ -16,6 +16,7 @@ import { after } from "node:test";
 import { shot, useProgram } from "./program.mjs";
 import {
   KEY,
+  closeAfter,
   button,
   gone,
   kestoCall,
@@ -206,7 +207,7 @@ test("the owner reads the day and cancels a sale from its dialog", async () => {
   const day = seed(dir);
   const { a, c, d, e, f } = day.sales;
   const s = await open(dir);
-  try {
+  await closeAfter(s, "reports-failure", async () => {
     assert.deepEqual(await s.execute("return [innerWidth, innerHeight];"), [1024, 768]);
     await openReports(s);
 
@@ -348,12 +349,7 @@ test("the owner reads the day and cancels a sale from its dialog", async () => {
     await s.waitForSelector("[data-testid=export-dialog]");
     await assertFits(s, "[data-testid=export-dialog]");
     await shot(s, "reports-09-export");
-  } catch (error) {
-    await shot(s, "reports-failure").catch(() => undefined);
-    await s.close().catch(() => undefined);
-    throw error;
-  }
-  await s.close();
+  });
 });
 
 test("'Este mes' exported in both formats lands in the Downloads folder", async () => {
@@ -365,7 +361,7 @@ test("'Este mes' exported in both formats lands in the Downloads folder", async 
   const first = `${now.getFullYear()}-${pad(now.getMonth() + 1)}-01`;
   const base = first === today ? `Kesto - Reporte ${today}` : `Kesto - Reporte ${first} a ${today}`;
   const s = await open(dir);
-  try {
+  await closeAfter(s, "reports-export-failure", async () => {
     await openReports(s);
     await s.click(await button(s, "Exportar"));
     await s.waitForSelector("[data-testid=export-dialog]");
@@ -387,10 +383,5 @@ test("'Este mes' exported in both formats lands in the Downloads folder", async 
     assert.ok(readdirSync(folder).includes("ventas.csv"), readdirSync(folder).join(", "));
     // Nothing was written anywhere else in the home folder.
     assert.deepEqual(readdirSync(DOWNLOADS).sort(), [base, `${base}.xlsx`].sort());
-  } catch (error) {
-    await shot(s, "reports-export-failure").catch(() => undefined);
-    await s.close().catch(() => undefined);
-    throw error;
-  }
-  await s.close();
+  });
 });
