@@ -5,7 +5,8 @@ import { Plus, Users } from "lucide-react";
 import { Badge } from "../shared/kit/badge";
 import { Button } from "../shared/kit/button";
 import { DropdownMenuItem } from "../shared/kit/dropdown-menu";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { ListTable } from "../shared/list-parts";
 import { PageHeader } from "../shared/page-header";
 import {
   ActiveToggleItem,
@@ -173,63 +174,61 @@ export function CustomersScreen() {
             )}
           </EmptyList>
         ) : (
-          <div className="rounded-lg border bg-white">
-            <Table>
-              <TableHeader>
-                <TableRow>
-                  <TableHead>Nombre</TableHead>
-                  <TableHead>Teléfono</TableHead>
-                  <TableHead className="text-right">Límite</TableHead>
-                  <TableHead className="text-right">Saldo</TableHead>
-                  <TableHead className="w-10" />
+          <ListTable>
+            <TableHeader>
+              <TableRow>
+                <TableHead>Nombre</TableHead>
+                <TableHead>Teléfono</TableHead>
+                <TableHead className="text-right">Límite</TableHead>
+                <TableHead className="text-right">Saldo</TableHead>
+                <TableHead className="w-10" />
+              </TableRow>
+            </TableHeader>
+            <TableBody>
+              {rows.map((c) => (
+                <TableRow
+                  key={c.id}
+                  data-customer={c.id}
+                  className={cn("cursor-pointer", !c.is_active && "opacity-50")}
+                  onClick={() => setAccountId(c.id)}
+                >
+                  <TableCell className="font-medium">
+                    {c.name}
+                    {!c.is_active && (
+                      <Badge variant="outline" className="ml-2">
+                        Inactivo
+                      </Badge>
+                    )}
+                  </TableCell>
+                  <TableCell>{c.phone ?? "—"}</TableCell>
+                  <TableCell className="text-right tabular-nums">
+                    {c.credit_limit === null ? "Sin límite" : formatMoney(c.credit_limit)}
+                  </TableCell>
+                  <TableCell className="text-right tabular-nums" data-slot="balance">
+                    {c.balance > 0 ? (
+                      <span className="font-semibold text-red-600">{formatMoney(c.balance)}</span>
+                    ) : (
+                      <span className="text-muted-foreground">$0.00</span>
+                    )}
+                  </TableCell>
+                  <TableCell onClick={(e) => e.stopPropagation()}>
+                    <RowActions label="Acciones">
+                      <DropdownMenuItem onSelect={() => setAccountId(c.id)}>
+                        Estado de cuenta
+                      </DropdownMenuItem>
+                      <DropdownMenuItem onSelect={() => setForm({ open: true, id: c.id })}>
+                        Editar
+                      </DropdownMenuItem>
+                      <ActiveToggleItem
+                        active={c.is_active}
+                        onToggle={(active) => void setActive(c, active)}
+                      />
+                    </RowActions>
+                  </TableCell>
                 </TableRow>
-              </TableHeader>
-              <TableBody>
-                {rows.map((c) => (
-                  <TableRow
-                    key={c.id}
-                    data-customer={c.id}
-                    className={cn("cursor-pointer", !c.is_active && "opacity-50")}
-                    onClick={() => setAccountId(c.id)}
-                  >
-                    <TableCell className="font-medium">
-                      {c.name}
-                      {!c.is_active && (
-                        <Badge variant="outline" className="ml-2">
-                          Inactivo
-                        </Badge>
-                      )}
-                    </TableCell>
-                    <TableCell>{c.phone ?? "—"}</TableCell>
-                    <TableCell className="text-right tabular-nums">
-                      {c.credit_limit === null ? "Sin límite" : formatMoney(c.credit_limit)}
-                    </TableCell>
-                    <TableCell className="text-right tabular-nums" data-slot="balance">
-                      {c.balance > 0 ? (
-                        <span className="font-semibold text-red-600">{formatMoney(c.balance)}</span>
-                      ) : (
-                        <span className="text-muted-foreground">$0.00</span>
-                      )}
-                    </TableCell>
-                    <TableCell onClick={(e) => e.stopPropagation()}>
-                      <RowActions label="Acciones">
-                        <DropdownMenuItem onSelect={() => setAccountId(c.id)}>
-                          Estado de cuenta
-                        </DropdownMenuItem>
-                        <DropdownMenuItem onSelect={() => setForm({ open: true, id: c.id })}>
-                          Editar
-                        </DropdownMenuItem>
-                        <ActiveToggleItem
-                          active={c.is_active}
-                          onToggle={(active) => void setActive(c, active)}
-                        />
-                      </RowActions>
-                    </TableCell>
-                  </TableRow>
-                ))}
-              </TableBody>
-            </Table>
-          </div>
+              ))}
+            </TableBody>
+          </ListTable>
         )}
       </div>
       {pages > 1 && result && (

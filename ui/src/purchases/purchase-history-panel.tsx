@@ -10,9 +10,9 @@ import {
   SelectTrigger,
   SelectValue,
 } from "../shared/kit/select";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { formatMoney } from "../shared/format";
-import { EmptyList, Pager, RowsLoading } from "../shared/list-parts";
+import { EmptyList, ListTable, Pager, RowsLoading } from "../shared/list-parts";
 import { listSuppliers, type SupplierListItem } from "../suppliers/public";
 import { listPurchaseOrders, type PurchaseOrderPage } from "./purchases-api";
 import { StatusBadge, counted, shortDate, supplierText } from "./purchase-labels";
@@ -116,45 +116,43 @@ export function PurchaseHistoryPanel({
             <p>No hay ordenes de compra</p>
           </EmptyList>
         ) : (
-          <div className="rounded-lg border bg-white">
-            <Table className="table-fixed">
-              <TableHeader>
-                <TableRow>
-                  <TableHead className="w-32">Fecha</TableHead>
-                  <TableHead>Proveedor</TableHead>
-                  <TableHead className="w-24 text-right">Articulos</TableHead>
-                  <TableHead className="w-32 text-right">Total</TableHead>
-                  <TableHead className="w-32 text-right">Pagado</TableHead>
-                  <TableHead className="w-28">Estado</TableHead>
+          <ListTable className="table-fixed">
+            <TableHeader>
+              <TableRow>
+                <TableHead className="w-32">Fecha</TableHead>
+                <TableHead>Proveedor</TableHead>
+                <TableHead className="w-24 text-right">Articulos</TableHead>
+                <TableHead className="w-32 text-right">Total</TableHead>
+                <TableHead className="w-32 text-right">Pagado</TableHead>
+                <TableHead className="w-28">Estado</TableHead>
+              </TableRow>
+            </TableHeader>
+            <TableBody>
+              {rows.map((o) => (
+                <TableRow
+                  key={o.id}
+                  data-order={o.id}
+                  className="cursor-pointer"
+                  onClick={() => setOpenId(o.id)}
+                >
+                  <TableCell>{shortDate(o.order_date)}</TableCell>
+                  <TableCell className="truncate" title={supplierText(o.supplier_name)}>
+                    {supplierText(o.supplier_name)}
+                  </TableCell>
+                  <TableCell className="text-right tabular-nums">{o.item_count}</TableCell>
+                  <TableCell className="truncate text-right tabular-nums">
+                    {formatMoney(o.total_amount)}
+                  </TableCell>
+                  <TableCell className="truncate text-right tabular-nums">
+                    {formatMoney(o.amount_paid)}
+                  </TableCell>
+                  <TableCell>
+                    <StatusBadge status={o.payment_status} />
+                  </TableCell>
                 </TableRow>
-              </TableHeader>
-              <TableBody>
-                {rows.map((o) => (
-                  <TableRow
-                    key={o.id}
-                    data-order={o.id}
-                    className="cursor-pointer"
-                    onClick={() => setOpenId(o.id)}
-                  >
-                    <TableCell>{shortDate(o.order_date)}</TableCell>
-                    <TableCell className="truncate" title={supplierText(o.supplier_name)}>
-                      {supplierText(o.supplier_name)}
-                    </TableCell>
-                    <TableCell className="text-right tabular-nums">{o.item_count}</TableCell>
-                    <TableCell className="truncate text-right tabular-nums">
-                      {formatMoney(o.total_amount)}
-                    </TableCell>
-                    <TableCell className="truncate text-right tabular-nums">
-                      {formatMoney(o.amount_paid)}
-                    </TableCell>
-                    <TableCell>
-                      <StatusBadge status={o.payment_status} />
-                    </TableCell>
-                  </TableRow>
-                ))}
-              </TableBody>
-            </Table>
-          </div>
+              ))}
+            </TableBody>
+          </ListTable>
         )}
       </div>
       {pages > 1 && result && (

@@ -2,7 +2,8 @@
 import * as React from "react";
 import { toast } from "sonner";
 import { CreditCard } from "lucide-react";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { ListTable } from "../shared/list-parts";
 import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
@@ -69,73 +70,71 @@ export function CashSessionsPanel() {
         onPage={setPage}
       >
         {(found) => (
-          <div className="rounded-lg border bg-white">
-            <Table className="table-fixed">
-              <colgroup>
-                <col className="w-[8.5rem]" />
-                <col className="w-[8.5rem]" />
-                <col />
-                <col className="w-[6.5rem]" />
-                <col className="w-[6.5rem]" />
-                <col className="w-[6.5rem]" />
-                <col className="w-[6.5rem]" />
-                <col className="w-[6.5rem]" />
-              </colgroup>
-              <TableHeader>
-                <TableRow>
-                  <TableHead>Apertura</TableHead>
-                  <TableHead title="Fecha de cierre">Cierre</TableHead>
-                  <TableHead>Cajero</TableHead>
-                  <TableHead className="text-right">Inicio</TableHead>
-                  <TableHead className="text-right">Ventas</TableHead>
-                  <TableHead className="text-right">Esperado</TableHead>
-                  <TableHead className="text-right" title="Efectivo contado al cierre">
-                    Cierre
-                  </TableHead>
-                  <TableHead className="text-right">Diferencia</TableHead>
-                </TableRow>
-              </TableHeader>
-              <TableBody>
-                {found.items.map((s) => {
-                  const diff = signedDifference(s.difference);
-                  return (
-                    <TableRow
-                      key={s.id}
-                      data-session={s.id}
-                      className="cursor-pointer"
-                      onClick={() => setSelected(s.id)}
+          <ListTable className="table-fixed">
+            <colgroup>
+              <col className="w-[8.5rem]" />
+              <col className="w-[8.5rem]" />
+              <col />
+              <col className="w-[6.5rem]" />
+              <col className="w-[6.5rem]" />
+              <col className="w-[6.5rem]" />
+              <col className="w-[6.5rem]" />
+              <col className="w-[6.5rem]" />
+            </colgroup>
+            <TableHeader>
+              <TableRow>
+                <TableHead>Apertura</TableHead>
+                <TableHead title="Fecha de cierre">Cierre</TableHead>
+                <TableHead>Cajero</TableHead>
+                <TableHead className="text-right">Inicio</TableHead>
+                <TableHead className="text-right">Ventas</TableHead>
+                <TableHead className="text-right">Esperado</TableHead>
+                <TableHead className="text-right" title="Efectivo contado al cierre">
+                  Cierre
+                </TableHead>
+                <TableHead className="text-right">Diferencia</TableHead>
+              </TableRow>
+            </TableHeader>
+            <TableBody>
+              {found.items.map((s) => {
+                const diff = signedDifference(s.difference);
+                return (
+                  <TableRow
+                    key={s.id}
+                    data-session={s.id}
+                    className="cursor-pointer"
+                    onClick={() => setSelected(s.id)}
+                  >
+                    <TableCell className="truncate">{shortDateTimeOrRaw(s.opened_at)}</TableCell>
+                    <TableCell className="truncate">
+                      {s.closed_at === null ? "—" : shortDateTimeOrRaw(s.closed_at)}
+                    </TableCell>
+                    <TableCell className="truncate" title={s.cashier_name || undefined}>
+                      {s.cashier_name || "—"}
+                    </TableCell>
+                    <TableCell className="truncate text-right tabular-nums">
+                      {formatMoney(s.opening_amount)}
+                    </TableCell>
+                    <TableCell className="truncate text-right tabular-nums">
+                      {formatMoney(s.total_sales)}
+                    </TableCell>
+                    <TableCell className="truncate text-right tabular-nums">
+                      {s.expected_amount === null ? "—" : formatMoney(s.expected_amount)}
+                    </TableCell>
+                    <TableCell className="truncate text-right tabular-nums">
+                      {s.closing_amount === null ? "—" : formatMoney(s.closing_amount)}
+                    </TableCell>
+                    <TableCell
+                      data-slot="difference"
+                      className={cn("truncate text-right tabular-nums", TONE_CLASS[diff.tone])}
                     >
-                      <TableCell className="truncate">{shortDateTimeOrRaw(s.opened_at)}</TableCell>
-                      <TableCell className="truncate">
-                        {s.closed_at === null ? "—" : shortDateTimeOrRaw(s.closed_at)}
-                      </TableCell>
-                      <TableCell className="truncate" title={s.cashier_name || undefined}>
-                        {s.cashier_name || "—"}
-                      </TableCell>
-                      <TableCell className="truncate text-right tabular-nums">
-                        {formatMoney(s.opening_amount)}
-                      </TableCell>
-                      <TableCell className="truncate text-right tabular-nums">
-                        {formatMoney(s.total_sales)}
-                      </TableCell>
-                      <TableCell className="truncate text-right tabular-nums">
-                        {s.expected_amount === null ? "—" : formatMoney(s.expected_amount)}
-                      </TableCell>
-                      <TableCell className="truncate text-right tabular-nums">
-                        {s.closing_amount === null ? "—" : formatMoney(s.closing_amount)}
-                      </TableCell>
-                      <TableCell
-                        data-slot="difference"
-                        className={cn("truncate text-right tabular-nums", TONE_CLASS[diff.tone])}
-                      >
-                        {diff.text}
-                      </TableCell>
-                    </TableRow>
-                  );
-                })}
-              </TableBody>
-            </Table>
-          </div>
+                      {diff.text}
+                    </TableCell>
+                  </TableRow>
+                );
+              })}
+            </TableBody>
+          </ListTable>
         )}
       </PagedList>
       <CashSessionDetailDialog sessionId={selected} onClose={() => setSelected(null)} />

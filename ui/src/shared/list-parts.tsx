@@ -13,6 +13,7 @@ import {
 } from "./kit/dropdown-menu";
 import { Input } from "./kit/input";
 import { Skeleton } from "./kit/skeleton";
+import { Table } from "./kit/table";
 import { cn } from "./utils";
 
 // A text field with a magnifier at its left; `className` sizes the box, the
@@ -130,5 +131,20 @@ export function RowsLoading({
 export function EmptyList({ children }: { children: React.ReactNode }) {
   return (
     <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">{children}</div>
+  );
+}
+
+// A list's table in its white bordered box.
+export function ListTable({
+  className,
+  children,
+}: {
+  className?: string;
+  children: React.ReactNode;
+}) {
+  return (
+    <div className="rounded-lg border bg-white">
+      <Table className={className}>{children}</Table>
+    </div>
   );
 }

@@ -6,7 +6,8 @@ import { Plus, UserPlus } from "lucide-react";
 import { Badge } from "../shared/kit/badge";
 import { Button } from "../shared/kit/button";
 import { DropdownMenuItem } from "../shared/kit/dropdown-menu";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { ListTable } from "../shared/list-parts";
 import { PageHeader } from "../shared/page-header";
 import {
   ActiveToggleItem,
@@ -139,73 +140,71 @@ export function SuppliersScreen() {
             </Button>
           </EmptyList>
         ) : (
-          <div className="rounded-lg border bg-white">
-            <Table className="table-fixed">
-              <TableHeader>
-                <TableRow>
-                  <TableHead>Nombre</TableHead>
-                  <TableHead className="w-36">Teléfono</TableHead>
-                  <TableHead className="w-44">Días de visita</TableHead>
-                  <TableHead className="w-36">Condiciones</TableHead>
-                  <TableHead className="w-32 text-right">Saldo pendiente</TableHead>
-                  <TableHead className="w-12" />
-                </TableRow>
-              </TableHeader>
-              <TableBody>
-                {rows.map((s) => {
-                  const visits = visitDaysText(s.visit_day);
-                  return (
-                    <TableRow
-                      key={s.id}
-                      data-supplier={s.id}
-                      className={cn("cursor-pointer", !s.is_active && "opacity-60")}
-                      onClick={() => setDialog({ open: true, id: s.id })}
-                    >
-                      <TableCell>
-                        <div className="flex min-w-0 items-center gap-2">
-                          <span className="truncate font-medium" title={s.name}>
-                            {s.name}
-                          </span>
-                          {!s.is_active && (
-                            <Badge variant="secondary" className="text-muted-foreground">
-                              Inactivo
-                            </Badge>
-                          )}
-                        </div>
-                      </TableCell>
-                      <TableCell className="truncate" title={s.contact_phone ?? undefined}>
-                        {s.contact_phone ?? "—"}
-                      </TableCell>
-                      <TableCell className="truncate" title={visits} data-slot="visit-days">
-                        {visits}
-                      </TableCell>
-                      <TableCell className="truncate" title={s.payment_terms ?? undefined}>
-                        {s.payment_terms ?? "—"}
-                      </TableCell>
-                      <TableCell className="text-right tabular-nums" data-slot="pending">
-                        {s.pending_amount > 0 ? (
-                          <Badge variant="destructive">{formatMoney(s.pending_amount)}</Badge>
-                        ) : (
-                          <span className="text-muted-foreground">$0.00</span>
+          <ListTable className="table-fixed">
+            <TableHeader>
+              <TableRow>
+                <TableHead>Nombre</TableHead>
+                <TableHead className="w-36">Teléfono</TableHead>
+                <TableHead className="w-44">Días de visita</TableHead>
+                <TableHead className="w-36">Condiciones</TableHead>
+                <TableHead className="w-32 text-right">Saldo pendiente</TableHead>
+                <TableHead className="w-12" />
+              </TableRow>
+            </TableHeader>
+            <TableBody>
+              {rows.map((s) => {
+                const visits = visitDaysText(s.visit_day);
+                return (
+                  <TableRow
+                    key={s.id}
+                    data-supplier={s.id}
+                    className={cn("cursor-pointer", !s.is_active && "opacity-60")}
+                    onClick={() => setDialog({ open: true, id: s.id })}
+                  >
+                    <TableCell>
+                      <div className="flex min-w-0 items-center gap-2">
+                        <span className="truncate font-medium" title={s.name}>
+                          {s.name}
+                        </span>
+                        {!s.is_active && (
+                          <Badge variant="secondary" className="text-muted-foreground">
+                            Inactivo
+                          </Badge>
                         )}
-                      </TableCell>
-                      <TableCell onClick={(e) => e.stopPropagation()}>
-                        <RowActions label={`Acciones de ${s.name}`}>
-                          <DropdownMenuItem onSelect={() => setDialog({ open: true, id: s.id })}>
-                            Editar
-                          </DropdownMenuItem>
-                          <ActiveToggleItem
-                            active={s.is_active}
-                            onToggle={(active) => void (active ? reactivate(s) : deactivate(s))}
-                          />
-                        </RowActions>
-                      </TableCell>
-                    </TableRow>
-                  );
-                })}
-              </TableBody>
-            </Table>
-          </div>
+                      </div>
+                    </TableCell>
+                    <TableCell className="truncate" title={s.contact_phone ?? undefined}>
+                      {s.contact_phone ?? "—"}
+                    </TableCell>
+                    <TableCell className="truncate" title={visits} data-slot="visit-days">
+                      {visits}
+                    </TableCell>
+                    <TableCell className="truncate" title={s.payment_terms ?? undefined}>
+                      {s.payment_terms ?? "—"}
+                    </TableCell>
+                    <TableCell className="text-right tabular-nums" data-slot="pending">
+                      {s.pending_amount > 0 ? (
+                        <Badge variant="destructive">{formatMoney(s.pending_amount)}</Badge>
+                      ) : (
+                        <span className="text-muted-foreground">$0.00</span>
+                      )}
+                    </TableCell>
+                    <TableCell onClick={(e) => e.stopPropagation()}>
+                      <RowActions label={`Acciones de ${s.name}`}>
+                        <DropdownMenuItem onSelect={() => setDialog({ open: true, id: s.id })}>
+                          Editar
+                        </DropdownMenuItem>
+                        <ActiveToggleItem
+                          active={s.is_active}
+                          onToggle={(active) => void (active ? reactivate(s) : deactivate(s))}
+                        />
+                      </RowActions>
+                    </TableCell>
+                  </TableRow>
+                );
+              })}
+            </TableBody>
+          </ListTable>
         )}
       </div>
       <SupplierFormDialog
