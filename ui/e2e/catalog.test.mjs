@@ -6,69 +6,27 @@
 // is read back with kesto-call, a separate process.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import { CALL, shot, useProgram } from "./program.mjs";
-
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-const KEY = { enter: "\uE007", escape: "\uE00C" };
+import { shot, useProgram } from "./program.mjs";
+import {
+  ELEMENT,
+  KEY,
+  NO_RIGHTS,
+  bodyText,
+  byText,
+  gone,
+  kestoCall,
+  one,
+  press,
+  productRecord,
+  storeRecord,
+  waitOnScreen,
+} from "./page.mjs";
 
 const { freshFolder, withProgram } = useProgram();
 
-// Runs commands against the data folder; answers their values in order.
-function kestoCall(dir, commands) {
-  if (!CALL) throw new Error("KESTO_CALL_BIN must name the kesto-call program");
-  const input = commands.map(([name, args]) => `${name} ${JSON.stringify(args ?? {})}`).join("\n");
-  const run = spawnSync(CALL, ["--data", dir, "-"], {
-    input,
-    encoding: "utf8",
-    env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0" },
-  });
-  assert.equal(run.status, 0, run.stderr);
-  return run.stdout
-    .trim()
-    .split("\n")
-    .map((line) => {
-      const answer = JSON.parse(line);
-      assert.ok(answer.ok, answer.error);
-      return answer.value;
-    });
-}
-
-const one = (dir, name, args) => kestoCall(dir, [[name, args]])[0];
-
 function product(name, patch = {}) {
-  return {
-    product: {
-      id: null,
-      barcode: null,
-      name,
-      sale_price: 10,
-      cost_price: null,
-      brand: null,
-      supplier_id: null,
-      category_id: null,
-      description: null,
-      unit: "pz",
-      min_stock: null,
-      is_active: true,
-      is_bulk: false,
-      initial_stock: 5,
-      ...patch,
-    },
-  };
+  return productRecord({ name, initial_stock: 5, ...patch });
 }
-
-const NO_RIGHTS = {
-  can_cancel_sale: false,
-  can_cash_movement: false,
-  can_close_register: false,
-  can_edit_products: false,
-  can_manage_purchases: false,
-  can_view_reports: false,
-  can_give_credit: false,
-  can_discount: false,
-  is_active: true,
-};
 
 // The longest texts an owner is likely to type: nothing in the forms cuts
 // them, so the screens must hold them.
@@ -84,7 +42,7 @@ const LONG_CATEGORY = "Productos de temporada y artículos de importación espec
 // open so that its dialog does not cover the views.
 function shop(dir) {
   const [, , , settings, supplier, longCategory, longSupplier] = kestoCall(dir, [
-    ["save_store", { store: { name: "Abarrotes Lupita", address: "", phone: "", owner_name: "" } }],
+    ["save_store", storeRecord("Abarrotes Lupita")],
     ["create_user", { user: { ...NO_RIGHTS, name: "Lupe", role: "owner", pin: "1234" } }],
     [
       "create_user",
@@ -151,43 +109,6 @@ function shop(dir) {
   return { supplier };
 }
 
-// Key presses sent to whatever has the focus, as on a PIN pad.
-async function press(s, keys) {
-  const actions = [];
-  for (const k of keys) actions.push({ type: "keyDown", value: k }, { type: "keyUp", value: k });
-  const res = await fetch(`${s.url}/actions`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ actions: [{ type: "key", id: "keyboard", actions }] }),
-  });
-  assert.ok(res.ok, `actions: ${res.status}`);
-}
-
-// A visible element by its own text, inside `scope` when given.
-async function byText(s, css, text, scope = "body") {
-  const el = await s.waitFor(`${css} "${text}"`, () =>
-    s.execute(
-      "const root = document.querySelector(arguments[2]); if (!root) return null;" +
-        "return [...root.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1] && !e.disabled && e.getClientRects().length > 0) || null;",
-      [css, text, scope],
-    ),
-  );
-  return el[ELEMENT];
-}
-
-const bodyText = (s) => s.execute("return document.body.innerText;");
-
-async function waitText(s, text) {
-  await s.waitFor(`"${text}" on screen`, async () => (await bodyText(s)).includes(text));
-}
-
-async function gone(s, css) {
-  await s.waitFor(
-    `${css} to go`,
-    async () => !(await s.execute("return !!document.querySelector(arguments[0]);", [css])),
-  );
-}
-
 // The owner types the PIN into the authorisation dialog for a guarded change.
 async function authorise(s) {
   await s.waitForSelector("[data-testid=authorization-dialog]");
@@ -200,7 +121,7 @@ async function authorise(s) {
 async function fill(s, css, text) {
   const el = await s.find(css);
   await s.execute("const e = document.querySelector(arguments[0]); e.focus(); e.select();", [css]);
-  await press(s, ["\uE003"]);
+  await press(s, [KEY.backspace]);
   if (text) await s.type(el, text);
 }
 
@@ -209,6 +130,16 @@ async function choose(s, trigger, option) {
   await s.click(await s.find(trigger));
   await s.click(await byText(s, "[role=option]", option));
   await gone(s, "[role=listbox]");
+}
+
+// The cashier signs in on the lock screen.
+async function signInRosa(s) {
+  await s.waitForSelector("[data-testid=lock-screen]");
+  await press(s, [..."5678"]);
+  await s.waitFor(
+    "Rosa signed in",
+    async () => (await s.text("[data-testid=user-name]")) === "Rosa",
+  );
 }
 
 async function rowsShown(s) {
@@ -223,12 +154,7 @@ test("the owner keeps the catalogue from the products view", async () => {
 
   await withProgram(dir, async (s) => {
     try {
-      await s.waitForSelector("[data-testid=lock-screen]");
-      await press(s, [..."5678"]);
-      await s.waitFor(
-        "Rosa signed in",
-        async () => (await s.text("[data-testid=user-name]")) === "Rosa",
-      );
+      await signInRosa(s);
       await s.ctrl("2");
       await s.waitForSelector("[data-testid=product-table]");
       await shot(s, "catalog-01-list");
@@ -254,7 +180,7 @@ test("the owner keeps the catalogue from the products view", async () => {
       await shot(s, "catalog-02-form");
       await s.click(await byText(s, "button", "Crear producto"));
       await gone(s, "[data-testid=product-form]");
-      await waitText(s, "Producto guardado");
+      await waitOnScreen(s, "Producto guardado");
 
       const [stored] = one(dir, "list_products", { search: "7622300489434" }).items;
       assert.equal(stored.name, "Mazapán de cacahuate 28 g");
@@ -286,7 +212,7 @@ test("the owner keeps the catalogue from the products view", async () => {
       );
       await press(s, [..."7.25", KEY.enter]);
       await authorise(s);
-      await waitText(s, "Precio actualizado");
+      await waitOnScreen(s, "Precio actualizado");
       await s.waitFor(
         "the new price in the row",
         async () => (await s.text(`${row} [data-slot=price]`))?.trim() === "$7.25",
@@ -301,7 +227,7 @@ test("the owner keeps the catalogue from the products view", async () => {
       const item = `[data-testid=categories-dialog] [data-category="${category.id}"]`;
       await s.click(await s.find(`${item} [data-action=rename]`));
       await fill(s, `${item} input`, `Dulces mexicanos${KEY.enter}`);
-      await waitText(s, "Categoria actualizada");
+      await waitOnScreen(s, "Categoria actualizada");
       await shot(s, "catalog-03-categories");
       assert.ok(
         one(dir, "list_categories").some(
@@ -310,9 +236,9 @@ test("the owner keeps the catalogue from the products view", async () => {
       );
 
       await s.click(await s.find(`${item} [data-action=delete]`));
-      await waitText(s, '¿Eliminar la categoría "Dulces mexicanos"?');
+      await waitOnScreen(s, '¿Eliminar la categoría "Dulces mexicanos"?');
       await s.click(await byText(s, "button", "Eliminar categoría"));
-      await waitText(s, "Categoria eliminada");
+      await waitOnScreen(s, "Categoria eliminada");
       assert.ok(!one(dir, "list_categories").some((c) => c.id === category.id));
       assert.equal(one(dir, "get_product", { id: stored.id }).category_id, null);
       await press(s, [KEY.escape]);
@@ -368,12 +294,7 @@ test("a negative stock counted from Compras → Inventario", async () => {
 
   await withProgram(dir, async (s) => {
     try {
-      await s.waitForSelector("[data-testid=lock-screen]");
-      await press(s, [..."5678"]);
-      await s.waitFor(
-        "Rosa signed in",
-        async () => (await s.text("[data-testid=user-name]")) === "Rosa",
-      );
+      await signInRosa(s);
       await s.ctrl("4");
       const tab = await s.waitFor("the Inventario tab", () =>
         s.execute(
@@ -382,8 +303,8 @@ test("a negative stock counted from Compras → Inventario", async () => {
       );
       await s.click(tab[ELEMENT]);
       await s.waitForSelector("[data-testid=negative-stock]");
-      await waitText(s, "Stock Negativo (1 producto)");
-      await waitText(s, "Stock Bajo (1 producto)");
+      await waitOnScreen(s, "Stock Negativo (1 producto)");
+      await waitOnScreen(s, "Stock Bajo (1 producto)");
       assert.ok((await bodyText(s)).includes("3 / 10 min"));
       await shot(s, "catalog-06-inventory");
 
@@ -392,8 +313,8 @@ test("a negative stock counted from Compras → Inventario", async () => {
       await fill(s, `#count-${negative.id}`, "6");
       await shot(s, "catalog-07-conciliation");
       await fill(s, `#count-reason-${negative.id}`, `Conteo del lunes${KEY.enter}`);
-      await waitText(s, "Stock conciliado");
-      await waitText(s, "Sin stock negativo");
+      await waitOnScreen(s, "Stock conciliado");
+      await waitOnScreen(s, "Sin stock negativo");
 
       const [counted] = one(dir, "list_products", { search: "7509" }).items;
       assert.equal(counted.stock_quantity, 6);
@@ -415,12 +336,12 @@ test("a negative stock counted from Compras → Inventario", async () => {
           .then((el) => el[ELEMENT]),
       );
       await s.waitForSelector("[data-testid=adjustment-box]");
-      await waitText(s, "Stock actual: 3");
+      await waitOnScreen(s, "Stock actual: 3");
       await fill(s, "#adjust-quantity", "12");
       await shot(s, "catalog-08-adjustment");
       await fill(s, "#adjust-reason", `Llegó pedido${KEY.enter}`);
-      await waitText(s, "Stock actualizado");
-      await waitText(s, "Todos los productos sobre el minimo");
+      await waitOnScreen(s, "Stock actualizado");
+      await waitOnScreen(s, "Todos los productos sobre el minimo");
       assert.deepEqual(one(dir, "get_low_stock"), []);
       assert.equal(one(dir, "get_product", { id: low.id }).name, "Aceite 1 L");
       const [adjusted] = one(dir, "list_products", { search: "Aceite 1 L" }).items;

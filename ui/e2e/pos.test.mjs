@@ -5,114 +5,39 @@
 // with kesto-call.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import { CALL, shot, useProgram } from "./program.mjs";
-
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-const KEY = { enter: "\uE007", escape: "\uE00C", ctrl: "\uE009", del: "\uE017", f4: "\uE034" };
+import { shot, useProgram } from "./program.mjs";
+import {
+  KEY,
+  closeAfter,
+  button,
+  chord,
+  focused,
+  gone,
+  kestoCall,
+  one,
+  press,
+  productRecord,
+  storeRecord,
+  textOf,
+  waitText,
+} from "./page.mjs";
 
 const { freshFolder, open } = useProgram();
 
-// Runs commands against the data folder; answers their values in order.
-function kestoCall(dir, commands) {
-  const input = commands.map(([name, args]) => `${name} ${JSON.stringify(args ?? {})}`).join("\n");
-  if (!CALL) throw new Error("KESTO_CALL_BIN must name the kesto-call program");
-  const run = spawnSync(CALL, ["--data", dir, "-"], {
-    input,
-    encoding: "utf8",
-    env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0" },
-  });
-  assert.equal(run.status, 0, run.stderr);
-  return run.stdout
-    .trim()
-    .split("\n")
-    .map((line) => {
-      const answer = JSON.parse(line);
-      assert.ok(answer.ok, answer.error);
-      return answer.value;
-    });
-}
-
-function one(dir, name, args) {
-  return kestoCall(dir, [[name, args]])[0];
-}
-
 function product(barcode, name, price, bulk = false) {
-  return {
-    product: {
-      id: null,
-      barcode,
-      name,
-      sale_price: price,
-      cost_price: null,
-      brand: null,
-      supplier_id: null,
-      category_id: null,
-      description: null,
-      unit: bulk ? "kg" : "pz",
-      min_stock: null,
-      is_active: true,
-      is_bulk: bulk,
-      initial_stock: 20,
-    },
-  };
+  return productRecord({
+    barcode,
+    name,
+    sale_price: price,
+    unit: bulk ? "kg" : "pz",
+    is_bulk: bulk,
+  });
 }
 
 function customer(name, limit) {
   return {
     customer: { id: null, name, phone: null, notes: null, credit_limit: limit, is_active: true },
   };
-}
-
-// Key presses sent to whatever has the focus, at machine speed, as a
-// keyboard-wedge scanner sends them.
-function press(s, keys) {
-  const actions = [];
-  for (const k of keys) actions.push({ type: "keyDown", value: k }, { type: "keyUp", value: k });
-  return fetch(`${s.url}/actions`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ actions: [{ type: "key", id: "scanner", actions }] }),
-  }).then((r) => assert.ok(r.ok, `actions: ${r.status}`));
-}
-
-function chord(s, modifier, key) {
-  return fetch(`${s.url}/actions`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({
-      actions: [
-        {
-          type: "key",
-          id: "keyboard",
-          actions: [
-            { type: "keyDown", value: modifier },
-            { type: "keyDown", value: key },
-            { type: "keyUp", value: key },
-            { type: "keyUp", value: modifier },
-          ],
-        },
-      ],
-    }),
-  }).then((r) => assert.ok(r.ok, `actions: ${r.status}`));
-}
-
-// A visible button by its text, inside `scope` when given.
-async function button(s, text, scope = "body") {
-  const el = await s.waitFor(`the button "${text}"`, () =>
-    s.execute(
-      "const root = document.querySelector(arguments[1]); if (!root) return null;" +
-        "return [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0] && !b.disabled && b.getClientRects().length > 0) || null;",
-      [text, scope],
-    ),
-  );
-  return el[ELEMENT];
-}
-
-const textOf = (s, css) => s.text(css).then((t) => (t ?? "").trim());
-
-async function waitText(s, css, expected) {
-  await s.waitFor(`"${expected}" in ${css}`, async () => (await textOf(s, css)) === expected);
 }
 
 async function cartLines(s) {
@@ -125,34 +50,18 @@ async function scan(s, code) {
   await press(s, [...code, KEY.enter]);
 }
 
-// Dialogs put the cursor in their first field a moment after opening; typing
-// before that would be cut in two by the move.
-async function focused(s, id) {
-  await s.waitFor(
-    `the cursor in #${id}`,
-    async () =>
-      (await s.execute("return document.activeElement && document.activeElement.id;")) === id,
-  );
-}
-
 function dialogOpen(s, testid) {
   return s.waitForSelector(`[data-testid=${testid}]`);
 }
 
-async function dialogGone(s, testid) {
-  await s.waitFor(
-    `${testid} to close`,
-    async () =>
-      !(await s.execute("return !!document.querySelector(arguments[0]);", [
-        `[data-testid=${testid}]`,
-      ])),
-  );
+function dialogGone(s, testid) {
+  return gone(s, `[data-testid=${testid}]`);
 }
 
 test("a cashier's day at the point of sale", async () => {
   const dir = freshFolder();
   const [, refresco, pan, queso, carmen, beto] = kestoCall(dir, [
-    ["save_store", { store: { name: "Abarrotes Lupita", address: "", phone: "", owner_name: "" } }],
+    ["save_store", storeRecord("Abarrotes Lupita")],
     ["create_product", product("7501000000011", "Refresco 600ml", 18.5)],
     ["create_product", product("7501000000028", "Pan de caja", 42)],
     ["create_product", product("2000000000015", "Queso Oaxaca", 129.9, true)],
@@ -161,7 +70,7 @@ test("a cashier's day at the point of sale", async () => {
   ]);
 
   const s = await open(dir);
-  try {
+  await closeAfter(s, "pos-failure", async () => {
     // Opening the register: the dialog shows by itself without an open one.
     await dialogOpen(s, "open-cash-dialog");
     await shot(s, "pos-01-open-cash");
@@ -402,10 +311,5 @@ test("a cashier's day at the point of sale", async () => {
     // After the close a new shift starts with the opening dialog.
     await dialogOpen(s, "open-cash-dialog");
     assert.equal(one(dir, "get_open_session"), null);
-  } catch (error) {
-    await shot(s, "pos-failure").catch(() => undefined);
-    await s.close().catch(() => undefined);
-    throw error;
-  }
-  await s.close();
+  });
 });

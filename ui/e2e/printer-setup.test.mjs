@@ -6,43 +6,16 @@
 // byte; the tab's sample follows a typed header within half a second.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { readFileSync, readdirSync } from "node:fs";
-import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { call, shot, useProgram } from "./program.mjs";
-import { WAIT_MS, sleep } from "./webdriver.mjs";
+import { button, currentView, storeRecord } from "./page.mjs";
+import { startTestCups, waitForJobs as waitForCaptured } from "./test-cups.mjs";
 
-const CUPS_BIN = process.env.KESTO_TEST_CUPS_BIN;
 const T20 = "usb://Kesto/TM-T20?serial=A1";
-
-// Starts the private scheduler with the fake USB printers; its standard
-// input is its lifeline (closed, it stops and removes its folder).
-function startScheduler() {
-  if (!CUPS_BIN) throw new Error("KESTO_TEST_CUPS_BIN must name the kesto-test-cups program");
-  const child = spawn(CUPS_BIN, ["--usb-printers"], { stdio: ["pipe", "pipe", "inherit"] });
-  const exited = new Promise((resolve) => child.on("exit", resolve));
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("kesto-test-cups did not start")), WAIT_MS);
-    child.on("error", reject);
-    createInterface({ input: child.stdout }).once("line", (line) => {
-      clearTimeout(timer);
-      const { server, usb_printers } = JSON.parse(line);
-      resolve({
-        server,
-        printers: usb_printers,
-        stop: () => {
-          child.stdin.end();
-          return exited;
-        },
-      });
-    });
-  });
-}
 
 let scheduler;
 before(async () => {
-  scheduler = await startScheduler();
+  const cups = await startTestCups(["--usb-printers"]);
+  scheduler = { server: cups.server, printers: cups.usb_printers, stop: cups.stop };
   // Inherited by WebKitWebDriver, so by the program it starts, and by kesto-call.
   process.env.CUPS_SERVER = scheduler.server;
 });
@@ -50,21 +23,8 @@ after(() => scheduler?.stop());
 
 const { freshFolder, withProgram } = useProgram();
 
-function jobsOf(uri) {
-  const dir = scheduler.printers.find((p) => p.uri === uri).capture;
-  return readdirSync(dir)
-    .filter((f) => /^job-\d+$/.test(f))
-    .sort((a, b) => Number(a.slice(4)) - Number(b.slice(4)))
-    .map((f) => readFileSync(join(dir, f)));
-}
-
-async function waitForJobs(uri, count) {
-  const deadline = Date.now() + WAIT_MS;
-  while (jobsOf(uri).length < count) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${count} printed jobs`);
-    await sleep(50);
-  }
-  return jobsOf(uri);
+function waitForJobs(uri, count) {
+  return waitForCaptured(scheduler.printers.find((p) => p.uri === uri).capture, count);
 }
 
 // The test ticket of a shop without address or phone, at 32 characters,
@@ -125,23 +85,12 @@ function checkSample(bytes) {
   assert.deepEqual(bytes, expectedSample(date));
 }
 
-const currentView = (s) =>
-  s.execute("return document.querySelector('[data-testid=current-view]')?.dataset.view ?? null;");
 const wizardStep = (s) =>
   s.execute("return document.querySelector('[data-testid=printer-wizard]')?.dataset.step ?? null;");
 
 // The button whose text is exactly `label` (within `scope`, a selector).
 async function clickButton(s, label, scope = "body") {
-  const found = await s.waitFor(`the button «${label}»`, () =>
-    s.execute(
-      `const root = document.querySelector(arguments[1]);
-       const b = root && [...root.querySelectorAll('button')].find(
-         (x) => x.textContent.trim() === arguments[0] && !x.disabled);
-       return b ?? null;`,
-      [label, scope],
-    ),
-  );
-  await s.click(Object.values(found)[0]);
+  await s.click(await button(s, label, scope));
 }
 
 // Waits, inside the page, until the sample shows `text`; answers how many
@@ -169,9 +118,7 @@ function sampleShows(s, text) {
 
 test("a new USB printer set up with the wizard prints the test ticket", async () => {
   const dir = freshFolder();
-  call(dir, "save_store", {
-    store: { name: "Abarrotes Doña Lupe", address: "", phone: "", owner_name: "" },
-  });
+  call(dir, "save_store", storeRecord("Abarrotes Doña Lupe"));
   call(dir, "open_cash_session", { input: { opening_amount: 500, cashier_name: "Rosa" } });
   assert.equal(call(dir, "get_settings").printer_enabled, false);
 
@@ -262,9 +209,7 @@ async function assertNoSidewaysOverflow(s, where) {
 
 test("the longest names and texts stay inside the window", async () => {
   const dir = freshFolder();
-  call(dir, "save_store", {
-    store: { name: "Abarrotes Doña Lupe", address: "", phone: "", owner_name: "" },
-  });
+  call(dir, "save_store", storeRecord("Abarrotes Doña Lupe"));
   call(dir, "open_cash_session", { input: { opening_amount: 500, cashier_name: "Rosa" } });
   const [t20, t88] = scheduler.printers.map((p) => p.uri).sort();
   const longName = "Impresora_de_tickets_de_la_caja_principal_del_mostrador_1234";

@@ -5,81 +5,22 @@
 // the program and kesto-call at it, and nothing of the machine's CUPS is used.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync, readFileSync, readdirSync } from "node:fs";
-import { join } from "node:path";
-import { createInterface } from "node:readline";
+import { existsSync } from "node:fs";
 import { call, shot, useProgram } from "./program.mjs";
-import { WAIT_MS, sleep } from "./webdriver.mjs";
+import { KEY, focused, press, productRecord, storeRecord, textOf } from "./page.mjs";
+import { startTestCups, waitForJobs } from "./test-cups.mjs";
 
-const CUPS_BIN = process.env.KESTO_TEST_CUPS_BIN;
-const KEY = { enter: "\uE007", f4: "\uE034" };
 const QUEUE = "tickets";
-
-// Starts the private scheduler; answers its socket, its capture folders and
-// a stop that waits for it to be gone. Its standard input is its lifeline:
-// closed (or this process gone), it stops the scheduler and removes its folder.
-function startScheduler(queues) {
-  if (!CUPS_BIN) throw new Error("KESTO_TEST_CUPS_BIN must name the kesto-test-cups program");
-  const child = spawn(CUPS_BIN, queues, { stdio: ["pipe", "pipe", "inherit"] });
-  const exited = new Promise((resolve) => child.on("exit", resolve));
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("kesto-test-cups did not start")), WAIT_MS);
-    child.on("error", reject);
-    createInterface({ input: child.stdout }).once("line", (line) => {
-      clearTimeout(timer);
-      const { server, captures } = JSON.parse(line);
-      resolve({
-        server,
-        captures,
-        stop: () => {
-          child.stdin.end();
-          return exited;
-        },
-      });
-    });
-  });
-}
 
 let scheduler;
 before(async () => {
-  scheduler = await startScheduler([QUEUE]);
+  scheduler = await startTestCups([QUEUE]);
   // Inherited by WebKitWebDriver, so by the program it starts, and by kesto-call.
   process.env.CUPS_SERVER = scheduler.server;
 });
 after(() => scheduler?.stop());
 
 const { freshFolder, open } = useProgram();
-
-// The jobs captured so far, in job order.
-function jobs() {
-  const dir = scheduler.captures[QUEUE];
-  return readdirSync(dir)
-    .filter((f) => /^job-\d+$/.test(f))
-    .sort((a, b) => Number(a.slice(4)) - Number(b.slice(4)))
-    .map((f) => readFileSync(join(dir, f)));
-}
-
-async function waitForJobs(count) {
-  const deadline = Date.now() + WAIT_MS;
-  while (jobs().length < count) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${count} printed jobs`);
-    await sleep(50);
-  }
-  return jobs();
-}
-
-function press(s, keys) {
-  const actions = [];
-  for (const k of keys) actions.push({ type: "keyDown", value: k }, { type: "keyUp", value: k });
-  return fetch(`${s.url}/actions`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ actions: [{ type: "key", id: "scanner", actions }] }),
-  }).then((r) => assert.ok(r.ok, `actions: ${r.status}`));
-}
-
-const textOf = (s, css) => s.text(css).then((t) => (t ?? "").trim());
 
 // The ticket of a one-line cash sale at 32 characters, written out byte by
 // byte: ESC/POS commands, the text in code page 850 (é is 0x82, ñ 0xA4).
@@ -130,27 +71,13 @@ const DRAWER_KICK = Buffer.from([0x1b, 0x70, 0x00, 0x19, 0xfa]);
 test("a sale charged with automatic printing on prints its ticket", async () => {
   assert.ok(existsSync(scheduler.server), "the private scheduler's socket");
   const dir = freshFolder();
-  call(dir, "save_store", {
-    store: { name: "Abarrotes Doña Lupe", address: "", phone: "", owner_name: "" },
-  });
-  const product = call(dir, "create_product", {
-    product: {
-      id: null,
-      barcode: "7501000000011",
-      name: "Café de olla",
-      sale_price: 18.5,
-      cost_price: null,
-      brand: null,
-      supplier_id: null,
-      category_id: null,
-      description: null,
-      unit: "pz",
-      min_stock: null,
-      is_active: true,
-      is_bulk: false,
-      initial_stock: 20,
-    },
-  });
+  call(dir, "save_store", storeRecord("Abarrotes Doña Lupe"));
+  const product = call(
+    dir,
+    "create_product",
+    productRecord({ barcode: "7501000000011", name: "Café de olla", sale_price: 18.5 }),
+  );
+
   call(dir, "open_cash_session", { input: { opening_amount: 500, cashier_name: "Rosa" } });
   call(dir, "update_settings", {
     settings: {
@@ -174,12 +101,7 @@ test("a sale charged with automatic printing on prints its ticket", async () => 
     );
     await press(s, [KEY.f4]);
     await s.waitForSelector("[data-testid=payment-dialog]");
-    await s.waitFor(
-      "the cursor in the amount received",
-      async () =>
-        (await s.execute("return document.activeElement && document.activeElement.id;")) ===
-        "pay-received",
-    );
+    await focused(s, "pay-received");
     await s.type(await s.find("#pay-received"), "100");
     await s.type(await s.find("#pay-received"), KEY.enter);
     await s.waitForSelector("[data-testid=sale-complete]");
@@ -195,12 +117,12 @@ test("a sale charged with automatic printing on prints its ticket", async () => 
 
   const [sale] = call(dir, "get_today_sales");
   const ticket = expectedTicket({ folio: sale.folio, date: sale.created_at.slice(0, 16) });
-  const [printed] = await waitForJobs(1);
+  const [printed] = await waitForJobs(scheduler.captures[QUEUE], 1);
   // Two copies back to back, then the drawer kick once.
   assert.deepEqual(printed, Buffer.concat([ticket, ticket, DRAWER_KICK]));
 
   // The same sale printed again from outside the window is the same job.
   call(dir, "print_sale_ticket", { saleId: sale.id, copies: null });
-  const [, again] = await waitForJobs(2);
+  const [, again] = await waitForJobs(scheduler.captures[QUEUE], 2);
   assert.deepEqual(again, printed);
 });

@@ -7,11 +7,22 @@
 // The names are long on purpose: every screen must hold them at 1024 x 768.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import { CALL, shot, useProgram } from "./program.mjs";
-
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-const KEY = { enter: "\uE007", escape: "\uE00C" };
+import { shot, useProgram } from "./program.mjs";
+import {
+  KEY,
+  closeAfter,
+  button,
+  byText,
+  focused,
+  gone,
+  kestoCall,
+  one,
+  press,
+  productRecord,
+  storeRecord,
+  textOf,
+  waitText,
+} from "./page.mjs";
 
 const { freshFolder, open } = useProgram();
 
@@ -22,89 +33,16 @@ const OTHER_SUPPLIER =
 const LONG_PRODUCT =
   "Leche entera ultrapasteurizada deslactosada con vitaminas A y D, paquete económico de doce envases de un litro cada uno";
 
-function kestoCall(dir, commands) {
-  if (!CALL) throw new Error("KESTO_CALL_BIN must name the kesto-call program");
-  const input = commands.map(([name, args]) => `${name} ${JSON.stringify(args ?? {})}`).join("\n");
-  const run = spawnSync(CALL, ["--data", dir, "-"], {
-    input,
-    encoding: "utf8",
-    env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0" },
-  });
-  assert.equal(run.status, 0, run.stderr);
-  return run.stdout
-    .trim()
-    .split("\n")
-    .map((line) => {
-      const answer = JSON.parse(line);
-      assert.ok(answer.ok, answer.error);
-      return answer.value;
-    });
-}
-
-const one = (dir, name, args) => kestoCall(dir, [[name, args]])[0];
-
 function product(barcode, name, cost, stock, bulk = false) {
-  return {
-    product: {
-      id: null,
-      barcode,
-      name,
-      sale_price: 50,
-      cost_price: cost,
-      brand: null,
-      supplier_id: null,
-      category_id: null,
-      description: null,
-      unit: bulk ? "kg" : "pz",
-      min_stock: null,
-      is_active: true,
-      is_bulk: bulk,
-      initial_stock: stock,
-    },
-  };
-}
-
-function press(s, keys) {
-  const actions = [];
-  for (const k of keys) actions.push({ type: "keyDown", value: k }, { type: "keyUp", value: k });
-  return fetch(`${s.url}/actions`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ actions: [{ type: "key", id: "scanner", actions }] }),
-  }).then((r) => assert.ok(r.ok, `actions: ${r.status}`));
-}
-
-// A visible, enabled element whose text is `text`, inside `scope`.
-async function byText(s, text, scope = "body", tags = "button") {
-  const el = await s.waitFor(`"${text}" in ${scope}`, () =>
-    s.execute(
-      "const root = document.querySelector(arguments[1]); if (!root) return null;" +
-        "return [...root.querySelectorAll(arguments[2])].find((b) => b.textContent.trim() === arguments[0] && !b.disabled && b.getClientRects().length > 0) || null;",
-      [text, scope, tags],
-    ),
-  );
-  return el[ELEMENT];
-}
-
-const textOf = (s, css) => s.text(css).then((t) => (t ?? "").trim());
-
-async function waitText(s, css, expected) {
-  await s.waitFor(`"${expected}" in ${css}`, async () => (await textOf(s, css)) === expected);
-}
-
-async function gone(s, css) {
-  await s.waitFor(
-    `${css} to go`,
-    async () => !(await s.execute("return !!document.querySelector(arguments[0]);", [css])),
-  );
-}
-
-async function focused(s, id) {
-  await s.waitFor(
-    `the cursor in #${id}`,
-    async () =>
-      (await s.execute("return document.activeElement && document.activeElement.id;")) === id,
-  );
+  return productRecord({
+    barcode,
+    name,
+    sale_price: 50,
+    cost_price: cost,
+    unit: bulk ? "kg" : "pz",
+    is_bulk: bulk,
+    initial_stock: stock,
+  });
 }
 
 // The newest toast's text.
@@ -151,7 +89,7 @@ async function fitsTheWindow(s, what) {
 test("an owner's supplier, purchase and payments", async () => {
   const dir = freshFolder();
   const [, , leche, cafe, queso] = kestoCall(dir, [
-    ["save_store", { store: { name: "Abarrotes Lupita", address: "", phone: "", owner_name: "" } }],
+    ["save_store", storeRecord("Abarrotes Lupita")],
     ["open_cash_session", { input: { opening_amount: 500, cashier_name: "Lupita" } }],
     ["create_product", product("7501000000011", LONG_PRODUCT, 180, 4)],
     ["create_product", product("7501000000028", "Café soluble clásico 200 g", null, 0)],
@@ -174,7 +112,7 @@ test("an owner's supplier, purchase and payments", async () => {
   ]);
 
   const s = await open(dir);
-  try {
+  await closeAfter(s, "purchases-failure", async () => {
     await s.waitForSelector("[data-testid=store-name]");
 
     // The suppliers view, with the other supplier's hand-typed visit text.
@@ -185,14 +123,14 @@ test("an owner's supplier, purchase and payments", async () => {
     await shot(s, "purchases-01-suppliers");
 
     // A new supplier with its weekly visits, Monday, Wednesday and Friday.
-    await s.click(await byText(s, "Nuevo proveedor"));
+    await s.click(await button(s, "Nuevo proveedor"));
     await s.waitForSelector("[data-testid=supplier-form]");
     await focused(s, "sf-name");
     await s.type(await s.find("#sf-name"), `  ${SUPPLIER} `);
     await s.type(await s.find("#sf-contact"), "Don Ramiro Gutiérrez");
     await s.type(await s.find("#sf-phone"), "55 1234 5678");
     await s.click(await s.find("#visit-mode"));
-    await s.click(await byText(s, "Días de la semana", "body", "[role=option]"));
+    await s.click(await byText(s, "[role=option]", "Días de la semana"));
     for (const day of [5, 1, 3]) {
       await s.click(await s.find(`[data-testid=visit-schedule] [data-day="${day}"]`));
     }
@@ -200,7 +138,7 @@ test("an owner's supplier, purchase and payments", async () => {
     await s.type(await s.find("#sf-terms"), "Contado");
     await fitsTheWindow(s, "the new supplier");
     await shot(s, "purchases-02-new-supplier");
-    await s.click(await byText(s, "Crear proveedor"));
+    await s.click(await button(s, "Crear proveedor"));
     await gone(s, "[data-testid=supplier-form]");
     await toastSays(s, "Proveedor guardado");
     const suppliers = one(dir, "list_suppliers");
@@ -228,7 +166,7 @@ test("an owner's supplier, purchase and payments", async () => {
     await s.clear(linkCost);
     await s.type(linkCost, "90");
     await s.type(await s.find("#link-sku"), "QO-KG");
-    await s.click(await byText(s, "Vincular"));
+    await s.click(await button(s, "Vincular"));
     await s.waitForSelector(`[data-linked="${queso.id}"]`);
     await toastSays(s, "Producto vinculado");
     // A product with a long name, found by name this time.
@@ -237,7 +175,7 @@ test("an owner's supplier, purchase and payments", async () => {
     await fitsTheWindow(s, "the product picker");
     await shot(s, "purchases-03-supplier-products");
     await s.click(await s.find(`[data-slot=product-picker-list] [data-product="${leche.id}"]`));
-    await s.click(await byText(s, "Vincular"));
+    await s.click(await button(s, "Vincular"));
     await s.waitForSelector(`[data-linked="${leche.id}"]`);
     await fitsTheWindow(s, "the supplier's products");
     assert.deepEqual(
@@ -276,14 +214,14 @@ test("an owner's supplier, purchase and payments", async () => {
     await s.waitForSelector("[data-testid=generic-item-dialog]");
     assert.equal(await s.execute("return document.querySelector('#gi-name').value;"), "Flete");
     await s.type(await s.find("#gi-cost"), "150");
-    await s.click(await byText(s, "Agregar"));
+    await s.click(await button(s, "Agregar"));
     await gone(s, "[data-testid=generic-item-dialog]");
 
     // The coffee has no cost yet: the purchase is refused until one is typed.
     await s.click(await s.find("[data-status=partial]"));
     await s.type(await s.find("#purchase-paid"), "500");
     await noToasts(s);
-    await s.click(await byText(s, "Registrar Compra"));
+    await s.click(await button(s, "Registrar Compra"));
     await waitText(
       s,
       "[data-testid=purchase-refusal]",
@@ -314,7 +252,7 @@ test("an owner's supplier, purchase and payments", async () => {
     await waitText(s, "[data-testid=purchase-rest]", "Resta: $764.50");
     await fitsTheWindow(s, "the new purchase");
     await shot(s, "purchases-04-new-purchase");
-    await s.click(await byText(s, "Registrar Compra"));
+    await s.click(await button(s, "Registrar Compra"));
     await toastSays(s, "Compra registrada correctamente");
     await waitText(s, "[data-testid=purchase-count]", "0 articulos");
 
@@ -357,10 +295,10 @@ test("an owner's supplier, purchase and payments", async () => {
     await fitsTheWindow(s, "the pending payments");
     await shot(s, "purchases-05-pending");
     const card = `[data-pending-supplier="${mine.id}"]`;
-    await s.click(await byText(s, "Registrar pago", card));
+    await s.click(await button(s, "Registrar pago", card));
     await s.waitForSelector("[data-testid=supplier-payment-dialog]");
     await waitText(s, "[data-testid=order-balance]", "$764.50");
-    await s.click(await byText(s, "Pago parcial", "[data-testid=supplier-payment-dialog]"));
+    await s.click(await button(s, "Pago parcial", "[data-testid=supplier-payment-dialog]"));
     const part = await s.find("#part-amount");
     await s.type(part, "-50");
     await waitText(
@@ -378,7 +316,7 @@ test("an owner's supplier, purchase and payments", async () => {
     await waitText(s, "[data-testid=pending-total]", "$500.00");
     assert.equal(one(dir, "get_purchase_order", { id: order.id }).amount_paid, 764.5);
 
-    await s.click(await byText(s, "Registrar pago", card));
+    await s.click(await button(s, "Registrar pago", card));
     await s.waitForSelector("[data-testid=supplier-payment-dialog] [data-testid=order-balance]");
     await waitText(s, "[data-testid=order-balance]", "$500.00");
     await s.click(await s.find("[data-testid=supplier-payment-dialog] button[type=submit]"));
@@ -411,12 +349,7 @@ test("an owner's supplier, purchase and payments", async () => {
 
     await s.click(await s.find("[data-testid=purchases-screen] nav [data-key=inventory]"));
     await s.waitForSelector("[data-testid=inventory-tab]");
-  } catch (error) {
-    await shot(s, "purchases-failure").catch(() => undefined);
-    await s.close().catch(() => undefined);
-    throw error;
-  }
-  await s.close();
+  });
 });
 
 // Every other screen of the two views, filled with the longest names and a
@@ -426,7 +359,7 @@ test("the suppliers and purchases screens hold long names", async () => {
   const longFree =
     "Mercado de Abastos puesto 114 nave mayor con Don Chucho el de las verduras y frutas de temporada";
   const setup = [
-    ["save_store", { store: { name: "Abarrotes Lupita", address: "", phone: "", owner_name: "" } }],
+    ["save_store", storeRecord("Abarrotes Lupita")],
     ["open_cash_session", { input: { opening_amount: 0, cashier_name: "Lupita" } }],
     ["create_product", product("7501000000011", LONG_PRODUCT, 180, 4)],
   ];
@@ -479,7 +412,7 @@ test("the suppliers and purchases screens hold long names", async () => {
   kestoCall(dir, orders);
 
   const s = await open(dir);
-  try {
+  await closeAfter(s, "purchases-failure-2", async () => {
     await s.waitForSelector("[data-testid=store-name]");
     await s.ctrl("3");
     await s.waitForSelector(`[data-supplier="${first.id}"]`);
@@ -496,7 +429,7 @@ test("the suppliers and purchases screens hold long names", async () => {
       ["Dia del mes", "Día 1 de cada mes", "purchases-12-monthly"],
     ]) {
       await s.click(await s.find("#visit-mode"));
-      await s.click(await byText(s, mode, "body", "[role=option]"));
+      await s.click(await byText(s, "[role=option]", mode));
       await waitText(s, "[data-testid=visit-description]", description);
       await fitsTheWindow(s, mode);
       await shot(s, name);
@@ -534,7 +467,7 @@ test("the suppliers and purchases screens hold long names", async () => {
     await s.waitForSelector("[data-order]");
     await fitsTheWindow(s, "the history's first page");
     await shot(s, "purchases-16-history-pages");
-    await s.click(await byText(s, "Siguiente"));
+    await s.click(await button(s, "Siguiente"));
     await s.waitFor(
       "the second page",
       async () =>
@@ -543,7 +476,7 @@ test("the suppliers and purchases screens hold long names", async () => {
     // The oldest order, unpaid, with its notes, its payment being edited.
     await s.click(await s.find("[data-order] td"));
     await s.waitForSelector("[data-testid=purchase-order-dialog] [data-item]");
-    await s.click(await byText(s, "Actualizar pago"));
+    await s.click(await button(s, "Actualizar pago"));
     await s.waitForSelector("#order-paid");
     await fitsTheWindow(s, "an unpaid order");
     await shot(s, "purchases-17-order-payment");
@@ -555,16 +488,16 @@ test("the suppliers and purchases screens hold long names", async () => {
     await s.waitForSelector(`[data-pending-supplier="${first.id}"]`);
     await fitsTheWindow(s, "the pending payments");
     await shot(s, "purchases-18-pending-many");
-    await s.click(await byText(s, "Registrar pago", `[data-pending-supplier="${first.id}"]`));
+    await s.click(await button(s, "Registrar pago", `[data-pending-supplier="${first.id}"]`));
     await s.waitForSelector("[data-testid=supplier-payment-dialog] [data-order]");
     await s.click(await s.find("[data-testid=supplier-payment-dialog] [data-order]"));
-    await s.click(await byText(s, "Pago parcial", "[data-testid=supplier-payment-dialog]"));
+    await s.click(await button(s, "Pago parcial", "[data-testid=supplier-payment-dialog]"));
     await fitsTheWindow(s, "the payment of one of many orders");
     await shot(s, "purchases-19-payment-many");
     // A free-text supplier's purchases are paid from the history.
     await press(s, [KEY.escape]);
     await gone(s, "[data-testid=supplier-payment-dialog]");
-    await s.click(await byText(s, "Registrar pago", `[data-pending-name="${longFree}"]`));
+    await s.click(await button(s, "Registrar pago", `[data-pending-name="${longFree}"]`));
     await s.waitFor("the way to pay them", async () =>
       (await textOf(s, "[data-testid=supplier-payment-dialog]")).includes(
         "se pagan desde el Historial",
@@ -572,10 +505,5 @@ test("the suppliers and purchases screens hold long names", async () => {
     );
     await fitsTheWindow(s, "a free-text supplier's payment");
     await shot(s, "purchases-20-payment-free-text");
-  } catch (error) {
-    await shot(s, "purchases-failure-2").catch(() => undefined);
-    await s.close().catch(() => undefined);
-    throw error;
-  }
-  await s.close();
+  });
 });

@@ -9,15 +9,24 @@
 // named in its user-dirs.dirs, so the export lands there and nowhere else.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after } from "node:test";
-import { CALL, shot, useProgram } from "./program.mjs";
-
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-const KEY = { escape: "\uE00C" };
+import { shot, useProgram } from "./program.mjs";
+import {
+  KEY,
+  closeAfter,
+  button,
+  gone,
+  kestoCall,
+  one,
+  press,
+  productRecord,
+  storeRecord,
+  textOf,
+  waitText,
+} from "./page.mjs";
 
 // Set before the driver starts, so the program it launches inherits them:
 // local dates here, in the program and in kesto-call are the same dates.
@@ -33,31 +42,6 @@ after(() => rmSync(HOME, { recursive: true, force: true }));
 
 const { freshFolder, open } = useProgram();
 
-// Runs commands against the data folder; answers each one's {ok, value|error}.
-function kestoAnswers(dir, commands) {
-  if (!CALL) throw new Error("KESTO_CALL_BIN must name the kesto-call program");
-  const input = commands.map(([name, args]) => `${name} ${JSON.stringify(args ?? {})}`).join("\n");
-  const run = spawnSync(CALL, ["--data", dir, "-"], {
-    input,
-    encoding: "utf8",
-    env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0" },
-  });
-  assert.equal(run.status, 0, run.stderr);
-  return run.stdout
-    .trim()
-    .split("\n")
-    .map((line) => JSON.parse(line));
-}
-
-function kestoCall(dir, commands) {
-  return kestoAnswers(dir, commands).map((answer) => {
-    assert.ok(answer.ok, answer.error);
-    return answer.value;
-  });
-}
-
-const one = (dir, name, args) => kestoCall(dir, [[name, args]])[0];
-
 // The export's back end is built apart from this screen; until its command
 // is in the table the export test has nothing to drive.
 // Long names as the forms take them (they set no limit): the screens must
@@ -71,24 +55,7 @@ const LONG_BUYER =
 const LONG_CASHIER = "Rosa María Guadalupe Fernández Castañeda de los Monteros";
 
 function product(barcode, name, price) {
-  return {
-    product: {
-      id: null,
-      barcode,
-      name,
-      sale_price: price,
-      cost_price: price / 2,
-      brand: null,
-      supplier_id: null,
-      category_id: null,
-      description: null,
-      unit: "pz",
-      min_stock: null,
-      is_active: true,
-      is_bulk: false,
-      initial_stock: 20,
-    },
-  };
+  return productRecord({ barcode, name, sale_price: price, cost_price: price / 2 });
 }
 
 function line(p, quantity) {
@@ -140,7 +107,7 @@ function sale(method, items, extra = {}) {
 // then an open one with a sale of every kind the reports tell apart.
 function seed(dir) {
   const [, refresco, pan, pack, carmen] = kestoCall(dir, [
-    ["save_store", { store: { name: "Abarrotes Lupita", address: "", phone: "", owner_name: "" } }],
+    ["save_store", storeRecord("Abarrotes Lupita")],
     ["create_product", product("7501000000011", "Refresco 600ml", 20)],
     ["create_product", product("7501000000028", "Pan de caja", 42)],
     ["create_product", product("7501000000035", LONG_PRODUCT, 130)],
@@ -195,40 +162,6 @@ function seed(dir) {
   return { refresco, first, sales: { a, b, c, d, e, f } };
 }
 
-async function button(s, text, scope = "body") {
-  const el = await s.waitFor(`the button "${text}"`, () =>
-    s.execute(
-      "const root = document.querySelector(arguments[1]); if (!root) return null;" +
-        "return [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0] && !b.disabled && b.getClientRects().length > 0) || null;",
-      [text, scope],
-    ),
-  );
-  return el[ELEMENT];
-}
-
-const textOf = (s, css) => s.text(css).then((t) => (t ?? "").trim());
-
-async function waitText(s, css, expected) {
-  await s.waitFor(`"${expected}" in ${css}`, async () => (await textOf(s, css)) === expected);
-}
-
-async function gone(s, css) {
-  await s.waitFor(
-    `${css} to go`,
-    async () => !(await s.execute("return !!document.querySelector(arguments[0]);", [css])),
-  );
-}
-
-function press(s, keys) {
-  const actions = [];
-  for (const k of keys) actions.push({ type: "keyDown", value: k }, { type: "keyUp", value: k });
-  return fetch(`${s.url}/actions`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ actions: [{ type: "key", id: "keys", actions }] }),
-  }).then((r) => assert.ok(r.ok, `actions: ${r.status}`));
-}
-
 async function figures(s, ids) {
   const out = [];
   for (const id of ids) out.push(await textOf(s, `[data-testid=${id}]`));
@@ -274,7 +207,7 @@ test("the owner reads the day and cancels a sale from its dialog", async () => {
   const day = seed(dir);
   const { a, c, d, e, f } = day.sales;
   const s = await open(dir);
-  try {
+  await closeAfter(s, "reports-failure", async () => {
     assert.deepEqual(await s.execute("return [innerWidth, innerHeight];"), [1024, 768]);
     await openReports(s);
 
@@ -416,12 +349,7 @@ test("the owner reads the day and cancels a sale from its dialog", async () => {
     await s.waitForSelector("[data-testid=export-dialog]");
     await assertFits(s, "[data-testid=export-dialog]");
     await shot(s, "reports-09-export");
-  } catch (error) {
-    await shot(s, "reports-failure").catch(() => undefined);
-    await s.close().catch(() => undefined);
-    throw error;
-  }
-  await s.close();
+  });
 });
 
 test("'Este mes' exported in both formats lands in the Downloads folder", async () => {
@@ -433,7 +361,7 @@ test("'Este mes' exported in both formats lands in the Downloads folder", async 
   const first = `${now.getFullYear()}-${pad(now.getMonth() + 1)}-01`;
   const base = first === today ? `Kesto - Reporte ${today}` : `Kesto - Reporte ${first} a ${today}`;
   const s = await open(dir);
-  try {
+  await closeAfter(s, "reports-export-failure", async () => {
     await openReports(s);
     await s.click(await button(s, "Exportar"));
     await s.waitForSelector("[data-testid=export-dialog]");
@@ -455,10 +383,5 @@ test("'Este mes' exported in both formats lands in the Downloads folder", async 
     assert.ok(readdirSync(folder).includes("ventas.csv"), readdirSync(folder).join(", "));
     // Nothing was written anywhere else in the home folder.
     assert.deepEqual(readdirSync(DOWNLOADS).sort(), [base, `${base}.xlsx`].sort());
-  } catch (error) {
-    await shot(s, "reports-export-failure").catch(() => undefined);
-    await s.close().catch(() => undefined);
-    throw error;
-  }
-  await s.close();
+  });
 });

@@ -12,9 +12,8 @@ import { call, dismissOpenCash, shot, useProgram } from "./program.mjs";
 import { HttpsTestServer } from "./https-test-server.mjs";
 import { pngPicture } from "./png-picture.mjs";
 import { PROGRAM_VERSION } from "./version.mjs";
+import { ELEMENT, KEY, count, press, restoreAtSetup, storeRecord } from "./page.mjs";
 
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-const ENTER = "\uE007";
 const TOKEN = "kst_e2e_4b1d";
 const CODE = "7509999999998";
 const MANY = "7509999999981";
@@ -52,9 +51,7 @@ after(async () => {
 function shopFolder({ store = true } = {}) {
   const dir = freshFolder();
   if (store) {
-    call(dir, "save_store", {
-      store: { name: "Abarrotes Doña Lupita", address: "", phone: "", owner_name: "" },
-    });
+    call(dir, "save_store", storeRecord("Abarrotes Doña Lupita"));
   }
   const credential = join(dir, "server-credential");
   writeFileSync(credential, `${TOKEN}\n`);
@@ -62,22 +59,8 @@ function shopFolder({ store = true } = {}) {
   return dir;
 }
 
-function press(s, keys) {
-  const actions = [];
-  for (const k of keys) actions.push({ type: "keyDown", value: k }, { type: "keyUp", value: k });
-  return fetch(`${s.url}/actions`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ actions: [{ type: "key", id: "keys", actions }] }),
-  }).then((r) => assert.ok(r.ok, `actions: ${r.status}`));
-}
-
 const value = (s, css) =>
   s.execute("const e = document.querySelector(arguments[0]); return e ? e.value : null;", [css]);
-
-function count(s, css) {
-  return s.execute("return document.querySelectorAll(arguments[0]).length;", [css]);
-}
 
 // Whether any element matched by `css` pokes out of the window or out of
 // the box it scrolls in: long names must be cut, not spill.
@@ -161,7 +144,7 @@ test("an unknown code at the counter gets the server's suggestions, and key 1 ma
     async (s) => {
       await dismissOpenCash(s);
       await s.execute("document.activeElement && document.activeElement.blur();");
-      await press(s, [...CODE, ENTER]);
+      await press(s, [...CODE, KEY.enter]);
       await s.waitForSelector("[data-testid=quick-product-dialog]");
       assert.equal(await value(s, "#qp-barcode"), CODE);
 
@@ -211,7 +194,7 @@ test("an unknown code at the counter gets the server's suggestions, and key 1 ma
       );
       await shot(s, "suggestions-02-picked");
 
-      await press(s, [ENTER]);
+      await press(s, [KEY.enter]);
       await s.waitFor(
         "the dialog to close",
         async () => (await count(s, "[data-testid=quick-product-dialog]")) === 0,
@@ -241,7 +224,7 @@ test("an unknown code at the counter gets the server's suggestions, and key 1 ma
 
       // Many suggestions: the dialog stays within the window, its columns scroll.
       await s.execute("document.activeElement && document.activeElement.blur();");
-      await press(s, [...MANY, ENTER]);
+      await press(s, [...MANY, KEY.enter]);
       await s.waitFor(
         "twelve suggestions",
         async () => (await count(s, "[data-testid=suggestion-row]")) === 12,
@@ -260,7 +243,7 @@ test("an unknown code at the counter gets the server's suggestions, and key 1 ma
       assert.match(await s.text("[data-testid=ean-suggestions] footer"), /de otras tiendas/);
       assert.deepEqual(await overflowing(s, "[data-testid=quick-product-dialog] *"), []);
       await shot(s, "suggestions-05-many");
-      await press(s, ["\uE00C"]);
+      await press(s, [KEY.escape]);
       await s.waitFor(
         "the dialog to close",
         async () => (await count(s, "[data-testid=quick-product-dialog]")) === 0,
@@ -268,14 +251,14 @@ test("an unknown code at the counter gets the server's suggestions, and key 1 ma
 
       // A refusal of the service reads as a sentence, and the form still works.
       await s.execute("document.activeElement && document.activeElement.blur();");
-      await press(s, [...BUSY, ENTER]);
+      await press(s, [...BUSY, KEY.enter]);
       await s.waitFor("the refusal", async () =>
         (await s.text("[data-testid=ean-suggestions]"))?.includes(
           "Demasiadas consultas seguidas; espera un momento. Puedes capturarlo a mano sin problema.",
         ),
       );
       await shot(s, "suggestions-06-refused");
-      await press(s, ["\uE00C"]);
+      await press(s, [KEY.escape]);
     },
     server.programArgs(),
   );
@@ -320,14 +303,7 @@ test("the first-run setup brings the catalogue back from the server", async () =
   await withProgram(
     dir,
     async (s) => {
-      await s.waitForSelector("#store-name");
-      await s.type(await s.find("#store-name"), "Miscelánea Sol");
-      await s.click(await s.find("input[name=restore]"));
-      await s.click(await s.find("button[type=submit]"));
-      await s.waitFor(
-        "the restore result",
-        async () => (await s.text("[data-slot=card-title]")) === "Tu catálogo volvió",
-      );
+      await restoreAtSetup(s, "Miscelánea Sol", "Tu catálogo volvió");
       assert.equal(
         (await s.text("[data-slot=card-content] p")).trim(),
         'Se restauraron 3 productos del respaldo de "Caja del mostrador principal de la tienda de la esquina".',

@@ -12,9 +12,19 @@ import { join } from "node:path";
 import { call, shot, useProgram } from "./program.mjs";
 import { HttpsTestServer } from "./https-test-server.mjs";
 import { sleep } from "./webdriver.mjs";
+import {
+  KEY,
+  button,
+  chord,
+  focused,
+  gone,
+  press,
+  productRecord,
+  storeRecord,
+  textOf,
+  waitText,
+} from "./page.mjs";
 
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-const KEY = { enter: "\uE007", escape: "\uE00C", f4: "\uE034" };
 const HEALTH = "/api/health";
 const UPLOAD = "/api/v1/sync";
 // The pill asks every 20 seconds while the server is down; this is the bound
@@ -33,62 +43,6 @@ after(async () => {
 });
 
 const { freshFolder, open } = useProgram();
-
-function press(s, keys) {
-  const actions = [];
-  for (const k of keys) actions.push({ type: "keyDown", value: k }, { type: "keyUp", value: k });
-  return fetch(`${s.url}/actions`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ actions: [{ type: "key", id: "scanner", actions }] }),
-  }).then((r) => assert.ok(r.ok, `actions: ${r.status}`));
-}
-
-function chord(s, modifier, key) {
-  return fetch(`${s.url}/actions`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({
-      actions: [
-        {
-          type: "key",
-          id: "keyboard",
-          actions: [
-            { type: "keyDown", value: modifier },
-            { type: "keyDown", value: key },
-            { type: "keyUp", value: key },
-            { type: "keyUp", value: modifier },
-          ],
-        },
-      ],
-    }),
-  }).then((r) => assert.ok(r.ok, `actions: ${r.status}`));
-}
-
-// A visible, enabled button by its text, inside `scope` when given.
-async function button(s, text, scope = "body") {
-  const el = await s.waitFor(`the button "${text}"`, () =>
-    s.execute(
-      "const root = document.querySelector(arguments[1]); if (!root) return null;" +
-        "return [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0] && !b.disabled && b.getClientRects().length > 0) || null;",
-      [text, scope],
-    ),
-  );
-  return el[ELEMENT];
-}
-
-const textOf = (s, css) => s.text(css).then((t) => (t ?? "").trim());
-
-async function waitText(s, css, expected) {
-  await s.waitFor(`"${expected}" in ${css}`, async () => (await textOf(s, css)) === expected);
-}
-
-function gone(s, css) {
-  return s.waitFor(
-    `${css} to go`,
-    async () => !(await s.execute("return !!document.querySelector(arguments[0]);", [css])),
-  );
-}
 
 // What the header's pill shows: its state, tooltip, accessible name, whether
 // its label is drawn, and its width.
@@ -172,12 +126,7 @@ async function sell(s, barcode) {
   );
   await press(s, [KEY.f4]);
   await s.waitForSelector("[data-testid=payment-dialog]");
-  await s.waitFor(
-    "the cursor in the amount received",
-    async () =>
-      (await s.execute("return document.activeElement && document.activeElement.id;")) ===
-      "pay-received",
-  );
+  await focused(s, "pay-received");
   await s.type(await s.find("#pay-received"), `100${KEY.enter}`);
   await s.waitForSelector("[data-testid=sale-complete]");
   await s.click(await button(s, "Nueva venta"));
@@ -185,31 +134,12 @@ async function sell(s, barcode) {
 }
 
 function product(barcode, name, price) {
-  return {
-    product: {
-      id: null,
-      barcode,
-      name,
-      sale_price: price,
-      cost_price: null,
-      brand: null,
-      supplier_id: null,
-      category_id: null,
-      description: null,
-      unit: "pz",
-      min_stock: null,
-      is_active: true,
-      is_bulk: false,
-      initial_stock: 20,
-    },
-  };
+  return productRecord({ barcode, name, sale_price: price });
 }
 
 test("the pill finds the server, and sales reach it from the Respaldo tab", async () => {
   const dir = freshFolder();
-  call(dir, "save_store", {
-    store: { name: "Abarrotes Doña Lupe", address: "", phone: "", owner_name: "" },
-  });
+  call(dir, "save_store", storeRecord("Abarrotes Doña Lupe"));
   const refresco = call(dir, "create_product", product("7501000000011", "Refresco 600ml", 18.5));
   const pan = call(dir, "create_product", product("7501000000028", "Pan de caja", 42));
   call(dir, "open_cash_session", { input: { opening_amount: 500, cashier_name: "Rosa" } });
@@ -254,7 +184,7 @@ test("the pill finds the server, and sales reach it from the Respaldo tab", asyn
     assert.equal(sold.length, 2);
 
     // The Respaldo tab: what waits, then the upload on demand.
-    await chord(s, "\uE009", "7");
+    await chord(s, KEY.ctrl, "7");
     await s.click(await button(s, "Respaldo"));
     await s.waitForSelector("[data-testid=sync-state]");
     // Two sales, the open session and the two products.

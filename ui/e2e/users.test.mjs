@@ -4,29 +4,9 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { call, dismissOpenCash, shot, useProgram } from "./program.mjs";
+import { NO_RIGHTS, currentView, press, storeRecord, waitOnScreen } from "./page.mjs";
 
 const { freshFolder, withProgram } = useProgram();
-
-// Key presses with nothing focused in particular, as on a PIN pad.
-async function press(session, keys) {
-  const actions = [];
-  for (const key of keys)
-    actions.push({ type: "keyDown", value: key }, { type: "keyUp", value: key });
-  const res = await fetch(`${session.url}/actions`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ actions: [{ type: "key", id: "keyboard", actions }] }),
-  });
-  if (!res.ok) throw new Error(`key actions failed: ${res.status}`);
-}
-
-const bodyText = (s) => s.execute("return document.body.innerText;");
-const currentView = (s) =>
-  s.execute("return document.querySelector('[data-testid=current-view]')?.dataset.view ?? null;");
-
-async function waitText(s, what, text) {
-  await s.waitFor(what, async () => (await bodyText(s)).includes(text));
-}
 
 function bridgeCall(s, cmd, args) {
   return s.execute(
@@ -58,13 +38,13 @@ test("an owner with a PIN set up in the users tab, then user control on shows th
   await withProgram(dir, async (s) => {
     await completeSetup(s, "Abarrotes Doña Lupe");
     await openUsersTab(s);
-    await waitText(s, "the empty list", "Todavía no hay usuarios.");
+    await waitOnScreen(s, "Todavía no hay usuarios.", "the empty list");
     // With no owner the switch cannot be turned on.
     assert.equal(
       await s.execute("return document.querySelector('[data-testid=security-switch]').disabled;"),
       true,
     );
-    await waitText(s, "the owner note", "Primero da de alta al menos un dueño con PIN");
+    await waitOnScreen(s, "Primero da de alta al menos un dueño con PIN", "the owner note");
 
     // A new user starts as a cashier: make it the owner, with a PIN.
     await s.click(await s.find("[data-testid=new-user]"));
@@ -95,13 +75,13 @@ test("an owner with a PIN set up in the users tab, then user control on shows th
       s.execute("return !document.querySelector('[data-testid=security-switch]').disabled;"),
     );
     await s.click(await s.find("[data-testid=security-switch]"));
-    await waitText(s, "the confirmation", "¿Encender el control de usuarios?");
+    await waitOnScreen(s, "¿Encender el control de usuarios?", "the confirmation");
     await s.execute(
       "[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'Encender').click();",
     );
     await s.waitForSelector("[data-testid=lock-screen]");
     assert.equal(await s.text("[data-testid=lock-store-name]"), "Abarrotes Doña Lupe");
-    await waitText(s, "the lock text", "Teclea tu PIN para entrar");
+    await waitOnScreen(s, "Teclea tu PIN para entrar", "the lock text");
     await s.waitFor("the user tags", async () =>
       (await s.text("[data-testid=lock-users]"))?.includes("Lupedueño"),
     );
@@ -131,23 +111,10 @@ test("an owner with a PIN set up in the users tab, then user control on shows th
 
 test("a cashier without a permission meets the authorisation dialog, and an owner's PIN passes it", async () => {
   const dir = freshFolder();
-  call(dir, "save_store", {
-    store: { name: "La Esquina", address: "", phone: "", owner_name: "" },
-  });
-  const base = {
-    can_cancel_sale: false,
-    can_cash_movement: false,
-    can_close_register: false,
-    can_edit_products: false,
-    can_manage_purchases: false,
-    can_view_reports: false,
-    can_give_credit: false,
-    can_discount: false,
-    is_active: true,
-  };
-  call(dir, "create_user", { user: { ...base, name: "Lupe", role: "owner", pin: "1234" } });
+  call(dir, "save_store", storeRecord("La Esquina"));
+  call(dir, "create_user", { user: { ...NO_RIGHTS, name: "Lupe", role: "owner", pin: "1234" } });
   call(dir, "create_user", {
-    user: { ...base, name: "Rosa", role: "cashier", pin: "5678", can_manage_purchases: true },
+    user: { ...NO_RIGHTS, name: "Rosa", role: "cashier", pin: "5678", can_manage_purchases: true },
   });
   const settings = call(dir, "get_settings");
   call(dir, "update_settings", { settings: { ...settings, security_enabled: true } });
@@ -170,10 +137,10 @@ test("a cashier without a permission meets the authorisation dialog, and an owne
     // One she lacks: the dialog, and cancelling keeps the current view.
     await s.ctrl("5");
     await s.waitForSelector("[data-testid=authorization-dialog]");
-    await waitText(
+    await waitOnScreen(
       s,
-      "the purpose",
       "Pide a un encargado que teclee su PIN para ver los reportes.",
+      "the purpose",
     );
     await shot(s, "users-04-authorisation");
     await s.execute(
@@ -191,7 +158,7 @@ test("a cashier without a permission meets the authorisation dialog, and an owne
     // Her own PIN is not enough for the settings; eight digits say so.
     await s.ctrl("7");
     await s.waitForSelector("[data-testid=authorization-dialog]");
-    await waitText(s, "the owner purpose", "cambiar la configuración de la caja.");
+    await waitOnScreen(s, "cambiar la configuración de la caja.", "the owner purpose");
     await press(s, "56780000");
     await s.waitFor(
       "the refusal",
@@ -216,22 +183,9 @@ test("a cashier without a permission meets the authorisation dialog, and an owne
 
 test("after twenty wrong PINs the lock screen tells to wait", async () => {
   const dir = freshFolder();
-  call(dir, "save_store", { store: { name: "Sol", address: "", phone: "", owner_name: "" } });
+  call(dir, "save_store", storeRecord("Sol"));
   call(dir, "create_user", {
-    user: {
-      name: "Lupe",
-      role: "owner",
-      pin: "1234",
-      can_cancel_sale: false,
-      can_cash_movement: false,
-      can_close_register: false,
-      can_edit_products: false,
-      can_manage_purchases: false,
-      can_view_reports: false,
-      can_give_credit: false,
-      can_discount: false,
-      is_active: true,
-    },
+    user: { ...NO_RIGHTS, name: "Lupe", role: "owner", pin: "1234" },
   });
   const settings = call(dir, "get_settings");
   call(dir, "update_settings", { settings: { ...settings, security_enabled: true } });

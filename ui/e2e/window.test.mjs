@@ -7,6 +7,7 @@ import { createServer } from "node:http";
 import { freePort } from "./webdriver.mjs";
 import { dismissOpenCash, shot, useProgram } from "./program.mjs";
 import { PROGRAM_VERSION } from "./version.mjs";
+import { restoreAtSetup } from "./page.mjs";
 
 const { freshFolder, withProgram } = useProgram();
 
@@ -199,14 +200,7 @@ test("the page reaches no network address and runs no inline script", async () =
 
 test("the setup's catalogue restore shows the failure and still enters the program", async () => {
   await withProgram(freshFolder(), async (s) => {
-    await s.waitForSelector("#store-name");
-    await s.type(await s.find("#store-name"), "Miscelánea Sol");
-    await s.click(await s.find("input[name=restore]"));
-    await s.click(await s.find("button[type=submit]"));
-    await s.waitFor(
-      "the restore result",
-      async () => (await s.text("[data-slot=card-title]")) === "No se pudo restaurar",
-    );
+    await restoreAtSetup(s, "Miscelánea Sol", "No se pudo restaurar");
     // A fresh installation has no credential for the server: nothing is asked.
     assert.equal(
       await s.text("[data-testid=restore-error]"),

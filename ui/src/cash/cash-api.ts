@@ -5,16 +5,14 @@ import type {
   CashRegisterSession,
   CloseSessionInput,
   OpenSessionInput,
-  SessionSummary,
 } from "../shared/wire.gen";
-
 export type {
   CashMovement,
   CashRegisterSession,
   CloseSessionInput,
   OpenSessionInput,
   SessionSummary,
-};
+} from "../shared/wire.gen";
 
 export type OpenSessionRead = {
   session: CashRegisterSession | null;

@@ -1,17 +1,6 @@
 // The catalogue's calls to the back end, with the records they carry.
 import { invoke } from "../shared/invoke";
-import type {
-  Category,
-  LowStockItem,
-  NegativeStockItem,
-  Product,
-  ProductListItem,
-  ProductPage,
-  ProductSearchItem,
-  QuickProduct,
-  SupplierListItem,
-} from "../shared/wire.gen";
-
+import type { Product, QuickProduct } from "../shared/wire.gen";
 export type {
   Category,
   LowStockItem,
@@ -21,7 +10,7 @@ export type {
   ProductPage,
   ProductSearchItem,
   SupplierListItem,
-};
+} from "../shared/wire.gen";
 
 export type QuickProductInput = QuickProduct;
 

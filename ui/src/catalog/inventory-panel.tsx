@@ -170,168 +170,119 @@ export function InventoryPanel() {
           </section>
         ) : (
           <>
-            <section
-              data-testid="negative-stock"
-              className={cn(
-                "rounded-lg border p-4",
-                negative.length > 0
-                  ? "border-red-200 bg-red-50"
-                  : "border-emerald-200 bg-emerald-50",
-              )}
+            <StockSection
+              testId="negative-stock"
+              tone="red"
+              found={negative.length}
+              title="Stock Negativo"
+              okTitle="Sin stock negativo"
+              okText="Todos los productos tienen stock positivo o cero."
             >
-              {negative.length === 0 ? (
-                <>
-                  <h2 className="font-semibold text-emerald-700">Sin stock negativo</h2>
-                  <p className="mt-1 text-sm text-emerald-700">
-                    Todos los productos tienen stock positivo o cero.
-                  </p>
-                </>
-              ) : (
-                <>
-                  <h2 className="font-semibold text-red-700">
-                    Stock Negativo ({productCount(negative.length)})
-                  </h2>
-                  <div className="mt-3 grid gap-2">
-                    {negative.map((item) => (
-                      <div
-                        key={item.product_id}
-                        data-product={item.product_id}
-                        className="rounded-md border bg-white p-3"
+              <div className="mt-3 grid gap-2">
+                {negative.map((item) => (
+                  <div
+                    key={item.product_id}
+                    data-product={item.product_id}
+                    className="rounded-md border bg-white p-3"
+                  >
+                    <div className="flex items-center gap-3">
+                      <ProductLabel name={item.product_name} barcode={item.barcode} />
+                      <span
+                        className="shrink-0 font-bold text-destructive tabular-nums"
+                        data-slot="quantity"
                       >
-                        <div className="flex items-center gap-3">
-                          <div className="min-w-0 flex-1">
-                            <div className={NAME}>{item.product_name}</div>
-                            {item.barcode && (
-                              <div className="font-mono text-xs text-muted-foreground [overflow-wrap:anywhere]">
-                                {item.barcode}
-                              </div>
-                            )}
-                          </div>
-                          <span
-                            className="shrink-0 font-bold text-destructive tabular-nums"
-                            data-slot="quantity"
-                          >
-                            {item.quantity}
-                          </span>
-                          {conciliating !== item.product_id && (
-                            <Button
-                              variant="outline"
-                              size="sm"
-                              onClick={() => {
-                                setConciliating(item.product_id);
-                                setCountText("0");
-                                setCountReason("");
-                              }}
-                            >
-                              Conciliar
-                            </Button>
-                          )}
+                        {item.quantity}
+                      </span>
+                      {conciliating !== item.product_id && (
+                        <Button
+                          variant="outline"
+                          size="sm"
+                          onClick={() => {
+                            setConciliating(item.product_id);
+                            setCountText("0");
+                            setCountReason("");
+                          }}
+                        >
+                          Conciliar
+                        </Button>
+                      )}
+                    </div>
+                    {conciliating === item.product_id && (
+                      <form
+                        noValidate
+                        className="mt-3 flex flex-wrap items-end gap-2"
+                        data-testid="conciliation-form"
+                        onSubmit={(e) => {
+                          e.preventDefault();
+                          conciliate(item);
+                        }}
+                      >
+                        <div className="grid w-28 gap-1">
+                          <Label htmlFor={`count-${item.product_id}`} className="text-xs">
+                            Nueva cant.
+                          </Label>
+                          <Input
+                            id={`count-${item.product_id}`}
+                            autoFocus
+                            type="number"
+                            step="0.01"
+                            className="h-8"
+                            value={countText}
+                            onChange={(e) => setCountText(e.target.value)}
+                          />
                         </div>
-                        {conciliating === item.product_id && (
-                          <form
-                            noValidate
-                            className="mt-3 flex flex-wrap items-end gap-2"
-                            data-testid="conciliation-form"
-                            onSubmit={(e) => {
-                              e.preventDefault();
-                              conciliate(item);
-                            }}
-                          >
-                            <div className="grid w-28 gap-1">
-                              <Label htmlFor={`count-${item.product_id}`} className="text-xs">
-                                Nueva cant.
-                              </Label>
-                              <Input
-                                id={`count-${item.product_id}`}
-                                autoFocus
-                                type="number"
-                                step="0.01"
-                                className="h-8"
-                                value={countText}
-                                onChange={(e) => setCountText(e.target.value)}
-                              />
-                            </div>
-                            <div className="grid min-w-40 flex-1 gap-1">
-                              <Label
-                                htmlFor={`count-reason-${item.product_id}`}
-                                className="text-xs"
-                              >
-                                Razon
-                              </Label>
-                              <Input
-                                id={`count-reason-${item.product_id}`}
-                                placeholder="Conciliacion"
-                                className="h-8"
-                                value={countReason}
-                                onChange={(e) => setCountReason(e.target.value)}
-                              />
-                            </div>
-                            <Button type="submit" size="sm" disabled={saving}>
-                              Guardar
-                            </Button>
-                            <Button
-                              type="button"
-                              variant="ghost"
-                              size="sm"
-                              onClick={() => setConciliating(null)}
-                            >
-                              Cancelar
-                            </Button>
-                          </form>
-                        )}
-                      </div>
-                    ))}
+                        <div className="grid min-w-40 flex-1 gap-1">
+                          <Label htmlFor={`count-reason-${item.product_id}`} className="text-xs">
+                            Razon
+                          </Label>
+                          <Input
+                            id={`count-reason-${item.product_id}`}
+                            placeholder="Conciliacion"
+                            className="h-8"
+                            value={countReason}
+                            onChange={(e) => setCountReason(e.target.value)}
+                          />
+                        </div>
+                        <Button type="submit" size="sm" disabled={saving}>
+                          Guardar
+                        </Button>
+                        <Button
+                          type="button"
+                          variant="ghost"
+                          size="sm"
+                          onClick={() => setConciliating(null)}
+                        >
+                          Cancelar
+                        </Button>
+                      </form>
+                    )}
                   </div>
-                </>
-              )}
-            </section>
-            <section
-              data-testid="low-stock"
-              className={cn(
-                "rounded-lg border p-4",
-                low.length > 0
-                  ? "border-amber-200 bg-amber-50"
-                  : "border-emerald-200 bg-emerald-50",
-              )}
+                ))}
+              </div>
+            </StockSection>
+            <StockSection
+              testId="low-stock"
+              tone="amber"
+              found={low.length}
+              title="Stock Bajo"
+              okTitle="Todos los productos sobre el minimo"
+              okText="Ningun producto esta por debajo de su stock minimo."
             >
-              {low.length === 0 ? (
-                <>
-                  <h2 className="font-semibold text-emerald-700">
-                    Todos los productos sobre el minimo
-                  </h2>
-                  <p className="mt-1 text-sm text-emerald-700">
-                    Ningun producto esta por debajo de su stock minimo.
-                  </p>
-                </>
-              ) : (
-                <>
-                  <h2 className="font-semibold text-amber-700">
-                    Stock Bajo ({productCount(low.length)})
-                  </h2>
-                  <div className="mt-3 grid gap-1.5">
-                    {low.map((item) => (
-                      <div
-                        key={item.product_id}
-                        data-product={item.product_id}
-                        className="flex items-center gap-3 rounded-md border bg-white px-3 py-2"
-                      >
-                        <div className="min-w-0 flex-1">
-                          <div className={NAME}>{item.product_name}</div>
-                          {item.barcode && (
-                            <div className="font-mono text-xs text-muted-foreground [overflow-wrap:anywhere]">
-                              {item.barcode}
-                            </div>
-                          )}
-                        </div>
-                        <span className="shrink-0 text-sm font-medium text-amber-700 tabular-nums">
-                          {item.quantity} / {item.min_stock} min
-                        </span>
-                      </div>
-                    ))}
+              <div className="mt-3 grid gap-1.5">
+                {low.map((item) => (
+                  <div
+                    key={item.product_id}
+                    data-product={item.product_id}
+                    className="flex items-center gap-3 rounded-md border bg-white px-3 py-2"
+                  >
+                    <ProductLabel name={item.product_name} barcode={item.barcode} />
+                    <span className="shrink-0 text-sm font-medium text-amber-700 tabular-nums">
+                      {item.quantity} / {item.min_stock} min
+                    </span>
                   </div>
-                </>
-              )}
-            </section>
+                ))}
+              </div>
+            </StockSection>
           </>
         )}
         <Separator />
@@ -388,6 +339,68 @@ export function InventoryPanel() {
           )}
         </section>
       </div>
+    </div>
+  );
+}
+
+const SECTION_TONE = {
+  red: { box: "border-red-200 bg-red-50", title: "text-red-700" },
+  amber: { box: "border-amber-200 bg-amber-50", title: "text-amber-700" },
+};
+
+// One of the two lists of products to look at: green with its all-clear
+// line while it is empty, in its own colour with a count and its rows when not.
+function StockSection({
+  testId,
+  tone,
+  found,
+  title,
+  okTitle,
+  okText,
+  children,
+}: {
+  testId: string;
+  tone: keyof typeof SECTION_TONE;
+  found: number;
+  title: string;
+  okTitle: string;
+  okText: string;
+  children: React.ReactNode;
+}) {
+  return (
+    <section
+      data-testid={testId}
+      className={cn(
+        "rounded-lg border p-4",
+        found > 0 ? SECTION_TONE[tone].box : "border-emerald-200 bg-emerald-50",
+      )}
+    >
+      {found === 0 ? (
+        <>
+          <h2 className="font-semibold text-emerald-700">{okTitle}</h2>
+          <p className="mt-1 text-sm text-emerald-700">{okText}</p>
+        </>
+      ) : (
+        <>
+          <h2 className={cn("font-semibold", SECTION_TONE[tone].title)}>
+            {title} ({productCount(found)})
+          </h2>
+          {children}
+        </>
+      )}
+    </section>
+  );
+}
+
+function ProductLabel({ name, barcode }: { name: string; barcode: string | null }) {
+  return (
+    <div className="min-w-0 flex-1">
+      <div className={NAME}>{name}</div>
+      {barcode && (
+        <div className="font-mono text-xs text-muted-foreground [overflow-wrap:anywhere]">
+          {barcode}
+        </div>
+      )}
     </div>
   );
 }

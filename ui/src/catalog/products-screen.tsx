@@ -7,9 +7,8 @@
 // a load that fails never reads as an empty catalogue.
 import * as React from "react";
 import { toast } from "sonner";
-import { Package, Plus, RotateCw, Search } from "lucide-react";
+import { Package, Plus, RotateCw } from "lucide-react";
 import { Button } from "../shared/kit/button";
-import { Input } from "../shared/kit/input";
 import { Skeleton } from "../shared/kit/skeleton";
 import {
   Select,
@@ -19,6 +18,7 @@ import {
   SelectValue,
 } from "../shared/kit/select";
 import { PageHeader } from "../shared/page-header";
+import { EmptyList, Pager, SearchField } from "../shared/list-parts";
 import { errorText } from "../shared/invoke";
 import { requestAuthorization } from "../users/public";
 import {
@@ -200,13 +200,13 @@ export function ProductsScreen() {
     );
   } else if (rows.length === 0) {
     body = (
-      <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">
+      <EmptyList>
         <Package className="size-10 opacity-50" />
         <p>No se encontraron productos</p>
         <Button variant="link" onClick={() => void openForm(null)}>
           Crear primer producto
         </Button>
-      </div>
+      </EmptyList>
     );
   } else {
     body = (
@@ -236,16 +236,13 @@ export function ProductsScreen() {
         description="Tu catálogo: precios, costos y existencias de cada producto."
       >
         <div className="flex items-center gap-2">
-          <div className="relative w-64 min-w-0 shrink">
-            <Search className="pointer-events-none absolute left-2.5 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
-            <Input
-              className="pl-8"
-              data-testid="product-search"
-              placeholder="Buscar por nombre o codigo..."
-              value={typed}
-              onChange={(e) => setTyped(e.target.value)}
-            />
-          </div>
+          <SearchField
+            className="w-64 min-w-0 shrink"
+            data-testid="product-search"
+            placeholder="Buscar por nombre o codigo..."
+            value={typed}
+            onChange={(e) => setTyped(e.target.value)}
+          />
           <Select
             value={category}
             onValueChange={(v) => {
@@ -308,33 +305,14 @@ export function ProductsScreen() {
       )}
       <div className="min-h-0 flex-1 overflow-y-auto p-4">{body}</div>
       {pages > 1 && result && (
-        <div
-          className="flex items-center justify-between border-t bg-white px-4 py-2 text-sm"
-          data-testid="products-footer"
-        >
-          <span>{foundText(result.total)}</span>
-          <div className="flex items-center gap-2">
-            <Button
-              variant="outline"
-              size="sm"
-              disabled={page <= 1}
-              onClick={() => setPage((p) => p - 1)}
-            >
-              Anterior
-            </Button>
-            <span className="tabular-nums" data-testid="products-page">
-              {page} / {pages}
-            </span>
-            <Button
-              variant="outline"
-              size="sm"
-              disabled={page >= pages}
-              onClick={() => setPage((p) => p + 1)}
-            >
-              Siguiente
-            </Button>
-          </div>
-        </div>
+        <Pager
+          count={foundText(result.total)}
+          page={page}
+          pages={pages}
+          onPage={setPage}
+          testId="products-footer"
+          positionTestId="products-page"
+        />
       )}
       <ProductFormDialog
         open={form.open}

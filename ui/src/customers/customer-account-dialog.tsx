@@ -12,10 +12,10 @@ import {
 } from "../shared/kit/dialog";
 import { Input, Textarea } from "../shared/kit/input";
 import { Field } from "../shared/kit/field";
-import { Skeleton } from "../shared/kit/skeleton";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { failureText } from "../shared/invoke";
 import { formatMoney, parseLocalDateTime } from "../shared/format";
+import { RowsLoading } from "../shared/list-parts";
 import { cn } from "../shared/utils";
 import { requestAuthorization } from "../users/public";
 import { FormDialog } from "../shared/form-dialog";
@@ -109,11 +109,7 @@ export function CustomerAccountDialog({
         </DialogHeader>
         {!c ? (
           loading ? (
-            <div className="grid gap-2">
-              {Array.from({ length: 5 }, (_, i) => (
-                <Skeleton key={i} className="h-6" />
-              ))}
-            </div>
+            <RowsLoading rows={5} rowClassName="h-6" />
           ) : (
             <p className="text-sm text-muted-foreground">Cargando...</p>
           )

@@ -1,14 +1,6 @@
 // The customers' calls to the back end, with the records they carry.
 import { invoke } from "../shared/invoke";
-import type {
-  AccountEntry,
-  CustomerAccount,
-  CustomerInput,
-  CustomerPage,
-  CustomerPaymentInput,
-  CustomerWithBalance,
-} from "../shared/wire.gen";
-
+import type { CustomerInput, CustomerPaymentInput } from "../shared/wire.gen";
 export type {
   AccountEntry,
   CustomerAccount,
@@ -16,7 +8,7 @@ export type {
   CustomerPage,
   CustomerPaymentInput,
   CustomerWithBalance,
-};
+} from "../shared/wire.gen";
 
 export const EMPTY_CUSTOMER: Readonly<CustomerInput> = Object.freeze({
   id: null,

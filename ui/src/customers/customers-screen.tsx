@@ -1,19 +1,21 @@
 // "Clientes": customers with an account, what they owe and what they pay.
 import * as React from "react";
 import { toast } from "sonner";
-import { MoreVertical, Plus, Search, Users } from "lucide-react";
+import { Plus, Users } from "lucide-react";
 import { Badge } from "../shared/kit/badge";
 import { Button } from "../shared/kit/button";
-import { Input } from "../shared/kit/input";
-import { Skeleton } from "../shared/kit/skeleton";
-import {
-  DropdownMenu,
-  DropdownMenuContent,
-  DropdownMenuItem,
-  DropdownMenuTrigger,
-} from "../shared/kit/dropdown-menu";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { DropdownMenuItem } from "../shared/kit/dropdown-menu";
+import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { ListTable } from "../shared/list-parts";
 import { PageHeader } from "../shared/page-header";
+import {
+  ActiveToggleItem,
+  EmptyList,
+  Pager,
+  RowActions,
+  RowsLoading,
+  SearchField,
+} from "../shared/list-parts";
 import { useConfirm } from "../shared/confirm";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
@@ -112,15 +114,12 @@ export function CustomersScreen() {
         }
       >
         <div className="flex flex-wrap items-center gap-2">
-          <div className="relative w-72">
-            <Search className="pointer-events-none absolute left-2.5 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
-            <Input
-              className="pl-8"
-              placeholder="Buscar cliente por nombre o telefono..."
-              value={typed}
-              onChange={(e) => setTyped(e.target.value)}
-            />
-          </div>
+          <SearchField
+            className="w-72"
+            placeholder="Buscar cliente por nombre o telefono..."
+            value={typed}
+            onChange={(e) => setTyped(e.target.value)}
+          />
           <Button
             variant="outline"
             size="sm"
@@ -159,13 +158,9 @@ export function CustomersScreen() {
       </PageHeader>
       <div className="min-h-0 flex-1 overflow-y-auto p-4">
         {loading && !result ? (
-          <div className="grid gap-2">
-            {Array.from({ length: 6 }, (_, i) => (
-              <Skeleton key={i} className="h-10" />
-            ))}
-          </div>
+          <RowsLoading rows={6} />
         ) : rows.length === 0 ? (
-          <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">
+          <EmptyList>
             <Users className="size-10 opacity-50" />
             {onlyDebtors ? (
               <p>Nadie te debe nada ahora mismo</p>
@@ -177,109 +172,76 @@ export function CustomersScreen() {
                 </Button>
               </>
             )}
-          </div>
+          </EmptyList>
         ) : (
-          <div className="rounded-lg border bg-white">
-            <Table>
-              <TableHeader>
-                <TableRow>
-                  <TableHead>Nombre</TableHead>
-                  <TableHead>Teléfono</TableHead>
-                  <TableHead className="text-right">Límite</TableHead>
-                  <TableHead className="text-right">Saldo</TableHead>
-                  <TableHead className="w-10" />
+          <ListTable>
+            <TableHeader>
+              <TableRow>
+                <TableHead>Nombre</TableHead>
+                <TableHead>Teléfono</TableHead>
+                <TableHead className="text-right">Límite</TableHead>
+                <TableHead className="text-right">Saldo</TableHead>
+                <TableHead className="w-10" />
+              </TableRow>
+            </TableHeader>
+            <TableBody>
+              {rows.map((c) => (
+                <TableRow
+                  key={c.id}
+                  data-customer={c.id}
+                  className={cn("cursor-pointer", !c.is_active && "opacity-50")}
+                  onClick={() => setAccountId(c.id)}
+                >
+                  <TableCell className="font-medium">
+                    {c.name}
+                    {!c.is_active && (
+                      <Badge variant="outline" className="ml-2">
+                        Inactivo
+                      </Badge>
+                    )}
+                  </TableCell>
+                  <TableCell>{c.phone ?? "—"}</TableCell>
+                  <TableCell className="text-right tabular-nums">
+                    {c.credit_limit === null ? "Sin límite" : formatMoney(c.credit_limit)}
+                  </TableCell>
+                  <TableCell className="text-right tabular-nums" data-slot="balance">
+                    {c.balance > 0 ? (
+                      <span className="font-semibold text-red-600">{formatMoney(c.balance)}</span>
+                    ) : (
+                      <span className="text-muted-foreground">$0.00</span>
+                    )}
+                  </TableCell>
+                  <TableCell onClick={(e) => e.stopPropagation()}>
+                    <RowActions label="Acciones">
+                      <DropdownMenuItem onSelect={() => setAccountId(c.id)}>
+                        Estado de cuenta
+                      </DropdownMenuItem>
+                      <DropdownMenuItem onSelect={() => setForm({ open: true, id: c.id })}>
+                        Editar
+                      </DropdownMenuItem>
+                      <ActiveToggleItem
+                        active={c.is_active}
+                        onToggle={(active) => void setActive(c, active)}
+                      />
+                    </RowActions>
+                  </TableCell>
                 </TableRow>
-              </TableHeader>
-              <TableBody>
-                {rows.map((c) => (
-                  <TableRow
-                    key={c.id}
-                    data-customer={c.id}
-                    className={cn("cursor-pointer", !c.is_active && "opacity-50")}
-                    onClick={() => setAccountId(c.id)}
-                  >
-                    <TableCell className="font-medium">
-                      {c.name}
-                      {!c.is_active && (
-                        <Badge variant="outline" className="ml-2">
-                          Inactivo
-                        </Badge>
-                      )}
-                    </TableCell>
-                    <TableCell>{c.phone ?? "—"}</TableCell>
-                    <TableCell className="text-right tabular-nums">
-                      {c.credit_limit === null ? "Sin límite" : formatMoney(c.credit_limit)}
-                    </TableCell>
-                    <TableCell className="text-right tabular-nums" data-slot="balance">
-                      {c.balance > 0 ? (
-                        <span className="font-semibold text-red-600">{formatMoney(c.balance)}</span>
-                      ) : (
-                        <span className="text-muted-foreground">$0.00</span>
-                      )}
-                    </TableCell>
-                    <TableCell onClick={(e) => e.stopPropagation()}>
-                      <DropdownMenu>
-                        <DropdownMenuTrigger asChild>
-                          <Button variant="ghost" size="icon-sm" aria-label="Acciones">
-                            <MoreVertical />
-                          </Button>
-                        </DropdownMenuTrigger>
-                        <DropdownMenuContent align="end">
-                          <DropdownMenuItem onSelect={() => setAccountId(c.id)}>
-                            Estado de cuenta
-                          </DropdownMenuItem>
-                          <DropdownMenuItem onSelect={() => setForm({ open: true, id: c.id })}>
-                            Editar
-                          </DropdownMenuItem>
-                          {c.is_active ? (
-                            <DropdownMenuItem
-                              className="text-red-600"
-                              onSelect={() => void setActive(c, false)}
-                            >
-                              Desactivar
-                            </DropdownMenuItem>
-                          ) : (
-                            <DropdownMenuItem onSelect={() => void setActive(c, true)}>
-                              Reactivar
-                            </DropdownMenuItem>
-                          )}
-                        </DropdownMenuContent>
-                      </DropdownMenu>
-                    </TableCell>
-                  </TableRow>
-                ))}
-              </TableBody>
-            </Table>
-          </div>
+              ))}
+            </TableBody>
+          </ListTable>
         )}
       </div>
       {pages > 1 && result && (
-        <div className="flex items-center justify-between border-t bg-white px-4 py-2 text-sm">
-          <span>
-            {result.total} cliente{result.total === 1 ? "" : "s"}
-          </span>
-          <div className="flex items-center gap-2">
-            <Button
-              variant="outline"
-              size="sm"
-              disabled={page <= 1}
-              onClick={() => setPage((p) => p - 1)}
-            >
-              Anterior
-            </Button>
-            <span>
-              {page} / {pages}
-            </span>
-            <Button
-              variant="outline"
-              size="sm"
-              disabled={page >= pages}
-              onClick={() => setPage((p) => p + 1)}
-            >
-              Siguiente
-            </Button>
-          </div>
-        </div>
+        <Pager
+          count={
+            <>
+              {result.total} cliente{result.total === 1 ? "" : "s"}
+            </>
+          }
+          page={page}
+          pages={pages}
+          onPage={setPage}
+        />
       )}
       <CustomerFormDialog
         open={form.open}

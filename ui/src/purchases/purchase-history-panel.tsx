@@ -3,8 +3,6 @@
 import * as React from "react";
 import { toast } from "sonner";
 import { Box } from "lucide-react";
-import { Button } from "../shared/kit/button";
-import { Skeleton } from "../shared/kit/skeleton";
 import {
   Select,
   SelectContent,
@@ -12,8 +10,9 @@ import {
   SelectTrigger,
   SelectValue,
 } from "../shared/kit/select";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { formatMoney } from "../shared/format";
+import { EmptyList, ListTable, Pager, RowsLoading } from "../shared/list-parts";
 import { listSuppliers, type SupplierListItem } from "../suppliers/public";
 import { listPurchaseOrders, type PurchaseOrderPage } from "./purchases-api";
 import { StatusBadge, counted, shortDate, supplierText } from "./purchase-labels";
@@ -110,83 +109,59 @@ export function PurchaseHistoryPanel({
       </div>
       <div className="min-h-0 flex-1 overflow-y-auto p-4">
         {loading && !result ? (
-          <div className="grid gap-2">
-            {Array.from({ length: 8 }, (_, i) => (
-              <Skeleton key={i} className="h-9" />
-            ))}
-          </div>
+          <RowsLoading rows={8} rowClassName="h-9" />
         ) : rows.length === 0 ? (
-          <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">
+          <EmptyList>
             <Box className="size-10 opacity-40" />
             <p>No hay ordenes de compra</p>
-          </div>
+          </EmptyList>
         ) : (
-          <div className="rounded-lg border bg-white">
-            <Table className="table-fixed">
-              <TableHeader>
-                <TableRow>
-                  <TableHead className="w-32">Fecha</TableHead>
-                  <TableHead>Proveedor</TableHead>
-                  <TableHead className="w-24 text-right">Articulos</TableHead>
-                  <TableHead className="w-32 text-right">Total</TableHead>
-                  <TableHead className="w-32 text-right">Pagado</TableHead>
-                  <TableHead className="w-28">Estado</TableHead>
+          <ListTable className="table-fixed">
+            <TableHeader>
+              <TableRow>
+                <TableHead className="w-32">Fecha</TableHead>
+                <TableHead>Proveedor</TableHead>
+                <TableHead className="w-24 text-right">Articulos</TableHead>
+                <TableHead className="w-32 text-right">Total</TableHead>
+                <TableHead className="w-32 text-right">Pagado</TableHead>
+                <TableHead className="w-28">Estado</TableHead>
+              </TableRow>
+            </TableHeader>
+            <TableBody>
+              {rows.map((o) => (
+                <TableRow
+                  key={o.id}
+                  data-order={o.id}
+                  className="cursor-pointer"
+                  onClick={() => setOpenId(o.id)}
+                >
+                  <TableCell>{shortDate(o.order_date)}</TableCell>
+                  <TableCell className="truncate" title={supplierText(o.supplier_name)}>
+                    {supplierText(o.supplier_name)}
+                  </TableCell>
+                  <TableCell className="text-right tabular-nums">{o.item_count}</TableCell>
+                  <TableCell className="truncate text-right tabular-nums">
+                    {formatMoney(o.total_amount)}
+                  </TableCell>
+                  <TableCell className="truncate text-right tabular-nums">
+                    {formatMoney(o.amount_paid)}
+                  </TableCell>
+                  <TableCell>
+                    <StatusBadge status={o.payment_status} />
+                  </TableCell>
                 </TableRow>
-              </TableHeader>
-              <TableBody>
-                {rows.map((o) => (
-                  <TableRow
-                    key={o.id}
-                    data-order={o.id}
-                    className="cursor-pointer"
-                    onClick={() => setOpenId(o.id)}
-                  >
-                    <TableCell>{shortDate(o.order_date)}</TableCell>
-                    <TableCell className="truncate" title={supplierText(o.supplier_name)}>
-                      {supplierText(o.supplier_name)}
-                    </TableCell>
-                    <TableCell className="text-right tabular-nums">{o.item_count}</TableCell>
-                    <TableCell className="truncate text-right tabular-nums">
-                      {formatMoney(o.total_amount)}
-                    </TableCell>
-                    <TableCell className="truncate text-right tabular-nums">
-                      {formatMoney(o.amount_paid)}
-                    </TableCell>
-                    <TableCell>
-                      <StatusBadge status={o.payment_status} />
-                    </TableCell>
-                  </TableRow>
-                ))}
-              </TableBody>
-            </Table>
-          </div>
+              ))}
+            </TableBody>
+          </ListTable>
         )}
       </div>
       {pages > 1 && result && (
-        <div className="flex items-center justify-between border-t bg-white px-4 py-2 text-sm">
-          <span>{counted(result.total, "orden", "ordenes")}</span>
-          <div className="flex items-center gap-2">
-            <Button
-              variant="outline"
-              size="sm"
-              disabled={page <= 1}
-              onClick={() => setPage((p) => p - 1)}
-            >
-              Anterior
-            </Button>
-            <span>
-              {page} / {pages}
-            </span>
-            <Button
-              variant="outline"
-              size="sm"
-              disabled={page >= pages}
-              onClick={() => setPage((p) => p + 1)}
-            >
-              Siguiente
-            </Button>
-          </div>
-        </div>
+        <Pager
+          count={counted(result.total, "orden", "ordenes")}
+          page={page}
+          pages={pages}
+          onPage={setPage}
+        />
       )}
       <PurchaseOrderDialog
         orderId={openId}

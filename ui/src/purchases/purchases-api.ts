@@ -1,15 +1,6 @@
 // The purchase screens' calls to the back end, with the records they carry.
 import { invoke } from "../shared/invoke";
-import type {
-  CreatePurchaseOrderInput,
-  PendingPayment,
-  PurchaseOrder,
-  PurchaseOrderItem,
-  PurchaseOrderItemInput,
-  PurchaseOrderListItem,
-  PurchaseOrderPage,
-} from "../shared/wire.gen";
-
+import type { CreatePurchaseOrderInput } from "../shared/wire.gen";
 export type {
   CreatePurchaseOrderInput,
   PendingPayment,
@@ -18,7 +9,7 @@ export type {
   PurchaseOrderItemInput,
   PurchaseOrderListItem,
   PurchaseOrderPage,
-};
+} from "../shared/wire.gen";
 
 export function createPurchaseOrder(input: CreatePurchaseOrderInput) {
   return invoke("create_purchase_order", { input });

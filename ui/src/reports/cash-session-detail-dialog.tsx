@@ -1,7 +1,5 @@
 // One cash cut: who, how long, what was expected and counted, the cash put
 // in and taken out, and its ticket printed again.
-import * as React from "react";
-import { toast } from "sonner";
 import { Printer } from "lucide-react";
 import { Badge } from "../shared/kit/badge";
 import { Button } from "../shared/kit/button";
@@ -14,11 +12,10 @@ import {
 } from "../shared/kit/dialog";
 import { Separator } from "../shared/kit/separator";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
-import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
 import { getSessionSummary, printCashSessionTicket, type SessionSummary } from "./reports-api";
-import { LoadError } from "./report-parts";
+import { DetailBody, useDetail, usePrintAgain } from "./detail-loading";
 import {
   TONE_CLASS,
   longDateTimeOrRaw,
@@ -27,11 +24,6 @@ import {
   timeOrRaw,
 } from "./report-format";
 
-type Loaded =
-  | { state: "loading" }
-  | { state: "failed"; error: string }
-  | { state: "ready"; summary: SessionSummary };
-
 export function CashSessionDetailDialog({
   sessionId,
   onClose,
@@ -39,42 +31,10 @@ export function CashSessionDetailDialog({
   sessionId: number | null;
   onClose: () => void;
 }) {
-  const [loaded, setLoaded] = React.useState<Loaded>({ state: "loading" });
-  const [printing, setPrinting] = React.useState(false);
-  const shown = React.useRef<number | null>(null);
+  const detail = useDetail(sessionId, getSessionSummary, "Error al cargar detalle del corte");
+  const { printing, print } = usePrintAgain("Corte enviado a la impresora");
 
-  const load = React.useCallback(async (id: number) => {
-    try {
-      const summary = await getSessionSummary(id);
-      if (shown.current === id) setLoaded({ state: "ready", summary });
-    } catch (err) {
-      console.error(err);
-      if (shown.current !== id) return;
-      toast.error("Error al cargar detalle del corte");
-      setLoaded({ state: "failed", error: errorText(err) });
-    }
-  }, []);
-
-  React.useEffect(() => {
-    shown.current = sessionId;
-    setLoaded({ state: "loading" });
-    if (sessionId !== null) void load(sessionId);
-  }, [sessionId, load]);
-
-  async function print(id: number) {
-    if (printing) return;
-    setPrinting(true);
-    try {
-      await printCashSessionTicket(id);
-      toast.success("Corte enviado a la impresora");
-    } catch (err) {
-      toast.error(`No se pudo imprimir: ${errorText(err)}`);
-    } finally {
-      setPrinting(false);
-    }
-  }
-
-  const summary = loaded.state === "ready" ? loaded.summary : null;
+  const summary = detail.value;
   const session = summary?.session ?? null;
 
   return (
@@ -100,27 +60,15 @@ export function CashSessionDetailDialog({
           </DialogTitle>
           <DialogDescription className="sr-only">Detalle del corte de caja</DialogDescription>
         </DialogHeader>
-        {loaded.state === "loading" ? (
-          <p className="text-sm text-muted-foreground">Cargando...</p>
-        ) : loaded.state === "failed" ? (
-          <LoadError
-            title="Error al cargar detalle del corte"
-            detail={loaded.error}
-            onRetry={() => {
-              if (sessionId === null) return;
-              setLoaded({ state: "loading" });
-              void load(sessionId);
-            }}
-          />
-        ) : (
-          summary && (
+        <DetailBody detail={detail} failTitle="Error al cargar detalle del corte">
+          {(summary) => (
             <SessionBody
               summary={summary}
               printing={printing}
-              onPrint={() => void print(summary.session.id)}
+              onPrint={() => void print(() => printCashSessionTicket(summary.session.id))}
             />
-          )
-        )}
+          )}
+        </DetailBody>
       </DialogContent>
     </Dialog>
   );

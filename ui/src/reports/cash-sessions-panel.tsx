@@ -2,12 +2,13 @@
 import * as React from "react";
 import { toast } from "sonner";
 import { CreditCard } from "lucide-react";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { ListTable } from "../shared/list-parts";
 import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
 import { listCashSessions, type CashSessionPage } from "./reports-api";
-import { LoadError, Pager, RowsLoading } from "./report-parts";
+import { PagedList } from "./report-parts";
 import { TONE_CLASS, plural, shortDateTimeOrRaw, signedDifference } from "./report-format";
 import { CashSessionDetailDialog } from "./cash-session-detail-dialog";
 
@@ -51,93 +52,91 @@ export function CashSessionsPanel() {
           {error === null && count}
         </span>
       </div>
-      <div className="min-h-0 flex-1 overflow-y-auto px-6 pb-4">
-        {error !== null ? (
-          <LoadError
-            title="Error al cargar cortes de caja"
-            detail={error}
-            onRetry={() => setReloads((n) => n + 1)}
-          />
-        ) : !result ? (
-          <RowsLoading rows={6} />
-        ) : result.items.length === 0 ? (
-          <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">
+      <PagedList
+        error={error}
+        failTitle="Error al cargar cortes de caja"
+        onRetry={() => setReloads((n) => n + 1)}
+        result={result}
+        loadingRows={6}
+        empty={
+          <>
             <CreditCard className="size-10 opacity-50" />
             <p>No hay cortes de caja registrados</p>
-          </div>
-        ) : (
-          <div className="rounded-lg border bg-white">
-            <Table className="table-fixed">
-              <colgroup>
-                <col className="w-[8.5rem]" />
-                <col className="w-[8.5rem]" />
-                <col />
-                <col className="w-[6.5rem]" />
-                <col className="w-[6.5rem]" />
-                <col className="w-[6.5rem]" />
-                <col className="w-[6.5rem]" />
-                <col className="w-[6.5rem]" />
-              </colgroup>
-              <TableHeader>
-                <TableRow>
-                  <TableHead>Apertura</TableHead>
-                  <TableHead title="Fecha de cierre">Cierre</TableHead>
-                  <TableHead>Cajero</TableHead>
-                  <TableHead className="text-right">Inicio</TableHead>
-                  <TableHead className="text-right">Ventas</TableHead>
-                  <TableHead className="text-right">Esperado</TableHead>
-                  <TableHead className="text-right" title="Efectivo contado al cierre">
-                    Cierre
-                  </TableHead>
-                  <TableHead className="text-right">Diferencia</TableHead>
-                </TableRow>
-              </TableHeader>
-              <TableBody>
-                {result.items.map((s) => {
-                  const diff = signedDifference(s.difference);
-                  return (
-                    <TableRow
-                      key={s.id}
-                      data-session={s.id}
-                      className="cursor-pointer"
-                      onClick={() => setSelected(s.id)}
+          </>
+        }
+        count={count}
+        page={page}
+        pages={pages}
+        onPage={setPage}
+      >
+        {(found) => (
+          <ListTable className="table-fixed">
+            <colgroup>
+              <col className="w-[8.5rem]" />
+              <col className="w-[8.5rem]" />
+              <col />
+              <col className="w-[6.5rem]" />
+              <col className="w-[6.5rem]" />
+              <col className="w-[6.5rem]" />
+              <col className="w-[6.5rem]" />
+              <col className="w-[6.5rem]" />
+            </colgroup>
+            <TableHeader>
+              <TableRow>
+                <TableHead>Apertura</TableHead>
+                <TableHead title="Fecha de cierre">Cierre</TableHead>
+                <TableHead>Cajero</TableHead>
+                <TableHead className="text-right">Inicio</TableHead>
+                <TableHead className="text-right">Ventas</TableHead>
+                <TableHead className="text-right">Esperado</TableHead>
+                <TableHead className="text-right" title="Efectivo contado al cierre">
+                  Cierre
+                </TableHead>
+                <TableHead className="text-right">Diferencia</TableHead>
+              </TableRow>
+            </TableHeader>
+            <TableBody>
+              {found.items.map((s) => {
+                const diff = signedDifference(s.difference);
+                return (
+                  <TableRow
+                    key={s.id}
+                    data-session={s.id}
+                    className="cursor-pointer"
+                    onClick={() => setSelected(s.id)}
+                  >
+                    <TableCell className="truncate">{shortDateTimeOrRaw(s.opened_at)}</TableCell>
+                    <TableCell className="truncate">
+                      {s.closed_at === null ? "—" : shortDateTimeOrRaw(s.closed_at)}
+                    </TableCell>
+                    <TableCell className="truncate" title={s.cashier_name || undefined}>
+                      {s.cashier_name || "—"}
+                    </TableCell>
+                    <TableCell className="truncate text-right tabular-nums">
+                      {formatMoney(s.opening_amount)}
+                    </TableCell>
+                    <TableCell className="truncate text-right tabular-nums">
+                      {formatMoney(s.total_sales)}
+                    </TableCell>
+                    <TableCell className="truncate text-right tabular-nums">
+                      {s.expected_amount === null ? "—" : formatMoney(s.expected_amount)}
+                    </TableCell>
+                    <TableCell className="truncate text-right tabular-nums">
+                      {s.closing_amount === null ? "—" : formatMoney(s.closing_amount)}
+                    </TableCell>
+                    <TableCell
+                      data-slot="difference"
+                      className={cn("truncate text-right tabular-nums", TONE_CLASS[diff.tone])}
                     >
-                      <TableCell className="truncate">{shortDateTimeOrRaw(s.opened_at)}</TableCell>
-                      <TableCell className="truncate">
-                        {s.closed_at === null ? "—" : shortDateTimeOrRaw(s.closed_at)}
-                      </TableCell>
-                      <TableCell className="truncate" title={s.cashier_name || undefined}>
-                        {s.cashier_name || "—"}
-                      </TableCell>
-                      <TableCell className="truncate text-right tabular-nums">
-                        {formatMoney(s.opening_amount)}
-                      </TableCell>
-                      <TableCell className="truncate text-right tabular-nums">
-                        {formatMoney(s.total_sales)}
-                      </TableCell>
-                      <TableCell className="truncate text-right tabular-nums">
-                        {s.expected_amount === null ? "—" : formatMoney(s.expected_amount)}
-                      </TableCell>
-                      <TableCell className="truncate text-right tabular-nums">
-                        {s.closing_amount === null ? "—" : formatMoney(s.closing_amount)}
-                      </TableCell>
-                      <TableCell
-                        data-slot="difference"
-                        className={cn("truncate text-right tabular-nums", TONE_CLASS[diff.tone])}
-                      >
-                        {diff.text}
-                      </TableCell>
-                    </TableRow>
-                  );
-                })}
-              </TableBody>
-            </Table>
-          </div>
+                      {diff.text}
+                    </TableCell>
+                  </TableRow>
+                );
+              })}
+            </TableBody>
+          </ListTable>
         )}
-      </div>
-      {error === null && result && pages > 1 && (
-        <Pager count={count} page={page} pages={pages} onPage={setPage} />
-      )}
+      </PagedList>
       <CashSessionDetailDialog sessionId={selected} onClose={() => setSelected(null)} />
     </div>
   );

@@ -1,10 +1,11 @@
 // Small pieces the report panels share: the sale's status badge, the figure
-// cards, the pager, and the notice of a read that failed.
+// cards, the notice of a read that failed, and a paged list with its states.
 import type * as React from "react";
 import { AlertTriangle, RefreshCw } from "lucide-react";
 import { Badge } from "../shared/kit/badge";
 import { Button } from "../shared/kit/button";
 import { Skeleton } from "../shared/kit/skeleton";
+import { EmptyList, Pager, RowsLoading } from "../shared/list-parts";
 import { cn } from "../shared/utils";
 
 export function SaleStatusBadge({ status }: { status: string }) {
@@ -49,16 +50,6 @@ export function FigureCardsLoading() {
   );
 }
 
-export function RowsLoading({ rows }: { rows: number }) {
-  return (
-    <div className="grid gap-2" data-testid="rows-loading">
-      {Array.from({ length: rows }, (_, i) => (
-        <Skeleton key={i} className="h-10" />
-      ))}
-    </div>
-  );
-}
-
 // A read that failed says so in place of what it would have shown: an empty
 // list there would read as "nothing happened", which is not what is known.
 export function LoadError({
@@ -95,39 +86,50 @@ export function LoadError({
   );
 }
 
-export function Pager({
+// A page of a list read from the back end: the failure with its retry, grey
+// rows while it is read, the empty block, or the rows; and the pager below
+// when there is more than one page.
+export function PagedList<P extends { items: unknown[]; total: number }>({
+  error,
+  failTitle,
+  onRetry,
+  result,
+  loadingRows,
+  empty,
   count,
   page,
   pages,
   onPage,
+  children,
 }: {
+  error: string | null;
+  failTitle: string;
+  onRetry: () => void;
+  result: P | null;
+  loadingRows: number;
+  empty: React.ReactNode;
   count: React.ReactNode;
   page: number;
   pages: number;
   onPage: (page: number) => void;
+  children: (result: P) => React.ReactNode;
 }) {
   return (
-    <div
-      data-testid="pager"
-      className="flex shrink-0 items-center justify-between border-t bg-white px-4 py-2 text-sm"
-    >
-      <span>{count}</span>
-      <div className="flex items-center gap-2">
-        <Button variant="outline" size="sm" disabled={page <= 1} onClick={() => onPage(page - 1)}>
-          Anterior
-        </Button>
-        <span data-testid="pager-position" className="tabular-nums">
-          {page} / {pages}
-        </span>
-        <Button
-          variant="outline"
-          size="sm"
-          disabled={page >= pages}
-          onClick={() => onPage(page + 1)}
-        >
-          Siguiente
-        </Button>
+    <>
+      <div className="min-h-0 flex-1 overflow-y-auto px-6 pb-4">
+        {error !== null ? (
+          <LoadError title={failTitle} detail={error} onRetry={onRetry} />
+        ) : !result ? (
+          <RowsLoading rows={loadingRows} />
+        ) : result.items.length === 0 ? (
+          <EmptyList>{empty}</EmptyList>
+        ) : (
+          children(result)
+        )}
       </div>
-    </div>
+      {error === null && result && pages > 1 && (
+        <Pager count={count} page={page} pages={pages} onPage={onPage} />
+      )}
+    </>
   );
 }

@@ -1,21 +1,6 @@
 // The reports' calls to the back end, with the records they carry. Every
 // figure comes from these reads; the screens keep nothing between visits.
 import { invoke } from "../shared/invoke";
-import type {
-  CashMovement,
-  CashRegisterSession,
-  CashSessionListItem,
-  CashSessionPage,
-  HourlySales,
-  PaymentBreakdown,
-  Sale,
-  SaleItem,
-  SalePage,
-  SalesSummary,
-  SessionSummary,
-  TopProduct,
-} from "../shared/wire.gen";
-
 export type {
   CashMovement,
   CashRegisterSession,
@@ -29,7 +14,7 @@ export type {
   SalesSummary,
   SessionSummary,
   TopProduct,
-};
+} from "../shared/wire.gen";
 
 export type SaleQuery = {
   page: number;

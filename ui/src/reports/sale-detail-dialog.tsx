@@ -25,7 +25,8 @@ import { formatDiscount, formatMoney } from "../shared/format";
 import { useSettings } from "../shared/settings/settings-store";
 import { requestAuthorization, useCurrentUser } from "../users/public";
 import { cancelSale, getSaleDetail, printSaleTicket, type Sale } from "./reports-api";
-import { LoadError, SaleStatusBadge } from "./report-parts";
+import { SaleStatusBadge } from "./report-parts";
+import { DetailBody, useDetail, usePrintAgain } from "./detail-loading";
 import {
   detailMethodLabel,
   isCompleted,
@@ -35,12 +36,6 @@ import {
 } from "./report-format";
 
 const REASON_MISSING = "Escribe la razon de cancelacion";
-
-type Loaded =
-  | { state: "loading" }
-  | { state: "missing" }
-  | { state: "failed"; error: string }
-  | { state: "ready"; sale: Sale };
 
 export function SaleDetailDialog({
   saleId,
@@ -53,48 +48,18 @@ export function SaleDetailDialog({
 }) {
   const settings = useSettings();
   const signedIn = useCurrentUser();
-  const [loaded, setLoaded] = React.useState<Loaded>({ state: "loading" });
+  const detail = useDetail(saleId, getSaleDetail, "Error al cargar venta");
+  const { shown, load } = detail;
   const [cancelOpen, setCancelOpen] = React.useState(false);
   const [reason, setReason] = React.useState("");
   const [cancelling, setCancelling] = React.useState(false);
-  const [printing, setPrinting] = React.useState(false);
-  // The sale the dialog shows now; answers about any other are dropped.
-  const shown = React.useRef<number | null>(null);
+  const { printing, print } = usePrintAgain("Ticket reimpreso");
   const cancelRunning = React.useRef(false);
 
-  const load = React.useCallback(async (id: number) => {
-    try {
-      const sale = await getSaleDetail(id);
-      if (shown.current !== id) return;
-      setLoaded(sale ? { state: "ready", sale } : { state: "missing" });
-    } catch (err) {
-      console.error(err);
-      if (shown.current !== id) return;
-      toast.error("Error al cargar venta");
-      setLoaded({ state: "failed", error: errorText(err) });
-    }
-  }, []);
-
   React.useEffect(() => {
-    shown.current = saleId;
     setCancelOpen(false);
     setReason("");
-    setLoaded({ state: "loading" });
-    if (saleId !== null) void load(saleId);
-  }, [saleId, load]);
-
-  async function reprint(sale: Sale) {
-    if (printing) return;
-    setPrinting(true);
-    try {
-      await printSaleTicket(sale.id, settings.printer_copies);
-      toast.success("Ticket reimpreso");
-    } catch (err) {
-      toast.error(`No se pudo imprimir: ${errorText(err)}`);
-    } finally {
-      setPrinting(false);
-    }
-  }
+  }, [saleId]);
 
   async function confirmCancel(sale: Sale) {
     const trimmed = reason.trim();
@@ -125,7 +90,7 @@ export function SaleDetailDialog({
     }
   }
 
-  const sale = loaded.state === "ready" ? loaded.sale : null;
+  const sale = detail.value;
 
   return (
     <Dialog open={saleId !== null} onOpenChange={(open) => !open && onClose()}>
@@ -149,22 +114,12 @@ export function SaleDetailDialog({
           </DialogTitle>
           <DialogDescription className="sr-only">Detalle de la venta</DialogDescription>
         </DialogHeader>
-        {loaded.state === "loading" ? (
-          <p className="text-sm text-muted-foreground">Cargando...</p>
-        ) : loaded.state === "missing" ? (
-          <p className="text-sm text-muted-foreground">La venta no existe</p>
-        ) : loaded.state === "failed" ? (
-          <LoadError
-            title="Error al cargar venta"
-            detail={loaded.error}
-            onRetry={() => {
-              if (saleId === null) return;
-              setLoaded({ state: "loading" });
-              void load(saleId);
-            }}
-          />
-        ) : (
-          sale && (
+        <DetailBody
+          detail={detail}
+          failTitle="Error al cargar venta"
+          missingText="La venta no existe"
+        >
+          {(sale) => (
             <SaleBody
               sale={sale}
               cancelOpen={cancelOpen}
@@ -175,10 +130,10 @@ export function SaleDetailDialog({
               onOpenCancel={() => setCancelOpen(true)}
               onCloseCancel={() => setCancelOpen(false)}
               onConfirmCancel={() => void confirmCancel(sale)}
-              onReprint={() => void reprint(sale)}
+              onReprint={() => void print(() => printSaleTicket(sale.id, settings.printer_copies))}
             />
-          )
-        )}
+          )}
+        </DetailBody>
       </DialogContent>
     </Dialog>
   );

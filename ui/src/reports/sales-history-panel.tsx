@@ -2,7 +2,7 @@
 // sought in the folio or the buyer's text.
 import * as React from "react";
 import { toast } from "sonner";
-import { Search, Wallet } from "lucide-react";
+import { Wallet } from "lucide-react";
 import { Input, Label } from "../shared/kit/input";
 import {
   Select,
@@ -14,7 +14,8 @@ import {
 import { errorText } from "../shared/invoke";
 import { toLocalDateString } from "../shared/format";
 import { listSales, type SalePage } from "./reports-api";
-import { LoadError, Pager, RowsLoading } from "./report-parts";
+import { SearchField } from "../shared/list-parts";
+import { PagedList } from "./report-parts";
 import { plural } from "./report-format";
 import { HistorySalesTable } from "./sales-table";
 import { SaleDetailDialog } from "./sale-detail-dialog";
@@ -121,40 +122,35 @@ export function SalesHistoryPanel() {
             ))}
           </SelectContent>
         </Select>
-        <div className="relative w-60">
-          <Search className="pointer-events-none absolute left-2.5 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
-          <Input
-            className="pl-8"
-            placeholder="Buscar folio o cliente..."
-            value={search}
-            onChange={(e) => filter(() => setSearch(e.target.value))}
-          />
-        </div>
+        <SearchField
+          className="w-60"
+          placeholder="Buscar folio o cliente..."
+          value={search}
+          onChange={(e) => filter(() => setSearch(e.target.value))}
+        />
         <span className="ml-auto text-sm text-muted-foreground" data-testid="history-count">
           {error === null && count}
         </span>
       </div>
-      <div className="min-h-0 flex-1 overflow-y-auto px-6 pb-4">
-        {error !== null ? (
-          <LoadError
-            title="Error al cargar ventas"
-            detail={error}
-            onRetry={() => setReloads((n) => n + 1)}
-          />
-        ) : !result ? (
-          <RowsLoading rows={8} />
-        ) : result.items.length === 0 ? (
-          <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">
+      <PagedList
+        error={error}
+        failTitle="Error al cargar ventas"
+        onRetry={() => setReloads((n) => n + 1)}
+        result={result}
+        loadingRows={8}
+        empty={
+          <>
             <Wallet className="size-10 opacity-50" />
             <p>No se encontraron ventas</p>
-          </div>
-        ) : (
-          <HistorySalesTable sales={result.items} onOpen={setSelected} />
-        )}
-      </div>
-      {error === null && result && pages > 1 && (
-        <Pager count={count} page={page} pages={pages} onPage={setPage} />
-      )}
+          </>
+        }
+        count={count}
+        page={page}
+        pages={pages}
+        onPage={setPage}
+      >
+        {(found) => <HistorySalesTable sales={found.items} onOpen={setSelected} />}
+      </PagedList>
       <SaleDetailDialog
         saleId={selected}
         onClose={() => setSelected(null)}

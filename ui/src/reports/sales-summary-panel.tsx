@@ -8,7 +8,8 @@ import { Button } from "../shared/kit/button";
 import { Input } from "../shared/kit/input";
 import { Separator } from "../shared/kit/separator";
 import { Skeleton } from "../shared/kit/skeleton";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { ListTable } from "../shared/list-parts";
 import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
@@ -215,49 +216,45 @@ function ReportBody({ report }: { report: Report }) {
           {top.length > 0 && (
             <section className="grid gap-2" data-testid="summary-top">
               <h3 className="text-sm font-semibold">Top 10 productos mas vendidos</h3>
-              <div className="rounded-lg border bg-white">
-                <Table className="table-fixed">
-                  <colgroup>
-                    <col className="w-10" />
-                    <col />
-                    <col className="w-24" />
-                    <col className="w-32" />
-                    <col className="w-20" />
-                  </colgroup>
-                  <TableHeader>
-                    <TableRow>
-                      <TableHead>#</TableHead>
-                      <TableHead>Producto</TableHead>
-                      <TableHead className="text-right">Cantidad</TableHead>
-                      <TableHead className="text-right">Ingresos</TableHead>
-                      <TableHead className="text-right">Ventas</TableHead>
+              <ListTable className="table-fixed">
+                <colgroup>
+                  <col className="w-10" />
+                  <col />
+                  <col className="w-24" />
+                  <col className="w-32" />
+                  <col className="w-20" />
+                </colgroup>
+                <TableHeader>
+                  <TableRow>
+                    <TableHead>#</TableHead>
+                    <TableHead>Producto</TableHead>
+                    <TableHead className="text-right">Cantidad</TableHead>
+                    <TableHead className="text-right">Ingresos</TableHead>
+                    <TableHead className="text-right">Ventas</TableHead>
+                  </TableRow>
+                </TableHeader>
+                <TableBody>
+                  {top.map((p, i) => (
+                    <TableRow key={`${i}-${p.product_name}`} data-rank={i + 1}>
+                      <TableCell className="text-muted-foreground tabular-nums">{i + 1}</TableCell>
+                      <TableCell
+                        className="truncate font-medium"
+                        title={p.product_name}
+                        data-slot="product-name"
+                      >
+                        {p.product_name}
+                      </TableCell>
+                      <TableCell className="text-right tabular-nums">
+                        {plainNumber(p.total_quantity_sold)}
+                      </TableCell>
+                      <TableCell className="text-right tabular-nums">
+                        {formatMoney(p.total_revenue)}
+                      </TableCell>
+                      <TableCell className="text-right tabular-nums">{p.times_sold}</TableCell>
                     </TableRow>
-                  </TableHeader>
-                  <TableBody>
-                    {top.map((p, i) => (
-                      <TableRow key={`${i}-${p.product_name}`} data-rank={i + 1}>
-                        <TableCell className="text-muted-foreground tabular-nums">
-                          {i + 1}
-                        </TableCell>
-                        <TableCell
-                          className="truncate font-medium"
-                          title={p.product_name}
-                          data-slot="product-name"
-                        >
-                          {p.product_name}
-                        </TableCell>
-                        <TableCell className="text-right tabular-nums">
-                          {plainNumber(p.total_quantity_sold)}
-                        </TableCell>
-                        <TableCell className="text-right tabular-nums">
-                          {formatMoney(p.total_revenue)}
-                        </TableCell>
-                        <TableCell className="text-right tabular-nums">{p.times_sold}</TableCell>
-                      </TableRow>
-                    ))}
-                  </TableBody>
-                </Table>
-              </div>
+                  ))}
+                </TableBody>
+              </ListTable>
             </section>
           )}
           {hours.length > 0 && (

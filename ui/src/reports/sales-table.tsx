@@ -1,7 +1,8 @@
 // The rows of a list of sales, as the day's list and the history show them.
 // A row opens the sale; a cancelled sale's total is struck through, since it
 // no longer counts.
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { ListTable } from "../shared/list-parts";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
 import type { Sale } from "./reports-api";
@@ -34,41 +35,39 @@ export function TodaySalesTable({
   onOpen: (id: number) => void;
 }) {
   return (
-    <div className="rounded-lg border bg-white">
-      <Table>
-        <TableHeader>
-          <TableRow>
-            <TableHead>Hora</TableHead>
-            <TableHead>Folio</TableHead>
-            <TableHead className="text-right">Articulos</TableHead>
-            <TableHead className="text-right">Total</TableHead>
-            <TableHead>Metodo</TableHead>
-            <TableHead>Estado</TableHead>
+    <ListTable>
+      <TableHeader>
+        <TableRow>
+          <TableHead>Hora</TableHead>
+          <TableHead>Folio</TableHead>
+          <TableHead className="text-right">Articulos</TableHead>
+          <TableHead className="text-right">Total</TableHead>
+          <TableHead>Metodo</TableHead>
+          <TableHead>Estado</TableHead>
+        </TableRow>
+      </TableHeader>
+      <TableBody>
+        {sales.map((sale) => (
+          <TableRow
+            key={sale.id}
+            data-sale={sale.id}
+            className="cursor-pointer"
+            onClick={() => onOpen(sale.id)}
+          >
+            <TableCell className="tabular-nums">{timeOrRaw(sale.created_at)}</TableCell>
+            <TableCell className="font-medium tabular-nums">{saleListName(sale)}</TableCell>
+            <TableCell className="text-right tabular-nums">{sale.items.length}</TableCell>
+            <TableCell className="text-right">
+              <SaleTotal sale={sale} />
+            </TableCell>
+            <TableCell>{listMethodLabel(sale.payment_method)}</TableCell>
+            <TableCell>
+              <SaleStatusBadge status={sale.status} />
+            </TableCell>
           </TableRow>
-        </TableHeader>
-        <TableBody>
-          {sales.map((sale) => (
-            <TableRow
-              key={sale.id}
-              data-sale={sale.id}
-              className="cursor-pointer"
-              onClick={() => onOpen(sale.id)}
-            >
-              <TableCell className="tabular-nums">{timeOrRaw(sale.created_at)}</TableCell>
-              <TableCell className="font-medium tabular-nums">{saleListName(sale)}</TableCell>
-              <TableCell className="text-right tabular-nums">{sale.items.length}</TableCell>
-              <TableCell className="text-right">
-                <SaleTotal sale={sale} />
-              </TableCell>
-              <TableCell>{listMethodLabel(sale.payment_method)}</TableCell>
-              <TableCell>
-                <SaleStatusBadge status={sale.status} />
-              </TableCell>
-            </TableRow>
-          ))}
-        </TableBody>
-      </Table>
-    </div>
+        ))}
+      </TableBody>
+    </ListTable>
   );
 }
 
@@ -82,62 +81,60 @@ export function HistorySalesTable({
   onOpen: (id: number) => void;
 }) {
   return (
-    <div className="rounded-lg border bg-white">
-      <Table className="table-fixed">
-        <colgroup>
-          <col className="w-[7.5rem]" />
-          <col className="w-[4.5rem]" />
-          <col className="w-[10.5rem]" />
-          <col />
-          <col className="w-[3.5rem]" />
-          <col className="w-[6.5rem]" />
-          <col className="w-[6rem]" />
-          <col className="w-[7rem]" />
-        </colgroup>
-        <TableHeader>
-          <TableRow>
-            <TableHead>Fecha</TableHead>
-            <TableHead>Hora</TableHead>
-            <TableHead>Folio</TableHead>
-            <TableHead>Cliente</TableHead>
-            <TableHead className="text-right">Arts.</TableHead>
-            <TableHead className="text-right">Total</TableHead>
-            <TableHead>Metodo</TableHead>
-            <TableHead>Estado</TableHead>
-          </TableRow>
-        </TableHeader>
-        <TableBody>
-          {sales.map((sale) => (
-            <TableRow
-              key={sale.id}
-              data-sale={sale.id}
-              className="cursor-pointer"
-              onClick={() => onOpen(sale.id)}
+    <ListTable className="table-fixed">
+      <colgroup>
+        <col className="w-[7.5rem]" />
+        <col className="w-[4.5rem]" />
+        <col className="w-[10.5rem]" />
+        <col />
+        <col className="w-[3.5rem]" />
+        <col className="w-[6.5rem]" />
+        <col className="w-[6rem]" />
+        <col className="w-[7rem]" />
+      </colgroup>
+      <TableHeader>
+        <TableRow>
+          <TableHead>Fecha</TableHead>
+          <TableHead>Hora</TableHead>
+          <TableHead>Folio</TableHead>
+          <TableHead>Cliente</TableHead>
+          <TableHead className="text-right">Arts.</TableHead>
+          <TableHead className="text-right">Total</TableHead>
+          <TableHead>Metodo</TableHead>
+          <TableHead>Estado</TableHead>
+        </TableRow>
+      </TableHeader>
+      <TableBody>
+        {sales.map((sale) => (
+          <TableRow
+            key={sale.id}
+            data-sale={sale.id}
+            className="cursor-pointer"
+            onClick={() => onOpen(sale.id)}
+          >
+            <TableCell className="truncate">{shortDateOrRaw(sale.created_at)}</TableCell>
+            <TableCell className="tabular-nums">{timeOrEmpty(sale.created_at)}</TableCell>
+            <TableCell className="truncate font-medium tabular-nums" title={saleListName(sale)}>
+              {saleListName(sale)}
+            </TableCell>
+            <TableCell
+              className="truncate"
+              data-slot="sale-customer"
+              title={sale.customer_info ?? undefined}
             >
-              <TableCell className="truncate">{shortDateOrRaw(sale.created_at)}</TableCell>
-              <TableCell className="tabular-nums">{timeOrEmpty(sale.created_at)}</TableCell>
-              <TableCell className="truncate font-medium tabular-nums" title={saleListName(sale)}>
-                {saleListName(sale)}
-              </TableCell>
-              <TableCell
-                className="truncate"
-                data-slot="sale-customer"
-                title={sale.customer_info ?? undefined}
-              >
-                {sale.customer_info ?? "—"}
-              </TableCell>
-              <TableCell className="text-right tabular-nums">{sale.items.length}</TableCell>
-              <TableCell className="truncate text-right">
-                <SaleTotal sale={sale} />
-              </TableCell>
-              <TableCell className="truncate">{listMethodLabel(sale.payment_method)}</TableCell>
-              <TableCell>
-                <SaleStatusBadge status={sale.status} />
-              </TableCell>
-            </TableRow>
-          ))}
-        </TableBody>
-      </Table>
-    </div>
+              {sale.customer_info ?? "—"}
+            </TableCell>
+            <TableCell className="text-right tabular-nums">{sale.items.length}</TableCell>
+            <TableCell className="truncate text-right">
+              <SaleTotal sale={sale} />
+            </TableCell>
+            <TableCell className="truncate">{listMethodLabel(sale.payment_method)}</TableCell>
+            <TableCell>
+              <SaleStatusBadge status={sale.status} />
+            </TableCell>
+          </TableRow>
+        ))}
+      </TableBody>
+    </ListTable>
   );
 }

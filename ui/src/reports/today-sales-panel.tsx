@@ -4,9 +4,10 @@ import { CreditCard, RefreshCw } from "lucide-react";
 import { Button } from "../shared/kit/button";
 import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
+import { EmptyList, RowsLoading } from "../shared/list-parts";
 import { cn } from "../shared/utils";
 import { getTodaySales, type Sale } from "./reports-api";
-import { FigureCard, FigureCardsLoading, LoadError, RowsLoading } from "./report-parts";
+import { FigureCard, FigureCardsLoading, LoadError } from "./report-parts";
 import { TodaySalesTable } from "./sales-table";
 import { SaleDetailDialog } from "./sale-detail-dialog";
 import { todayFigures } from "./summary-math";
@@ -94,10 +95,10 @@ export function TodaySalesPanel() {
               />
             </div>
             {sales.length === 0 ? (
-              <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">
+              <EmptyList>
                 <CreditCard className="size-10 opacity-50" />
                 <p>No hay ventas hoy</p>
-              </div>
+              </EmptyList>
             ) : (
               <TodaySalesTable sales={sales} onOpen={setSelected} />
             )}

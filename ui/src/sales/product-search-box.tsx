@@ -9,6 +9,7 @@ import * as React from "react";
 import { Search } from "lucide-react";
 import { Input } from "../shared/kit/input";
 import { cn } from "../shared/utils";
+import { useProductSearch } from "../shared/use-product-search";
 import { formatMoney } from "../shared/format";
 import { ProductThumb } from "../catalog/public";
 import { findProductByBarcode, searchProducts, type ProductSearchItem } from "./sales-api";
@@ -25,109 +26,48 @@ type Props = {
 
 export const ProductSearchBox = React.forwardRef<ProductSearchHandle, Props>(
   function ProductSearchBox({ onSelect, onNotFound, onEmptyEnter }, ref) {
-    const [text, setText] = React.useState("");
-    const [rows, setRows] = React.useState<ProductSearchItem[]>([]);
-    const [open, setOpen] = React.useState(false);
-    const [highlight, setHighlight] = React.useState(0);
-    const latest = React.useRef("");
-    // Rises with every change and every Enter; an answer whose number is
-    // no longer current is dropped.
-    const generation = React.useRef(0);
-    const timer = React.useRef<number | undefined>(undefined);
-    // Closing the list a moment after the box loses focus lets a click on a
-    // row land first; the timer must not outlive the box.
-    const blurTimer = React.useRef<number | undefined>(undefined);
+    const {
+      text,
+      rows,
+      open,
+      setOpen,
+      highlight,
+      latestRef,
+      generationRef,
+      timerRef,
+      shownRef,
+      reset,
+      change,
+      listKey,
+      closeSoon,
+    } = useProductSearch({ pauseMs: SEARCH_PAUSE_MS, limit: 8, onFound: onSelect });
     const committing = React.useRef(false);
     const inputRef = React.useRef<HTMLInputElement>(null);
-    const rowsRef = React.useRef<{ rows: ProductSearchItem[]; open: boolean; highlight: number }>({
-      rows: [],
-      open: false,
-      highlight: 0,
-    });
-    rowsRef.current = { rows, open, highlight };
-
-    const reset = React.useCallback(() => {
-      latest.current = "";
-      generation.current += 1;
-      window.clearTimeout(timer.current);
-      setText("");
-      setRows([]);
-      setOpen(false);
-      setHighlight(0);
-    }, []);
-
-    const pauseSearch = React.useCallback(
-      async (mine: number) => {
-        const query = latest.current.trim();
-        if (!query) {
-          setRows([]);
-          setOpen(false);
-          return;
-        }
-        try {
-          const found = await findProductByBarcode(query);
-          if (generation.current !== mine) return;
-          if (found) {
-            onSelect(found);
-            reset();
-            return;
-          }
-          const list = await searchProducts(query, 8);
-          if (generation.current !== mine) return;
-          setRows(list);
-          setOpen(list.length > 0);
-          setHighlight(0);
-        } catch (error) {
-          console.error(error);
-        }
-      },
-      [onSelect, reset],
-    );
-
-    const change = React.useCallback(
-      (next: string) => {
-        latest.current = next;
-        generation.current += 1;
-        const mine = generation.current;
-        setText(next);
-        window.clearTimeout(timer.current);
-        timer.current = window.setTimeout(() => void pauseSearch(mine), SEARCH_PAUSE_MS);
-      },
-      [pauseSearch],
-    );
 
     React.useImperativeHandle(
       ref,
       () => ({
         append(chars: string) {
-          change(latest.current + chars);
+          change(latestRef.current + chars);
         },
         focus() {
           inputRef.current?.focus();
         },
       }),
-      [change],
-    );
-
-    React.useEffect(
-      () => () => {
-        window.clearTimeout(timer.current);
-        window.clearTimeout(blurTimer.current);
-      },
-      [],
+      [change, latestRef],
     );
 
     async function commit() {
-      window.clearTimeout(timer.current);
+      window.clearTimeout(timerRef.current);
       if (committing.current) return;
-      generation.current += 1;
-      const query = latest.current.trim();
+      generationRef.current += 1;
+      const query = latestRef.current.trim();
       if (!query) {
         onEmptyEnter();
         return;
       }
       committing.current = true;
-      const listed = rowsRef.current;
+      const listed = shownRef.current;
       try {
         const found = await findProductByBarcode(query);
         if (found) {
@@ -155,14 +95,8 @@ export const ProductSearchBox = React.forwardRef<ProductSearchHandle, Props>(
       if (e.key === "Enter") {
         e.preventDefault();
         void commit();
-      } else if (e.key === "ArrowDown") {
-        e.preventDefault();
-        setHighlight((h) => Math.min(h + 1, Math.max(rows.length - 1, 0)));
-      } else if (e.key === "ArrowUp") {
-        e.preventDefault();
-        setHighlight((h) => Math.max(h - 1, 0));
-      } else if (e.key === "Escape") {
-        reset();
+      } else {
+        listKey(e);
       }
     }
 
@@ -180,10 +114,7 @@ export const ProductSearchBox = React.forwardRef<ProductSearchHandle, Props>(
           onChange={(e) => change(e.target.value)}
           onKeyDown={onKeyDown}
           onFocus={() => rows.length > 0 && setOpen(true)}
-          onBlur={() => {
-            window.clearTimeout(blurTimer.current);
-            blurTimer.current = window.setTimeout(() => setOpen(false), 200);
-          }}
+          onBlur={closeSoon}
         />
         {open && rows.length > 0 && (
           <div

@@ -12,6 +12,7 @@ import { Search } from "lucide-react";
 import { Popover as PopoverPrimitive } from "radix-ui";
 import { Input } from "./kit/input";
 import { invoke } from "./invoke";
+import { useProductSearch } from "./use-product-search";
 import { formatMoney } from "./format";
 import { cn } from "./utils";
 import type { ProductSearchItem } from "./wire.gen";
@@ -39,32 +40,25 @@ export function ProductPicker({
   id?: string;
   className?: string;
 }) {
-  const [text, setText] = React.useState("");
-  const [rows, setRows] = React.useState<ProductSearchItem[]>([]);
-  const [open, setOpen] = React.useState(false);
-  const [highlight, setHighlight] = React.useState(0);
-  const latest = React.useRef("");
-  // Rises with every change, Enter and reset; an answer that carries an older
-  // number is dropped.
-  const generation = React.useRef(0);
-  const timer = React.useRef<number | undefined>(undefined);
-  const blurTimer = React.useRef<number | undefined>(undefined);
-  // The text the rows on show were searched for.
-  const listedFor = React.useRef("");
+  const {
+    text,
+    rows,
+    open,
+    setOpen,
+    highlight,
+    setHighlight,
+    latestRef,
+    generationRef,
+    timerRef,
+    blurTimerRef,
+    listedForRef,
+    shownRef,
+    reset,
+    change,
+    listKey,
+    closeSoon,
+  } = useProductSearch({ pauseMs: PICKER_PAUSE_MS, limit: LIST_LIMIT, onFound: onSelect });
   const listId = React.useId();
-  const shown = React.useRef({ rows, open, highlight });
-  shown.current = { rows, open, highlight };
-
-  const reset = React.useCallback(() => {
-    latest.current = "";
-    listedFor.current = "";
-    generation.current += 1;
-    window.clearTimeout(timer.current);
-    setText("");
-    setRows([]);
-    setOpen(false);
-    setHighlight(0);
-  }, []);
 
   const pick = React.useCallback(
     (product: ProductSearchItem) => {
@@ -74,73 +68,27 @@ export function ProductPicker({
     [onSelect, reset],
   );
 
-  // The pause search: the code first, then the names.
-  const search = React.useCallback(
-    async (mine: number) => {
-      const query = latest.current.trim();
-      if (!query) {
-        setRows([]);
-        setOpen(false);
-        return;
-      }
-      try {
-        const found = await invoke("find_product_by_barcode", { barcode: query });
-        if (generation.current !== mine) return;
-        if (found) {
-          pick(found);
-          return;
-        }
-        const list = await invoke("search_products", { query, limit: LIST_LIMIT });
-        if (generation.current !== mine) return;
-        listedFor.current = latest.current;
-        setRows(list);
-        setOpen(list.length > 0);
-        setHighlight(0);
-      } catch (error) {
-        console.error(error);
-      }
-    },
-    [pick],
-  );
-
-  function change(next: string) {
-    latest.current = next;
-    generation.current += 1;
-    const mine = generation.current;
-    setText(next);
-    window.clearTimeout(timer.current);
-    timer.current = window.setTimeout(() => void search(mine), PICKER_PAUSE_MS);
-  }
-
-  React.useEffect(
-    () => () => {
-      window.clearTimeout(timer.current);
-      window.clearTimeout(blurTimer.current);
-    },
-    [],
-  );
-
   async function enter() {
-    const query = latest.current.trim();
-    const listed = shown.current;
+    const query = latestRef.current.trim();
+    const listed = shownRef.current;
     // A list searched for this very text: Enter takes its highlighted row.
-    if (listed.open && listed.rows.length > 0 && listedFor.current === latest.current) {
+    if (listed.open && listed.rows.length > 0 && listedForRef.current === latestRef.current) {
       pick(listed.rows[Math.min(listed.highlight, listed.rows.length - 1)]!);
       return;
     }
     if (!query) return;
-    window.clearTimeout(timer.current);
-    generation.current += 1;
-    const mine = generation.current;
+    window.clearTimeout(timerRef.current);
+    generationRef.current += 1;
+    const mine = generationRef.current;
     try {
       const found = await invoke("find_product_by_barcode", { barcode: query });
-      if (generation.current !== mine) return;
+      if (generationRef.current !== mine) return;
       if (found) {
         pick(found);
         return;
       }
       const list = await invoke("search_products", { query, limit: LIST_LIMIT });
-      if (generation.current !== mine) return;
+      if (generationRef.current !== mine) return;
       if (list.length > 0) {
         pick(list[0]!);
         return;
@@ -174,14 +122,8 @@ export function ProductPicker({
     if (e.key === "Enter") {
       e.preventDefault();
       void enter();
-    } else if (e.key === "ArrowDown") {
-      e.preventDefault();
-      setHighlight((h) => Math.min(h + 1, Math.max(rows.length - 1, 0)));
-    } else if (e.key === "ArrowUp") {
-      e.preventDefault();
-      setHighlight((h) => Math.max(h - 1, 0));
-    } else if (e.key === "Escape") {
-      reset();
+    } else {
+      listKey(e);
     }
   }
 
@@ -208,13 +150,10 @@ export function ProductPicker({
             onChange={(e) => change(e.target.value)}
             onKeyDown={onKeyDown}
             onFocus={() => {
-              window.clearTimeout(blurTimer.current);
+              window.clearTimeout(blurTimerRef.current);
               if (rows.length > 0) setOpen(true);
             }}
-            onBlur={() => {
-              window.clearTimeout(blurTimer.current);
-              blurTimer.current = window.setTimeout(() => setOpen(false), 200);
-            }}
+            onBlur={closeSoon}
           />
         </div>
       </PopoverPrimitive.Anchor>

@@ -2,19 +2,20 @@
 // them. The search filters the loaded list without asking the back end.
 import * as React from "react";
 import { toast } from "sonner";
-import { MoreVertical, Plus, Search, UserPlus } from "lucide-react";
+import { Plus, UserPlus } from "lucide-react";
 import { Badge } from "../shared/kit/badge";
 import { Button } from "../shared/kit/button";
-import { Input } from "../shared/kit/input";
-import { Skeleton } from "../shared/kit/skeleton";
-import {
-  DropdownMenu,
-  DropdownMenuContent,
-  DropdownMenuItem,
-  DropdownMenuTrigger,
-} from "../shared/kit/dropdown-menu";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { DropdownMenuItem } from "../shared/kit/dropdown-menu";
+import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { ListTable } from "../shared/list-parts";
 import { PageHeader } from "../shared/page-header";
+import {
+  ActiveToggleItem,
+  EmptyList,
+  RowActions,
+  RowsLoading,
+  SearchField,
+} from "../shared/list-parts";
 import { useConfirm } from "../shared/confirm";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
@@ -107,15 +108,12 @@ export function SuppliersScreen() {
         description="Quién te surte, qué día viene y cuánto se le debe."
       >
         <div className="flex items-center gap-2">
-          <div className="relative w-72">
-            <Search className="pointer-events-none absolute left-2.5 top-1/2 size-4 -translate-y-1/2 text-muted-foreground" />
-            <Input
-              className="pl-8"
-              placeholder="Buscar proveedor..."
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-            />
-          </div>
+          <SearchField
+            className="w-72"
+            placeholder="Buscar proveedor..."
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+          />
           <Button
             variant={includeInactive ? "default" : "outline"}
             size="sm"
@@ -132,106 +130,81 @@ export function SuppliersScreen() {
       </PageHeader>
       <div className="min-h-0 flex-1 overflow-y-auto p-4">
         {loading && list.length === 0 ? (
-          <div className="grid gap-2">
-            {Array.from({ length: 5 }, (_, i) => (
-              <Skeleton key={i} className="h-10" />
-            ))}
-          </div>
+          <RowsLoading rows={5} />
         ) : rows.length === 0 ? (
-          <div className="flex flex-col items-center gap-2 py-16 text-muted-foreground">
+          <EmptyList>
             <UserPlus className="size-12 opacity-40" />
             <p>No hay proveedores registrados</p>
             <Button variant="link" onClick={openNew}>
               Registrar primer proveedor
             </Button>
-          </div>
+          </EmptyList>
         ) : (
-          <div className="rounded-lg border bg-white">
-            <Table className="table-fixed">
-              <TableHeader>
-                <TableRow>
-                  <TableHead>Nombre</TableHead>
-                  <TableHead className="w-36">Teléfono</TableHead>
-                  <TableHead className="w-44">Días de visita</TableHead>
-                  <TableHead className="w-36">Condiciones</TableHead>
-                  <TableHead className="w-32 text-right">Saldo pendiente</TableHead>
-                  <TableHead className="w-12" />
-                </TableRow>
-              </TableHeader>
-              <TableBody>
-                {rows.map((s) => {
-                  const visits = visitDaysText(s.visit_day);
-                  return (
-                    <TableRow
-                      key={s.id}
-                      data-supplier={s.id}
-                      className={cn("cursor-pointer", !s.is_active && "opacity-60")}
-                      onClick={() => setDialog({ open: true, id: s.id })}
-                    >
-                      <TableCell>
-                        <div className="flex min-w-0 items-center gap-2">
-                          <span className="truncate font-medium" title={s.name}>
-                            {s.name}
-                          </span>
-                          {!s.is_active && (
-                            <Badge variant="secondary" className="text-muted-foreground">
-                              Inactivo
-                            </Badge>
-                          )}
-                        </div>
-                      </TableCell>
-                      <TableCell className="truncate" title={s.contact_phone ?? undefined}>
-                        {s.contact_phone ?? "—"}
-                      </TableCell>
-                      <TableCell className="truncate" title={visits} data-slot="visit-days">
-                        {visits}
-                      </TableCell>
-                      <TableCell className="truncate" title={s.payment_terms ?? undefined}>
-                        {s.payment_terms ?? "—"}
-                      </TableCell>
-                      <TableCell className="text-right tabular-nums" data-slot="pending">
-                        {s.pending_amount > 0 ? (
-                          <Badge variant="destructive">{formatMoney(s.pending_amount)}</Badge>
-                        ) : (
-                          <span className="text-muted-foreground">$0.00</span>
+          <ListTable className="table-fixed">
+            <TableHeader>
+              <TableRow>
+                <TableHead>Nombre</TableHead>
+                <TableHead className="w-36">Teléfono</TableHead>
+                <TableHead className="w-44">Días de visita</TableHead>
+                <TableHead className="w-36">Condiciones</TableHead>
+                <TableHead className="w-32 text-right">Saldo pendiente</TableHead>
+                <TableHead className="w-12" />
+              </TableRow>
+            </TableHeader>
+            <TableBody>
+              {rows.map((s) => {
+                const visits = visitDaysText(s.visit_day);
+                return (
+                  <TableRow
+                    key={s.id}
+                    data-supplier={s.id}
+                    className={cn("cursor-pointer", !s.is_active && "opacity-60")}
+                    onClick={() => setDialog({ open: true, id: s.id })}
+                  >
+                    <TableCell>
+                      <div className="flex min-w-0 items-center gap-2">
+                        <span className="truncate font-medium" title={s.name}>
+                          {s.name}
+                        </span>
+                        {!s.is_active && (
+                          <Badge variant="secondary" className="text-muted-foreground">
+                            Inactivo
+                          </Badge>
                         )}
-                      </TableCell>
-                      <TableCell onClick={(e) => e.stopPropagation()}>
-                        <DropdownMenu>
-                          <DropdownMenuTrigger asChild>
-                            <Button
-                              variant="ghost"
-                              size="icon-sm"
-                              aria-label={`Acciones de ${s.name}`}
-                            >
-                              <MoreVertical />
-                            </Button>
-                          </DropdownMenuTrigger>
-                          <DropdownMenuContent align="end">
-                            <DropdownMenuItem onSelect={() => setDialog({ open: true, id: s.id })}>
-                              Editar
-                            </DropdownMenuItem>
-                            {s.is_active ? (
-                              <DropdownMenuItem
-                                className="text-destructive"
-                                onSelect={() => void deactivate(s)}
-                              >
-                                Desactivar
-                              </DropdownMenuItem>
-                            ) : (
-                              <DropdownMenuItem onSelect={() => void reactivate(s)}>
-                                Reactivar
-                              </DropdownMenuItem>
-                            )}
-                          </DropdownMenuContent>
-                        </DropdownMenu>
-                      </TableCell>
-                    </TableRow>
-                  );
-                })}
-              </TableBody>
-            </Table>
-          </div>
+                      </div>
+                    </TableCell>
+                    <TableCell className="truncate" title={s.contact_phone ?? undefined}>
+                      {s.contact_phone ?? "—"}
+                    </TableCell>
+                    <TableCell className="truncate" title={visits} data-slot="visit-days">
+                      {visits}
+                    </TableCell>
+                    <TableCell className="truncate" title={s.payment_terms ?? undefined}>
+                      {s.payment_terms ?? "—"}
+                    </TableCell>
+                    <TableCell className="text-right tabular-nums" data-slot="pending">
+                      {s.pending_amount > 0 ? (
+                        <Badge variant="destructive">{formatMoney(s.pending_amount)}</Badge>
+                      ) : (
+                        <span className="text-muted-foreground">$0.00</span>
+                      )}
+                    </TableCell>
+                    <TableCell onClick={(e) => e.stopPropagation()}>
+                      <RowActions label={`Acciones de ${s.name}`}>
+                        <DropdownMenuItem onSelect={() => setDialog({ open: true, id: s.id })}>
+                          Editar
+                        </DropdownMenuItem>
+                        <ActiveToggleItem
+                          active={s.is_active}
+                          onToggle={(active) => void (active ? reactivate(s) : deactivate(s))}
+                        />
+                      </RowActions>
+                    </TableCell>
+                  </TableRow>
+                );
+              })}
+            </TableBody>
+          </ListTable>
         )}
       </div>
       <SupplierFormDialog

@@ -1,19 +1,15 @@
 import * as React from "react";
 import { toast } from "sonner";
-import { MoreHorizontal, Plus } from "lucide-react";
+import { Plus } from "lucide-react";
 import { Badge } from "../shared/kit/badge";
 import { Button } from "../shared/kit/button";
 import { Card, CardContent } from "../shared/kit/card";
-import {
-  DropdownMenu,
-  DropdownMenuContent,
-  DropdownMenuItem,
-  DropdownMenuTrigger,
-} from "../shared/kit/dropdown-menu";
+import { DropdownMenuItem } from "../shared/kit/dropdown-menu";
+import { ActiveToggleItem, ListTable, RowActions } from "../shared/list-parts";
 import { Input, Label } from "../shared/kit/input";
 import { Skeleton } from "../shared/kit/skeleton";
 import { Switch } from "../shared/kit/switch";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { useConfirm } from "../shared/confirm";
 import { errorText } from "../shared/invoke";
 import { settingsStore, useSettings } from "../shared/settings/settings-store";
@@ -193,84 +189,63 @@ export function UsersPanel() {
             </Button>
           </div>
         ) : (
-          <div className="rounded-lg border bg-white">
-            <Table>
-              <TableHeader>
-                <TableRow>
-                  <TableHead>Nombre</TableHead>
-                  <TableHead>Papel</TableHead>
-                  <TableHead>PIN</TableHead>
-                  <TableHead>Puede</TableHead>
-                  <TableHead className="w-10" />
+          <ListTable>
+            <TableHeader>
+              <TableRow>
+                <TableHead>Nombre</TableHead>
+                <TableHead>Papel</TableHead>
+                <TableHead>PIN</TableHead>
+                <TableHead>Puede</TableHead>
+                <TableHead className="w-10" />
+              </TableRow>
+            </TableHeader>
+            <TableBody>
+              {users.map((u) => (
+                <TableRow
+                  key={u.id}
+                  data-user={u.name}
+                  className={cn(!u.is_active && "opacity-50")}
+                >
+                  <TableCell className="font-medium">
+                    <span className="flex items-center gap-2">
+                      {u.name}
+                      {!u.is_active && <Badge variant="secondary">Inactivo</Badge>}
+                    </span>
+                  </TableCell>
+                  <TableCell>{roleLabel(u.role)}</TableCell>
+                  <TableCell>
+                    {u.has_pin ? (
+                      <Badge className="bg-emerald-600">Puesto</Badge>
+                    ) : (
+                      <Badge variant="outline">Sin PIN</Badge>
+                    )}
+                  </TableCell>
+                  <TableCell>
+                    <UserAbilities user={u} />
+                  </TableCell>
+                  <TableCell>
+                    <RowActions label={`Acciones de ${u.name}`} horizontal>
+                      <DropdownMenuItem
+                        onSelect={() => {
+                          setEditing(u);
+                          setFormOpen(true);
+                        }}
+                      >
+                        Editar
+                      </DropdownMenuItem>
+                      <DropdownMenuItem onSelect={() => setPinUser(u)}>
+                        {u.has_pin ? "Cambiar PIN" : "Fijar PIN"}
+                      </DropdownMenuItem>
+                      <ActiveToggleItem
+                        active={u.is_active}
+                        onToggle={(active) => void setActive(u, active)}
+                      />
+                    </RowActions>
+                  </TableCell>
                 </TableRow>
-              </TableHeader>
-              <TableBody>
-                {users.map((u) => (
-                  <TableRow
-                    key={u.id}
-                    data-user={u.name}
-                    className={cn(!u.is_active && "opacity-50")}
-                  >
-                    <TableCell className="font-medium">
-                      <span className="flex items-center gap-2">
-                        {u.name}
-                        {!u.is_active && <Badge variant="secondary">Inactivo</Badge>}
-                      </span>
-                    </TableCell>
-                    <TableCell>{roleLabel(u.role)}</TableCell>
-                    <TableCell>
-                      {u.has_pin ? (
-                        <Badge className="bg-emerald-600">Puesto</Badge>
-                      ) : (
-                        <Badge variant="outline">Sin PIN</Badge>
-                      )}
-                    </TableCell>
-                    <TableCell>
-                      <UserAbilities user={u} />
-                    </TableCell>
-                    <TableCell>
-                      <DropdownMenu>
-                        <DropdownMenuTrigger asChild>
-                          <Button
-                            variant="ghost"
-                            size="icon-sm"
-                            aria-label={`Acciones de ${u.name}`}
-                          >
-                            <MoreHorizontal />
-                          </Button>
-                        </DropdownMenuTrigger>
-                        <DropdownMenuContent align="end">
-                          <DropdownMenuItem
-                            onSelect={() => {
-                              setEditing(u);
-                              setFormOpen(true);
-                            }}
-                          >
-                            Editar
-                          </DropdownMenuItem>
-                          <DropdownMenuItem onSelect={() => setPinUser(u)}>
-                            {u.has_pin ? "Cambiar PIN" : "Fijar PIN"}
-                          </DropdownMenuItem>
-                          {u.is_active ? (
-                            <DropdownMenuItem
-                              className="text-destructive"
-                              onSelect={() => void setActive(u, false)}
-                            >
-                              Desactivar
-                            </DropdownMenuItem>
-                          ) : (
-                            <DropdownMenuItem onSelect={() => void setActive(u, true)}>
-                              Reactivar
-                            </DropdownMenuItem>
-                          )}
-                        </DropdownMenuContent>
-                      </DropdownMenu>
-                    </TableCell>
-                  </TableRow>
-                ))}
-              </TableBody>
-            </Table>
-          </div>
+              ))}
+            </TableBody>
+          </ListTable>
         )}
       </div>
 
