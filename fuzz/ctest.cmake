@@ -5,7 +5,9 @@
 add_test(NAME fuzz_build
   COMMAND sh -c "cmake --preset fuzz >/dev/null && cmake --build --preset fuzz"
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-set_tests_properties(fuzz_build PROPERTIES FIXTURES_SETUP fuzz_build TIMEOUT 1800)
+# A high cost makes ctest start the build first on a fresh checkout (no
+# timings kept yet), so it runs beside the other tests instead of after them.
+set_tests_properties(fuzz_build PROPERTIES FIXTURES_SETUP fuzz_build TIMEOUT 1800 COST 100000)
 
 function(kesto_fuzz_target name source seconds)
   add_test(NAME ${name}
