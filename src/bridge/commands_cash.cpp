@@ -7,7 +7,7 @@ namespace kesto {
 
 namespace {
 
-using std::int64_t;
+using namespace command_names;
 
 constexpr Command kCommands[] = {
     command("get_open_session", CommandMode::ordinary,
@@ -42,6 +42,8 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-std::span<const Command> cash_commands() { return kCommands; }
+std::span<const Command> cash_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto

@@ -8,9 +8,7 @@ namespace kesto {
 
 namespace {
 
-using std::int64_t;
-using std::optional;
-using std::string;
+using namespace command_names;
 
 constexpr Command kCommands[] = {
     // Products
@@ -98,8 +96,7 @@ constexpr Command kCommands[] = {
         param<int64_t>("id"), param<string>("name")),
     command(
         "delete_category", CommandMode::ordinary,
-        [](const AppContext& app, int64_t id) { delete_category(app, id); },
-        param<int64_t>("id")),
+        [](const AppContext& app, int64_t id) { delete_category(app, id); }, param<int64_t>("id")),
     // Pictures
     command(
         "get_product_image", CommandMode::ordinary,
@@ -113,6 +110,8 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-std::span<const Command> catalog_commands() { return kCommands; }
+std::span<const Command> catalog_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto

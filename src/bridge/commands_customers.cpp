@@ -7,9 +7,7 @@ namespace kesto {
 
 namespace {
 
-using std::int64_t;
-using std::optional;
-using std::string;
+using namespace command_names;
 
 constexpr Command kCommands[] = {
     command(
@@ -63,6 +61,8 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-std::span<const Command> customers_commands() { return kCommands; }
+std::span<const Command> customers_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto

@@ -7,9 +7,7 @@ namespace kesto {
 
 namespace {
 
-using std::int64_t;
-using std::optional;
-using std::string;
+using namespace command_names;
 
 constexpr Command kCommands[] = {
     command(
@@ -67,6 +65,8 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-std::span<const Command> sales_commands() { return kCommands; }
+std::span<const Command> sales_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto

@@ -8,8 +8,7 @@ namespace kesto {
 
 namespace {
 
-using std::int64_t;
-using std::optional;
+using namespace command_names;
 
 constexpr Command kCommands[] = {
     command(
@@ -89,6 +88,8 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-std::span<const Command> suppliers_commands() { return kCommands; }
+std::span<const Command> suppliers_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto

@@ -11,9 +11,7 @@ namespace kesto {
 
 namespace {
 
-using std::int64_t;
-using std::optional;
-using std::string;
+using namespace command_names;
 
 constexpr Command kCommands[] = {
     command(
@@ -24,8 +22,7 @@ constexpr Command kCommands[] = {
         param<optional<bool>>("includeInactive")),
     command(
         "get_user", CommandMode::ordinary,
-        [](const AppContext& app, int64_t id) { return get_user(app, id); },
-        param<int64_t>("id")),
+        [](const AppContext& app, int64_t id) { return get_user(app, id); }, param<int64_t>("id")),
     command(
         "create_user", CommandMode::ordinary,
         [](const AppContext& app, AppUserInput user) { return create_user(app, user); },
@@ -58,6 +55,8 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-std::span<const Command> users_commands() { return kCommands; }
+std::span<const Command> users_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto
