@@ -17,13 +17,19 @@ if [[ ! -f "$build_dir/compile_commands.json" ]]; then
   exit 1
 fi
 
+# The command tables (bridge/commands_*.cpp) are left out: clang 14 crashes
+# in its constant evaluator on their consteval rows (GCC, which builds them,
+# is fine). What they include is checked through the other units.
+escaped=$(printf '%s' "$source_dir" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+units="^${escaped}/src/(?!bridge/commands_[a-z_]+\\.cpp\$)"
+
 # run-clang-tidy (LLVM 14) has no -warnings-as-errors and colours its
 # output, so the findings are looked for in the output without colours; its
 # own status says whether every unit could be parsed.
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 status=0
-run-clang-tidy -p "$build_dir" -j "$(nproc)" -quiet "^${source_dir}/src/" >"$out" 2>&1 || status=$?
+run-clang-tidy -p "$build_dir" -j "$(nproc)" -quiet "$units" >"$out" 2>&1 || status=$?
 sed 's/\x1b\[[0-9;]*m//g' "$out" | grep -v '^clang-tidy' | grep -v ' warnings\? generated\.$' || true
 if [[ $status -ne 0 ]] || sed 's/\x1b\[[0-9;]*m//g' "$out" | grep -qE ': (warning|error):'; then
   echo "clang-tidy: findings above (status $status)" >&2
