@@ -59,11 +59,11 @@
 #include "db/sales.h"
 #include "db/sales_reports.h"
 #include "db/suppliers.h"
-#include "printing/escpos.h"
-#include "printing/ticket_layout.h"
 #include "export/export_reports.h"
 #include "export/report_sheets.h"
 #include "export/xlsx_writer.h"
+#include "printing/escpos.h"
+#include "printing/ticket_layout.h"
 #include "shop_generator.h"
 #include "support/cups_scheduler.h"
 #include "support/scripted_https_server.h"
@@ -87,6 +87,16 @@ struct Figures {
   double median_ms = 0, p95_ms = 0;
 };
 
+// Median and 95th percentile of the times (not empty).
+Figures figures_of(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  Figures f;
+  f.median_ms = ms[ms.size() / 2];
+  f.p95_ms =
+      ms[std::min(ms.size() - 1, static_cast<std::size_t>(static_cast<double>(ms.size()) * 0.95))];
+  return f;
+}
+
 Figures measure(int iterations, const std::function<void(int)>& work) {
   work(-1);  // warm the page cache and the statement paths once
   std::vector<double> ms;
@@ -96,11 +106,7 @@ Figures measure(int iterations, const std::function<void(int)>& work) {
     work(i);
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
-  std::sort(ms.begin(), ms.end());
-  Figures f;
-  f.median_ms = ms[ms.size() / 2];
-  f.p95_ms = ms[std::min(ms.size() - 1, static_cast<std::size_t>(ms.size() * 0.95))];
-  return f;
+  return figures_of(std::move(ms));
 }
 
 // What a case must show: a time under `ms`, or (for writes) a median within
@@ -114,8 +120,8 @@ struct Target {
 struct Case {
   std::string name;
   std::string command;
-  std::function<Json(int)> args;                 // arguments of round i (-1: warm-up)
-  std::function<void(class Bare&, int)> bare;    // the same work in bare SQL (may be empty)
+  std::function<Json(int)> args;               // arguments of round i (-1: warm-up)
+  std::function<void(class Bare&, int)> bare;  // the same work in bare SQL (may be empty)
   Target target;
 };
 
@@ -159,13 +165,13 @@ void bare_list_sales(Bare& b, const std::vector<std::string>& dates) {
              kesto::date_to_condition("s.created_at", "?2");
   }
   const int n = static_cast<int>(dates.size());
-  kesto::Statement& count = b.st(dates.empty() ? std::string("SELECT sales FROM sale_tally WHERE id = 1")
-                                               : "SELECT COUNT(*) FROM sale s " + count_filter);
+  kesto::Statement& count =
+      b.st(dates.empty() ? std::string("SELECT sales FROM sale_tally WHERE id = 1")
+                         : "SELECT COUNT(*) FROM sale s " + count_filter);
   for (int i = 0; i < n; ++i) count.bind(i + 1, dates[static_cast<std::size_t>(i)]);
   drain(count);
-  kesto::Statement& page =
-      b.st(fmt::format("{} {} ORDER BY s.created_at DESC LIMIT ?{} OFFSET ?{}",
-                       kesto::kSaleSelectSql, filter, n + 1, n + 2));
+  kesto::Statement& page = b.st(fmt::format("{} {} ORDER BY s.created_at DESC LIMIT ?{} OFFSET ?{}",
+                                            kesto::kSaleSelectSql, filter, n + 1, n + 2));
   for (int i = 0; i < n; ++i) page.bind(i + 1, dates[static_cast<std::size_t>(i)]);
   page.bind(n + 1, std::int64_t{20}).bind(n + 2, std::int64_t{0});
   Json ids = Json::array();
@@ -332,12 +338,7 @@ void bench_sync_upload(const kesto::AppContext& shop, int rounds, Json& results,
     std::vector<double> v;
     v.reserve(done.size());
     for (const Round& r : done) v.push_back(value(r));
-    std::sort(v.begin(), v.end());
-    Figures f;
-    f.median_ms = v[v.size() / 2];
-    f.p95_ms =
-        v[std::min(v.size() - 1, static_cast<std::size_t>(static_cast<double>(v.size()) * 0.95))];
-    return f;
+    return figures_of(std::move(v));
   };
   auto median_of = [&](double Round::*field) {
     return spread([field](const Round& r) { return r.*field; }).median_ms;
@@ -480,15 +481,7 @@ void bench_catalog_restore(const fs::path& scratch, int rounds, Json& results, b
     any_error = true;
     return;
   }
-  auto figures = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    Figures f;
-    f.median_ms = v[v.size() / 2];
-    f.p95_ms =
-        v[std::min(v.size() - 1, static_cast<std::size_t>(static_cast<double>(v.size()) * 0.95))];
-    return f;
-  };
-  const Figures w = figures(whole), l = figures(local);
+  const Figures w = figures_of(whole), l = figures_of(local);
   const std::string verdict = w.median_ms < 10'000 ? "PASS" : "MISS";
   fmt::print("{}: median {:.1f} ms, p95 {:.1f} ms over {} rounds (target < 10 s: {})\n", name,
              w.median_ms, w.p95_ms, whole.size(), verdict);
@@ -533,13 +526,12 @@ nlohmann::json global_offers_of(int count) {
 void bench_lookup_grouping(int iterations, Json& results) {
   const nlohmann::json productos = global_offers_of(500);
   std::size_t groups = 0;
-  const Figures f = measure(std::max(200, iterations * 20), [&](int) {
-    groups = kesto::group_global_offers(productos).size();
-  });
+  const Figures f = measure(std::max(200, iterations * 20),
+                            [&](int) { groups = kesto::group_global_offers(productos).size(); });
   const std::string name = "lookup: grouping 500 global offers";
   const std::string verdict = f.median_ms < 5 ? "PASS" : "MISS";
-  fmt::print("{}: median {:.3f} ms, p95 {:.3f} ms into {} suggestions (target < 5 ms: {})\n",
-             name, f.median_ms, f.p95_ms, groups, verdict);
+  fmt::print("{}: median {:.3f} ms, p95 {:.3f} ms into {} suggestions (target < 5 ms: {})\n", name,
+             f.median_ms, f.p95_ms, groups, verdict);
   results.push_back({{"case", name},
                      {"median_ms", f.median_ms},
                      {"p95_ms", f.p95_ms},
@@ -569,25 +561,32 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   if (!journal_keeper) throw std::runtime_error("cannot open the journal keeper");
   std::optional<kesto::Db> probe_db(kesto::open_db(app));
   kesto::Db& probe = *probe_db;
-  const auto barcodes = column(probe, "SELECT barcode FROM product WHERE is_active = 1 AND barcode "
-                                      "IS NOT NULL ORDER BY random() LIMIT 200");
-  const auto product_ids = column(probe, "SELECT CAST(id AS TEXT) FROM product WHERE is_active = 1 "
-                                         "ORDER BY random() LIMIT 200");
+  const auto barcodes = column(probe,
+                               "SELECT barcode FROM product WHERE is_active = 1 AND barcode "
+                               "IS NOT NULL ORDER BY random() LIMIT 200");
+  const auto product_ids = column(probe,
+                                  "SELECT CAST(id AS TEXT) FROM product WHERE is_active = 1 "
+                                  "ORDER BY random() LIMIT 200");
   const auto purchase_product_ids = column(
-      probe, "SELECT CAST(id AS TEXT) FROM product WHERE is_active = 1 ORDER BY random() LIMIT 4000");
+      probe,
+      "SELECT CAST(id AS TEXT) FROM product WHERE is_active = 1 ORDER BY random() LIMIT 4000");
   const auto sale_count = column(probe, "SELECT CAST(count(*) AS TEXT) FROM sale").at(0);
   const std::string last_day = column(probe, "SELECT date(max(created_at)) FROM sale").at(0);
   const std::string month_from = column(probe, "SELECT date('" + last_day + "', '-29 days')").at(0);
   const std::string year_from = column(probe, "SELECT date('" + last_day + "', '-364 days')").at(0);
-  const std::string debtor = column(probe, "SELECT CAST(customer_id AS TEXT) FROM sale WHERE "
-                                           "payment_method = 'credit' GROUP BY customer_id ORDER BY "
-                                           "count(*) DESC LIMIT 1").at(0);
-  const std::string session = column(probe, "SELECT CAST(max(id) AS TEXT) FROM cash_register_session").at(0);
+  const std::string debtor = column(probe,
+                                    "SELECT CAST(customer_id AS TEXT) FROM sale WHERE "
+                                    "payment_method = 'credit' GROUP BY customer_id ORDER BY "
+                                    "count(*) DESC LIMIT 1")
+                                 .at(0);
+  const std::string session =
+      column(probe, "SELECT CAST(max(id) AS TEXT) FROM cash_register_session").at(0);
   // The supplier with most orders, for the supplier filter and the purchase;
   // a shop generated before there were purchases has none.
-  const auto busiest = column(probe, "SELECT CAST(supplier_id AS TEXT) FROM purchase_order WHERE "
-                                     "supplier_id IS NOT NULL GROUP BY supplier_id ORDER BY "
-                                     "count(*) DESC LIMIT 1");
+  const auto busiest = column(probe,
+                              "SELECT CAST(supplier_id AS TEXT) FROM purchase_order WHERE "
+                              "supplier_id IS NOT NULL GROUP BY supplier_id ORDER BY "
+                              "count(*) DESC LIMIT 1");
   const std::optional<std::int64_t> supplier =
       busiest.empty() ? std::nullopt : std::optional<std::int64_t>(std::stoll(busiest.at(0)));
   if (!supplier)
@@ -596,7 +595,9 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   probe_db.reset();
   const std::vector<std::string> fragments = {"leche", "gall", "jabón", "refresco", "sol", "pap"};
   auto barcode = [&](int i) { return barcodes[static_cast<std::size_t>(i + 1) % barcodes.size()]; };
-  auto fragment = [&](int i) { return fragments[static_cast<std::size_t>(i + 1) % fragments.size()]; };
+  auto fragment = [&](int i) {
+    return fragments[static_cast<std::size_t>(i + 1) % fragments.size()];
+  };
   auto product_of = [&](int i, int l) {
     return std::stoll(product_ids[static_cast<std::size_t>((i + 7) * 5 + l) % product_ids.size()]);
   };
@@ -605,15 +606,25 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     Json items = Json::array();
     for (int l = 0; l < 5; ++l) {
       const auto id = product_of(i, l);
-      items.push_back({{"product_id", id}, {"item_name", fmt::format("Producto {}", id)},
-                       {"item_barcode", nullptr}, {"item_unit", "pz"}, {"quantity", 1},
-                       {"unit_price", 10.5}, {"unit_cost", 7}, {"discount", 0},
+      items.push_back({{"product_id", id},
+                       {"item_name", fmt::format("Producto {}", id)},
+                       {"item_barcode", nullptr},
+                       {"item_unit", "pz"},
+                       {"quantity", 1},
+                       {"unit_price", 10.5},
+                       {"unit_cost", 7},
+                       {"discount", 0},
                        {"is_generic", false}});
     }
-    return Json{{"input", {{"payment_method", "cash"}, {"amount_received", 100},
-                           {"payment_reference", nullptr}, {"customer_info", nullptr},
-                           {"customer_id", nullptr}, {"user_id", nullptr}, {"items", items},
-                           {"notes", nullptr}}}};
+    return Json{{"input",
+                 {{"payment_method", "cash"},
+                  {"amount_received", 100},
+                  {"payment_reference", nullptr},
+                  {"customer_info", nullptr},
+                  {"customer_id", nullptr},
+                  {"user_id", nullptr},
+                  {"items", items},
+                  {"notes", nullptr}}}};
   };
   // create_sale's statements for the same cart, in the same transaction.
   auto bare_create_sale = [&](Bare& b, int i) {
@@ -701,12 +712,18 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     Json items = Json::array();
     for (int l = 0; l < kPurchaseLines; ++l) {
       const auto id = purchased(i, l);
-      items.push_back({{"product_id", id}, {"product_name", fmt::format("Producto {}", id)},
-                       {"quantity", kPurchaseQuantity}, {"cost_price", kPurchaseCost}});
+      items.push_back({{"product_id", id},
+                       {"product_name", fmt::format("Producto {}", id)},
+                       {"quantity", kPurchaseQuantity},
+                       {"cost_price", kPurchaseCost}});
     }
-    return Json{{"input", {{"supplier_id", supplier ? Json(*supplier) : Json(nullptr)},
-                           {"supplier_name", nullptr}, {"payment_method", "cash"},
-                           {"amount_paid", kPurchasePaid}, {"notes", nullptr}, {"items", items}}}};
+    return Json{{"input",
+                 {{"supplier_id", supplier ? Json(*supplier) : Json(nullptr)},
+                  {"supplier_name", nullptr},
+                  {"payment_method", "cash"},
+                  {"amount_paid", kPurchasePaid},
+                  {"notes", nullptr},
+                  {"items", items}}}};
   };
   auto bare_create_purchase = [&](Bare& b, int i) {
     kesto::Transaction tx(b.db(), kesto::Transaction::Kind::immediate);
@@ -739,21 +756,7 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
           .bind_all(id, pid, fmt::format("Producto {}", pid), kPurchaseQuantity, kPurchaseCost,
                     kesto::round_cents(kPurchaseQuantity * kPurchaseCost))
           .run();
-      kesto::Statement& read = b.st("SELECT COALESCE(quantity, 0) FROM stock WHERE product_id = ?1");
-      read.bind(1, pid);
-      const double previous = kesto::round_stock(read.step() ? read.get_f64(0) : 0.0);
-      read.reset();
-      const double next = kesto::round_stock(previous + kPurchaseQuantity);
-      b.st("INSERT INTO inventory_movement (product_id, type, quantity, reference_id, reason, "
-           "previous_stock, new_stock) VALUES (?1, 'restock', ?2, ?3, ?4, ?5, ?6)")
-          .bind_all(pid, kPurchaseQuantity, id, reason, previous, next)
-          .run();
-      b.st("INSERT INTO stock (product_id, quantity, last_updated) "
-           "VALUES (?1, ?2, datetime('now', 'localtime')) "
-           "ON CONFLICT(product_id) DO UPDATE SET quantity = excluded.quantity, "
-           "last_updated = excluded.last_updated")
-          .bind_all(pid, next)
-          .run();
+      bare_stock_move(b, pid, kPurchaseQuantity, "restock", id, reason);
       b.st("UPDATE product SET cost_price = ?1, updated_at = datetime('now', 'localtime') "
            "WHERE id = ?2")
           .bind_all(kPurchaseCost, pid)
@@ -772,10 +775,12 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   };
   auto top_days = [](std::string from, std::string to) {
     return [from, to](Bare& b, int) {
-      if (!kesto::top_products_from_days(b.db(), from, to, 10)) throw std::runtime_error("inexact period");
+      if (!kesto::top_products_from_days(b.db(), from, to, 10))
+        throw std::runtime_error("inexact period");
     };
   };
-  auto report = [&](const char* sql, std::vector<std::string> texts, std::optional<std::int64_t> limit) {
+  auto report = [&](const char* sql, std::vector<std::string> texts,
+                    std::optional<std::int64_t> limit) {
     return [sql, texts, limit](Bare& b, int) {
       kesto::Statement& st = b.st(sql);
       for (std::size_t k = 0; k < texts.size(); ++k) st.bind(static_cast<int>(k + 1), texts[k]);
@@ -801,16 +806,22 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   };
 
   std::vector<Case> cases = {
-      {"find_product_by_barcode", "find_product_by_barcode",
-       [&](int i) { return Json{{"barcode", barcode(i)}}; },
+      {"find_product_by_barcode",
+       "find_product_by_barcode",
+       [&](int i) {
+         return Json{{"barcode", barcode(i)}};
+       },
        [&](Bare& b, int i) {
          kesto::Statement& st = b.st(std::string(kesto::kBarcodeMatchSql));
          st.bind(1, barcode(i));
          drain(st);
        },
        {1.0, 0}},
-      {"search_products (name fragment)", "search_products",
-       [&](int i) { return Json{{"query", fragment(i)}, {"limit", 20}}; },
+      {"search_products (name fragment)",
+       "search_products",
+       [&](int i) {
+         return Json{{"query", fragment(i)}, {"limit", 20}};
+       },
        [&](Bare& b, int i) {
          kesto::Statement& exact = b.st(std::string(kesto::kBarcodeMatchSql));
          exact.bind(1, fragment(i));
@@ -824,76 +835,129 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
       // the count beside it. A name fragment matches thousands; seven digits
       // from inside a barcode match one or two, the case where a walk in name
       // order reads furthest before its page is full.
-      {"list_products (name fragment)", "list_products",
-       [&](int i) { return Json{{"page", 1}, {"perPage", 50}, {"search", fragment(i)}}; },
-       [&](Bare& b, int i) { bare_list_products(b, fragment(i)); }, {50.0, 0}},
-      {"list_products (barcode digits)", "list_products",
-       [&](int i) { return Json{{"page", 1}, {"perPage", 50}, {"search", barcode(i).substr(2, 7)}}; },
-       [&](Bare& b, int i) { bare_list_products(b, barcode(i).substr(2, 7)); }, {50.0, 0}},
+      {"list_products (name fragment)",
+       "list_products",
+       [&](int i) {
+         return Json{{"page", 1}, {"perPage", 50}, {"search", fragment(i)}};
+       },
+       [&](Bare& b, int i) { bare_list_products(b, fragment(i)); },
+       {50.0, 0}},
+      {"list_products (barcode digits)",
+       "list_products",
+       [&](int i) {
+         return Json{{"page", 1}, {"perPage", 50}, {"search", barcode(i).substr(2, 7)}};
+       },
+       [&](Bare& b, int i) { bare_list_products(b, barcode(i).substr(2, 7)); },
+       {50.0, 0}},
       {"create_sale (5 lines)", "create_sale", sale_input, bare_create_sale, {0, 1.5}},
-      {"cancel_sale (5 lines)", "cancel_sale",
-       [&](int i) { return Json{{"saleId", sale_to_cancel(i)}, {"reason", "benchmark"}}; },
+      {"cancel_sale (5 lines)",
+       "cancel_sale",
+       [&](int i) {
+         return Json{{"saleId", sale_to_cancel(i)}, {"reason", "benchmark"}};
+       },
        [&](Bare& b, int i) { bare_cancel_sale(b, sale_to_cancel(i)); },
        {0, 1.5}},
-      {"list_sales page 1", "list_sales", [&](int) { return Json{{"page", 1}, {"perPage", 20}}; },
-       [&](Bare& b, int) { bare_list_sales(b, {}); }, {10.0, 0}},
-      {"list_sales page 1, a month", "list_sales",
-       [&](int) { return Json{{"page", 1}, {"perPage", 20}, {"dateFrom", month_from}, {"dateTo", last_day}}; },
-       [&](Bare& b, int) { bare_list_sales(b, {month_from, last_day}); }, {10.0, 0}},
-      {"get_sales_summary (month)", "get_sales_summary",
-       [&](int) { return Json{{"dateFrom", month_from}, {"dateTo", last_day}}; },
-       summary_days(month_from, last_day), {50.0, 0}},
-      {"get_sales_summary (year)", "get_sales_summary",
-       [&](int) { return Json{{"dateFrom", year_from}, {"dateTo", last_day}}; },
-       summary_days(year_from, last_day), {150.0, 0}},
-      {"get_top_products (month)", "get_top_products",
-       [&](int) { return Json{{"dateFrom", month_from}, {"dateTo", last_day}, {"limit", 10}}; },
-       top_days(month_from, last_day), {50.0, 0}},
-      {"get_top_products (year)", "get_top_products",
-       [&](int) { return Json{{"dateFrom", year_from}, {"dateTo", last_day}, {"limit", 10}}; },
-       top_days(year_from, last_day), {150.0, 0}},
-      {"get_hourly_sales (day)", "get_hourly_sales", [&](int) { return Json{{"date", last_day}}; },
-       report(kesto::kHourlySalesSql, {last_day}, std::nullopt), {}},
-      {"list_customers (debtors)", "list_customers",
-       [&](int) { return Json{{"onlyDebtors", true}}; },
+      {"list_sales page 1",
+       "list_sales",
+       [&](int) {
+         return Json{{"page", 1}, {"perPage", 20}};
+       },
+       [&](Bare& b, int) { bare_list_sales(b, {}); },
+       {10.0, 0}},
+      {"list_sales page 1, a month",
+       "list_sales",
+       [&](int) {
+         return Json{{"page", 1}, {"perPage", 20}, {"dateFrom", month_from}, {"dateTo", last_day}};
+       },
+       [&](Bare& b, int) {
+         bare_list_sales(b, {month_from, last_day});
+       },
+       {10.0, 0}},
+      {"get_sales_summary (month)",
+       "get_sales_summary",
+       [&](int) {
+         return Json{{"dateFrom", month_from}, {"dateTo", last_day}};
+       },
+       summary_days(month_from, last_day),
+       {50.0, 0}},
+      {"get_sales_summary (year)",
+       "get_sales_summary",
+       [&](int) {
+         return Json{{"dateFrom", year_from}, {"dateTo", last_day}};
+       },
+       summary_days(year_from, last_day),
+       {150.0, 0}},
+      {"get_top_products (month)",
+       "get_top_products",
+       [&](int) {
+         return Json{{"dateFrom", month_from}, {"dateTo", last_day}, {"limit", 10}};
+       },
+       top_days(month_from, last_day),
+       {50.0, 0}},
+      {"get_top_products (year)",
+       "get_top_products",
+       [&](int) {
+         return Json{{"dateFrom", year_from}, {"dateTo", last_day}, {"limit", 10}};
+       },
+       top_days(year_from, last_day),
+       {150.0, 0}},
+      {"get_hourly_sales (day)",
+       "get_hourly_sales",
+       [&](int) {
+         return Json{{"date", last_day}};
+       },
+       report(kesto::kHourlySalesSql, {last_day}, std::nullopt),
+       {}},
+      {"list_customers (debtors)",
+       "list_customers",
+       [&](int) {
+         return Json{{"onlyDebtors", true}};
+       },
        [&](Bare& b, int) {
          // list_customers' two statements for active debtors, page 1 of 50.
          drain(b.st(fmt::format(
              "WITH b AS MATERIALIZED (SELECT {} AS bal FROM customer c WHERE c.is_active = 1) "
              "SELECT COUNT(*), COALESCE(SUM(CASE WHEN bal > 0 THEN bal ELSE 0 END), 0) FROM b{}",
              kesto::kCustomerBalanceSql, fmt::format(" WHERE bal > {}", kesto::kDebtorThreshold))));
-         kesto::Statement& page = b.st(fmt::format(
-             "{}WHERE c.is_active = 1 AND {} > {} ORDER BY c.name LIMIT ?1 OFFSET ?2",
-             kesto::customer_with_balance_select(), kesto::kCustomerBalanceSql,
-             kesto::kDebtorThreshold));
+         kesto::Statement& page = b.st(
+             fmt::format("{}WHERE c.is_active = 1 AND {} > {} ORDER BY c.name LIMIT ?1 OFFSET ?2",
+                         kesto::customer_with_balance_select(), kesto::kCustomerBalanceSql,
+                         kesto::kDebtorThreshold));
          page.bind(1, std::int64_t{50}).bind(2, std::int64_t{0});
          drain(page);
        },
        {50.0, 0}},
-      {"get_customer_account", "get_customer_account",
-       [&](int) { return Json{{"customerId", std::stoll(debtor)}}; },
+      {"get_customer_account",
+       "get_customer_account",
+       [&](int) {
+         return Json{{"customerId", std::stoll(debtor)}};
+       },
        [&](Bare& b, int) {
          kesto::Statement& head = b.st(kesto::customer_with_balance_select() + "WHERE c.id = ?1");
          head.bind(1, std::stoll(debtor));
          drain(head);
-         kesto::Statement& st = b.st(
-             "SELECT 'sale' AS kind, id, created_at, folio, total - COALESCE(amount_received, 0) AS "
-             "amount, NULL AS method, notes FROM sale "
-             "WHERE customer_id = ?1 AND payment_method = 'credit' AND status = 'completed' "
-             "UNION ALL "
-             "SELECT 'payment', id, created_at, NULL, amount, payment_method, notes "
-             "FROM customer_payment WHERE customer_id = ?1 "
-             "ORDER BY created_at, kind DESC, id");
+         kesto::Statement& st = b.st(kesto::kAccountEntriesSql);
          st.bind(1, std::stoll(debtor));
          drain(st);
        },
        {}},
-      {"get_session_summary", "get_session_summary",
-       [&](int) { return Json{{"sessionId", std::stoll(session)}}; }, nullptr, {}},
-      {"list_suppliers (pending amounts)", "list_suppliers", [](int) { return Json::object(); },
-       [&](Bare& b, int) { drain(b.st(kesto::list_suppliers_sql(false))); }, {20.0, 0}},
-      {"list_purchase_orders page 1", "list_purchase_orders",
-       [](int) { return Json{{"page", 1}, {"perPage", 50}}; },
+      {"get_session_summary",
+       "get_session_summary",
+       [&](int) {
+         return Json{{"sessionId", std::stoll(session)}};
+       },
+       nullptr,
+       {}},
+      {"list_suppliers (pending amounts)",
+       "list_suppliers",
+       [](int) { return Json::object(); },
+       [&](Bare& b, int) { drain(b.st(kesto::list_suppliers_sql(false))); },
+       {20.0, 0}},
+      {"list_purchase_orders page 1",
+       "list_purchase_orders",
+       [](int) {
+         return Json{{"page", 1}, {"perPage", 50}};
+       },
        [&](Bare& b, int) {
          drain(b.st(kesto::purchase_order_count_sql(false)));
          kesto::Statement& page = b.st(kesto::purchase_order_page_sql(false));
@@ -902,9 +966,11 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
        },
        {20.0, 0}},
       // What the payment dialog asks: a supplier's 100 newest orders.
-      {"list_purchase_orders (a supplier, 100)", "list_purchase_orders",
+      {"list_purchase_orders (a supplier, 100)",
+       "list_purchase_orders",
        [&](int) {
-         return Json{{"page", 1}, {"perPage", 100},
+         return Json{{"page", 1},
+                     {"perPage", 100},
                      {"supplierId", supplier ? Json(*supplier) : Json(nullptr)}};
        },
        [&](Bare& b, int) {
@@ -918,20 +984,27 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
          drain(page);
        },
        {20.0, 0}},
-      {"get_pending_payments", "get_pending_payments", [](int) { return Json::object(); },
+      {"get_pending_payments",
+       "get_pending_payments",
+       [](int) { return Json::object(); },
        [&](Bare& b, int) {
          kesto::Statement& st = b.st(kesto::kPendingPaymentsSql);
          st.bind(1, kesto::kDirectPurchaseName);
          drain(st);
        },
        {20.0, 0}},
-      {"create_purchase_order (20 lines)", "create_purchase_order", purchase_input,
-       bare_create_purchase, {0, 0, 1.3}},
+      {"create_purchase_order (20 lines)",
+       "create_purchase_order",
+       purchase_input,
+       bare_create_purchase,
+       {0, 0, 1.3}},
   };
 
   const std::map<std::string, std::function<void(Bare&, int)>> plain_statement = {
-      {"get_sales_summary (month)", report(kesto::kSalesSummarySql, {month_from, last_day}, std::nullopt)},
-      {"get_sales_summary (year)", report(kesto::kSalesSummarySql, {year_from, last_day}, std::nullopt)},
+      {"get_sales_summary (month)",
+       report(kesto::kSalesSummarySql, {month_from, last_day}, std::nullopt)},
+      {"get_sales_summary (year)",
+       report(kesto::kSalesSummarySql, {year_from, last_day}, std::nullopt)},
       {"get_top_products (month)", report(kesto::kTopProductsSql, {month_from, last_day}, 10)},
       {"get_top_products (year)", report(kesto::kTopProductsSql, {year_from, last_day}, 10)},
   };
@@ -941,8 +1014,9 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   double first_year_report_ms = 0;
   {
     const auto t0 = Clock::now();
-    const auto a = dispatcher.call(
-        "get_top_products", Json{{"dateFrom", year_from}, {"dateTo", last_day}, {"limit", 10}}.dump());
+    const auto a =
+        dispatcher.call("get_top_products",
+                        Json{{"dateFrom", year_from}, {"dateTo", last_day}, {"limit", 10}}.dump());
     first_year_report_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     if (!a.ok) throw std::runtime_error(a.payload);
   }
@@ -956,8 +1030,10 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   fmt::print("shop: {} sales, {} to {}; {} rounds per case\n", sale_count, year_from, last_day,
              iterations);
   line("case", "median ms", "p95 ms", "bare med", "bare p95", "ratio", "target", "result");
-  line("init_db (existing file)", ms(startup.median_ms), ms(startup.p95_ms), "-", "-", "-", "-", "-");
-  results.push_back({{"case", "init_db"}, {"median_ms", startup.median_ms}, {"p95_ms", startup.p95_ms}});
+  line("init_db (existing file)", ms(startup.median_ms), ms(startup.p95_ms), "-", "-", "-", "-",
+       "-");
+  results.push_back(
+      {{"case", "init_db"}, {"median_ms", startup.median_ms}, {"p95_ms", startup.p95_ms}});
   fmt::print("  first year report, every day worked out from the sales and stored: {:.0f} ms\n",
              first_year_report_ms);
   results.push_back({{"case", "first year report (days stored)"}, {"ms", first_year_report_ms}});
@@ -1014,20 +1090,23 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
       if (auto keeper = kesto::open_journal_keeper(app)) journal_keeper.emplace(std::move(*keeper));
     }
     const bool has_bare = static_cast<bool>(c.bare);
-    const double ratio = has_bare && bare_figures.median_ms > 0 ? f.median_ms / bare_figures.median_ms : 0;
+    const double ratio =
+        has_bare && bare_figures.median_ms > 0 ? f.median_ms / bare_figures.median_ms : 0;
     const std::string result =
         error.empty() ? verdict(c.target, f, bare_figures, has_bare, reopened) : "ERROR";
     line(c.name, ms(f.median_ms), ms(f.p95_ms), has_bare ? ms(bare_figures.median_ms) : "-",
          has_bare ? ms(bare_figures.p95_ms) : "-", has_bare ? fmt::format("{:.2f}", ratio) : "-",
          target_text(c.target), result);
     if (reopened)
-      fmt::print("  bare, a connection opened and closed per round: median {:.3f} ms, p95 {:.3f} "
-                 "ms; command / it {:.2f}\n",
-                 reopened->median_ms, reopened->p95_ms, f.median_ms / reopened->median_ms);
+      fmt::print(
+          "  bare, a connection opened and closed per round: median {:.3f} ms, p95 {:.3f} "
+          "ms; command / it {:.2f}\n",
+          reopened->median_ms, reopened->p95_ms, f.median_ms / reopened->median_ms);
     if (without_keeper)
-      fmt::print("  the command with no journal keeper (each close the last): median {:.3f} ms, "
-                 "p95 {:.3f} ms\n",
-                 without_keeper->median_ms, without_keeper->p95_ms);
+      fmt::print(
+          "  the command with no journal keeper (each close the last): median {:.3f} ms, "
+          "p95 {:.3f} ms\n",
+          without_keeper->median_ms, without_keeper->p95_ms);
     std::optional<Figures> plain;
     if (auto it = plain_statement.find(c.name); it != plain_statement.end()) {
       Bare bare(app);
@@ -1036,8 +1115,11 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
                  plain->median_ms, plain->p95_ms);
     }
     if (!error.empty()) fmt::print("  error: {}\n", error);
-    Json row = {{"case", c.name}, {"median_ms", f.median_ms}, {"p95_ms", f.p95_ms},
-                {"target", target_text(c.target)}, {"result", result}};
+    Json row = {{"case", c.name},
+                {"median_ms", f.median_ms},
+                {"p95_ms", f.p95_ms},
+                {"target", target_text(c.target)},
+                {"result", result}};
     if (has_bare) {
       row["bare"] = {{"median_ms", bare_figures.median_ms}, {"p95_ms", bare_figures.p95_ms}};
       row["ratio"] = ratio;
@@ -1045,9 +1127,14 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     if (c.target.ms > 0) row["target_ms"] = c.target.ms;
     if (c.target.ratio > 0) row["target_ratio"] = c.target.ratio;
     if (c.target.own_ratio > 0) row["target_own_connection_ratio"] = c.target.own_ratio;
-    if (reopened) row["bare_connection_per_round"] = {{"median_ms", reopened->median_ms}, {"p95_ms", reopened->p95_ms}};
-    if (plain) row["plain_statement"] = {{"median_ms", plain->median_ms}, {"p95_ms", plain->p95_ms}};
-    if (without_keeper) row["command_without_journal_keeper"] = {{"median_ms", without_keeper->median_ms}, {"p95_ms", without_keeper->p95_ms}};
+    if (reopened)
+      row["bare_connection_per_round"] = {{"median_ms", reopened->median_ms},
+                                          {"p95_ms", reopened->p95_ms}};
+    if (plain)
+      row["plain_statement"] = {{"median_ms", plain->median_ms}, {"p95_ms", plain->p95_ms}};
+    if (without_keeper)
+      row["command_without_journal_keeper"] = {{"median_ms", without_keeper->median_ms},
+                                               {"p95_ms", without_keeper->p95_ms}};
     if (!error.empty()) row["error"] = error;
     any_error = any_error || !error.empty();
     results.push_back(row);
@@ -1064,7 +1151,8 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     if (!note.empty()) fmt::print("  {}\n", note);
     results.push_back({{"case", name}, {"median_ms", f.median_ms}, {"p95_ms", f.p95_ms}});
   };
-  if (only.empty() || std::string("ticket layout + ESC/POS (50 lines)").find(only) != std::string::npos) {
+  if (only.empty() ||
+      std::string("ticket layout + ESC/POS (50 lines)").find(only) != std::string::npos) {
     kesto::TicketData ticket;
     ticket.store_name = "Abarrotes Doña Lupe";
     ticket.store_address = "Av. Juárez 12, Centro";
@@ -1072,27 +1160,30 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     ticket.date = "2026-03-01 18:05";
     ticket.cashier = "Rosa";
     for (int i = 0; i < 17; ++i)
-      ticket.items.push_back({fmt::format("Producto de prueba número {}", i + 1), 1.5, 18.5, 0, 27.75});
+      ticket.items.push_back(
+          {fmt::format("Producto de prueba número {}", i + 1), 1.5, 18.5, 0, 27.75});
     ticket.payment_method = "cash";
     ticket.subtotal = ticket.total = 471.75;
     ticket.amount_received = 500;
     ticket.change_given = 28.25;
     const std::size_t lines_count = kesto::layout_sale_ticket(ticket, 32).size();
     std::size_t bytes = 0;
-    const Figures f = measure(std::max(1000, iterations * 50), [&](int) {
-      bytes = kesto::encode_ticket(ticket, 32).size();
-    });
+    const Figures f = measure(std::max(1000, iterations * 50),
+                              [&](int) { bytes = kesto::encode_ticket(ticket, 32).size(); });
     timed_row("ticket layout + ESC/POS (50 lines)", f,
               fmt::format("{} lines, {} bytes at 32 characters", lines_count, bytes));
   }
-  if (only.empty() || std::string("print_sale_ticket (private CUPS)").find(only) != std::string::npos) {
+  if (only.empty() ||
+      std::string("print_sale_ticket (private CUPS)").find(only) != std::string::npos) {
     try {
       kesto::testing::CupsScheduler cups;
       cups.point_clients_here();
       cups.add_capture_queue("tickets");
       Json settings = Json::parse(dispatcher.call("get_settings").payload);
-      settings.update(Json{{"printer_enabled", true}, {"printer_name", "tickets"},
-                           {"printer_copies", 1}, {"printer_open_drawer", true}});
+      settings.update(Json{{"printer_enabled", true},
+                           {"printer_name", "tickets"},
+                           {"printer_copies", 1},
+                           {"printer_open_drawer", true}});
       const auto set = dispatcher.call("update_settings", Json{{"settings", settings}}.dump());
       if (!set.ok) throw std::runtime_error(set.payload);
       std::string error;
@@ -1359,13 +1450,20 @@ int main(int argc, char** argv) {
   int iterations = 50;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string key = argv[i], value = argv[i + 1];
-    if (key == "--size") size = value;
-    else if (key == "--data") data = value;
-    else if (key == "--seed") seed = std::stoull(value);
-    else if (key == "--iterations") iterations = std::max(1, std::stoi(value));
-    else if (key == "--json") json_out = value;
-    else if (key == "--only") only = value;
-    else return usage();
+    if (key == "--size")
+      size = value;
+    else if (key == "--data")
+      data = value;
+    else if (key == "--seed")
+      seed = std::stoull(value);
+    else if (key == "--iterations")
+      iterations = std::max(1, std::stoi(value));
+    else if (key == "--json")
+      json_out = value;
+    else if (key == "--only")
+      only = value;
+    else
+      return usage();
   }
   if (data.empty()) return usage();
   try {
@@ -1373,12 +1471,12 @@ int main(int argc, char** argv) {
       const auto shape = size == "large" ? kesto::bench::large_shop() : kesto::bench::small_shop();
       const auto t0 = Clock::now();
       const auto shop = kesto::bench::generate_shop(data, shape, seed);
-      fmt::print("{} shop: {} products, {} sales, {} lines, {} sessions, {} to {}; {} suppliers, "
-                 "{} purchase orders ({} unpaid), {} purchase lines ({:.1f} s)\n",
-                 shape.name, shop.products, shop.sales, shop.sale_items, shop.sessions,
-                 shop.first_day, shop.last_day, shop.suppliers, shop.purchase_orders,
-                 shop.unpaid_orders, shop.purchase_items,
-                 std::chrono::duration<double>(Clock::now() - t0).count());
+      fmt::print(
+          "{} shop: {} products, {} sales, {} lines, {} sessions, {} to {}; {} suppliers, "
+          "{} purchase orders ({} unpaid), {} purchase lines ({:.1f} s)\n",
+          shape.name, shop.products, shop.sales, shop.sale_items, shop.sessions, shop.first_day,
+          shop.last_day, shop.suppliers, shop.purchase_orders, shop.unpaid_orders,
+          shop.purchase_items, std::chrono::duration<double>(Clock::now() - t0).count());
       return 0;
     }
     if (verb == "export") return run_export_benchmark(data, json_out);

@@ -203,7 +203,7 @@ void GtkWebWindow::on_web_process_terminated(WebKitWebView* view,
   static gint64 last_reload_us = 0;
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   const gint64 now_us = g_get_monotonic_time();
-  if (last_reload_us != 0 && now_us - last_reload_us < 10 * G_USEC_PER_SEC) return;
+  if (last_reload_us != 0 && now_us - last_reload_us < gint64{10} * G_USEC_PER_SEC) return;
   last_reload_us = now_us;
   webkit_web_view_reload(view);
 }
@@ -339,7 +339,7 @@ void GtkWebWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSess
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "Kesto POS");
   webkit_application_info_set_version(info, KESTO_VERSION_MAJOR, KESTO_VERSION_MINOR,
-                                       KESTO_VERSION_PATCH);
+                                      KESTO_VERSION_PATCH);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), self);

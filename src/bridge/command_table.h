@@ -20,7 +20,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +47,15 @@ struct Param {
   std::string_view key;
 };
 
+// The standard names the command tables write unqualified, so that a
+// parameter list reads `int64_t id, optional<string> search`; each table's
+// file brings them in with `using namespace command_names;`.
+namespace command_names {
+using std::int64_t;
+using std::optional;
+using std::string;
+}  // namespace command_names
+
 // A parameter of type T under `key`; std::optional<T> makes it optional.
 template <class T>
 constexpr Param<T> param(std::string_view key) {
@@ -66,8 +77,7 @@ template <class F, class... A>
 using Result = std::invoke_result_t<F, const AppContext&, A...>;
 
 template <class F, class... A, std::size_t... I>
-Json run(const Command& self, const AppContext& app, const Args& args,
-         std::index_sequence<I...>) {
+Json run(const Command& self, const AppContext& app, const Args& args, std::index_sequence<I...>) {
   // Braced initialisation evaluates left to right: keys are read in order.
   std::tuple<A...> values{args.read<A>(self.keys[I])...};
   const F body{};
@@ -82,9 +92,10 @@ Json run(const Command& self, const AppContext& app, const Args& args,
 template <class F, class... A, std::size_t... I>
 std::string describe(const Command& self, WireSchema& schema, std::index_sequence<I...>) {
   std::string args = "{";
-  [[maybe_unused]] const auto one = [&](std::string_view key, std::string type, bool optional) {
-    args += std::string(args.size() > 1 ? "; " : " ") + std::string(key) + (optional ? "?: " : ": ") +
-            type;
+  [[maybe_unused]] const auto one = [&](std::string_view key, const std::string& type,
+                                        bool optional) {
+    args += std::string(args.size() > 1 ? "; " : " ") + std::string(key) +
+            (optional ? "?: " : ": ") + type;
   };
   (one(self.keys[I], schema.input_type<A>(), IsOptional<A>::value), ...);
   args += args.size() > 1 ? " }" : "}";

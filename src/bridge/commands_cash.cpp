@@ -7,24 +7,26 @@ namespace kesto {
 
 namespace {
 
-using std::int64_t;
+using namespace command_names;
 
 constexpr Command kCommands[] = {
     command("get_open_session", CommandMode::ordinary,
             [](const AppContext& app) { return get_open_session(app); }),
     command(
         "open_cash_session", CommandMode::ordinary,
-        [](const AppContext& app, OpenSessionInput input) { return open_cash_session(app, input); },
+        [](const AppContext& app, const OpenSessionInput& input) {
+          return open_cash_session(app, input);
+        },
         param<OpenSessionInput>("input")),
     command(
         "close_cash_session", CommandMode::ordinary,
-        [](const AppContext& app, int64_t id, CloseSessionInput input) {
+        [](const AppContext& app, int64_t id, const CloseSessionInput& input) {
           return close_cash_session(app, id, input);
         },
         param<int64_t>("sessionId"), param<CloseSessionInput>("input")),
     command(
         "add_cash_movement", CommandMode::ordinary,
-        [](const AppContext& app, CashMovement movement) {
+        [](const AppContext& app, const CashMovement& movement) {
           return add_cash_movement(app, movement);
         },
         param<CashMovement>("movement")),
@@ -42,6 +44,8 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-std::span<const Command> cash_commands() { return kCommands; }
+std::span<const Command> cash_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto

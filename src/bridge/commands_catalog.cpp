@@ -8,9 +8,7 @@ namespace kesto {
 
 namespace {
 
-using std::int64_t;
-using std::optional;
-using std::string;
+using namespace command_names;
 
 constexpr Command kCommands[] = {
     // Products
@@ -20,15 +18,15 @@ constexpr Command kCommands[] = {
         param<int64_t>("id")),
     command(
         "create_product", CommandMode::ordinary,
-        [](const AppContext& app, Product product) { return create_product(app, product); },
+        [](const AppContext& app, const Product& product) { return create_product(app, product); },
         param<Product>("product")),
     command(
         "update_product", CommandMode::ordinary,
-        [](const AppContext& app, Product product) { update_product(app, product); },
+        [](const AppContext& app, const Product& product) { update_product(app, product); },
         param<Product>("product")),
     command(
         "quick_create_product", CommandMode::ordinary,
-        [](const AppContext& app, QuickProduct product) {
+        [](const AppContext& app, const QuickProduct& product) {
           return quick_create_product(app, product);
         },
         param<QuickProduct>("product")),
@@ -62,24 +60,26 @@ constexpr Command kCommands[] = {
         param<optional<bool>>("activeOnly")),
     command(
         "search_products", CommandMode::ordinary,
-        [](const AppContext& app, string query, optional<int64_t> limit) {
+        [](const AppContext& app, const string& query, optional<int64_t> limit) {
           return search_products(app, query, limit.value_or(20));
         },
         param<string>("query"), param<optional<int64_t>>("limit")),
     command(
         "find_product_by_barcode", CommandMode::ordinary,
-        [](const AppContext& app, string barcode) { return find_product_by_barcode(app, barcode); },
+        [](const AppContext& app, const string& barcode) {
+          return find_product_by_barcode(app, barcode);
+        },
         param<string>("barcode")),
     // Stock
     command(
         "quick_update_stock", CommandMode::ordinary,
-        [](const AppContext& app, int64_t id, double quantity, string reason) {
+        [](const AppContext& app, int64_t id, double quantity, const string& reason) {
           quick_update_stock(app, id, quantity, reason);
         },
         param<int64_t>("id"), param<double>("newQuantity"), param<string>("reason")),
     command(
         "conciliate_stock", CommandMode::ordinary,
-        [](const AppContext& app, ConciliationInput input) { conciliate_stock(app, input); },
+        [](const AppContext& app, const ConciliationInput& input) { conciliate_stock(app, input); },
         param<ConciliationInput>("input")),
     command("get_low_stock", CommandMode::ordinary,
             [](const AppContext& app) { return get_low_stock(app); }),
@@ -90,16 +90,17 @@ constexpr Command kCommands[] = {
             [](const AppContext& app) { return list_categories(app); }),
     command(
         "create_category", CommandMode::ordinary,
-        [](const AppContext& app, string name) { return create_category(app, name); },
+        [](const AppContext& app, const string& name) { return create_category(app, name); },
         param<string>("name")),
     command(
         "update_category", CommandMode::ordinary,
-        [](const AppContext& app, int64_t id, string name) { update_category(app, id, name); },
+        [](const AppContext& app, int64_t id, const string& name) {
+          update_category(app, id, name);
+        },
         param<int64_t>("id"), param<string>("name")),
     command(
         "delete_category", CommandMode::ordinary,
-        [](const AppContext& app, int64_t id) { delete_category(app, id); },
-        param<int64_t>("id")),
+        [](const AppContext& app, int64_t id) { delete_category(app, id); }, param<int64_t>("id")),
     // Pictures
     command(
         "get_product_image", CommandMode::ordinary,
@@ -107,12 +108,16 @@ constexpr Command kCommands[] = {
         param<int64_t>("productId")),
     command(
         "save_product_image", CommandMode::async,
-        [](const AppContext& app, int64_t id, string url) { save_product_image(app, id, url); },
+        [](const AppContext& app, int64_t id, const string& url) {
+          save_product_image(app, id, url);
+        },
         param<int64_t>("productId"), param<string>("url")),
 };
 
 }  // namespace
 
-std::span<const Command> catalog_commands() { return kCommands; }
+std::span<const Command> catalog_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto

@@ -17,7 +17,7 @@ constexpr Command kCommands[] = {
             }),
     command(
         "update_settings", CommandMode::ordinary,
-        [](const AppContext& app, AppSettings settings) {
+        [](const AppContext& app, const AppSettings& settings) {
           Db db = open_db(app);
           guard_settings_change(app, db, settings);
           update_settings(db, settings);
@@ -27,16 +27,18 @@ constexpr Command kCommands[] = {
             [](const AppContext& app) { return get_store(app); }),
     command(
         "save_store", CommandMode::ordinary,
-        [](const AppContext& app, Store store) { return save_store(app, store); },
+        [](const AppContext& app, const Store& store) { return save_store(app, store); },
         param<Store>("store")),
     command(
         "update_store", CommandMode::ordinary,
-        [](const AppContext& app, Store store) { return update_store(app, store); },
+        [](const AppContext& app, const Store& store) { return update_store(app, store); },
         param<Store>("store")),
 };
 
 }  // namespace
 
-std::span<const Command> core_commands() { return kCommands; }
+std::span<const Command> core_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto

@@ -7,9 +7,7 @@ namespace kesto {
 
 namespace {
 
-using std::int64_t;
-using std::optional;
-using std::string;
+using namespace command_names;
 
 constexpr Command kCommands[] = {
     command(
@@ -33,13 +31,15 @@ constexpr Command kCommands[] = {
         param<int64_t>("id")),
     command(
         "create_customer", CommandMode::ordinary,
-        [](const AppContext& app, CustomerInput customer) {
+        [](const AppContext& app, const CustomerInput& customer) {
           return create_customer(app, customer);
         },
         param<CustomerInput>("customer")),
     command(
         "update_customer", CommandMode::ordinary,
-        [](const AppContext& app, CustomerInput customer) { update_customer(app, customer); },
+        [](const AppContext& app, const CustomerInput& customer) {
+          update_customer(app, customer);
+        },
         param<CustomerInput>("customer")),
     command(
         "set_customer_active", CommandMode::ordinary,
@@ -53,7 +53,7 @@ constexpr Command kCommands[] = {
         param<int64_t>("customerId")),
     command(
         "record_customer_payment", CommandMode::ordinary,
-        [](const AppContext& app, CustomerPaymentInput input) {
+        [](const AppContext& app, const CustomerPaymentInput& input) {
           record_customer_payment(app, input);
         },
         param<CustomerPaymentInput>("input")),
@@ -63,6 +63,8 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-std::span<const Command> customers_commands() { return kCommands; }
+std::span<const Command> customers_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto

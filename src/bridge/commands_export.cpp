@@ -12,16 +12,20 @@ namespace {
 constexpr Command kCommands[] = {
     command(
         "export_reports", CommandMode::async,
-        [](const AppContext& app, ExportInput input) { return export_reports(app, input); },
+        [](const AppContext& app, const ExportInput& input) { return export_reports(app, input); },
         param<ExportInput>("input")),
     command(
         "open_export", CommandMode::ordinary,
-        [](const AppContext& app, std::string path, bool reveal) { open_export(app, path, reveal); },
+        [](const AppContext& app, const std::string& path, bool reveal) {
+          open_export(app, path, reveal);
+        },
         param<std::string>("path"), param<bool>("reveal")),
 };
 
 }  // namespace
 
-std::span<const Command> export_commands() { return kCommands; }
+std::span<const Command> export_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto

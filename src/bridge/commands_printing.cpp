@@ -14,9 +14,7 @@ namespace kesto {
 
 namespace {
 
-using std::int64_t;
-using std::optional;
-using std::string;
+using namespace command_names;
 
 constexpr Command kCommands[] = {
     command(
@@ -45,16 +43,15 @@ constexpr Command kCommands[] = {
         param<int64_t>("saleId")),
     command(
         "render_sample_ticket", CommandMode::ordinary,
-        [](const AppContext& app, optional<string> header, optional<string> footer, int64_t width) {
-          return render_sample_ticket(app, header, footer, width);
-        },
+        [](const AppContext& app, const optional<string>& header, const optional<string>& footer,
+           int64_t width) { return render_sample_ticket(app, header, footer, width); },
         param<optional<string>>("header"), param<optional<string>>("footer"),
         param<int64_t>("width")),
     command("printer_setup_scan", CommandMode::async,
             [](const AppContext& app) { return printer_setup_scan(app); }),
     command(
         "printer_setup_create", CommandMode::async,
-        [](const AppContext& app, string name, string port) {
+        [](const AppContext& app, const string& name, const string& port) {
           printer_setup_create(app, name, port);
         },
         param<string>("name"), param<string>("port")),

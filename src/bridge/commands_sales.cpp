@@ -7,18 +7,17 @@ namespace kesto {
 
 namespace {
 
-using std::int64_t;
-using std::optional;
-using std::string;
+using namespace command_names;
 
 constexpr Command kCommands[] = {
     command(
         "create_sale", CommandMode::ordinary,
-        [](const AppContext& app, CreateSaleInput input) { return create_sale(app, input); },
+        [](const AppContext& app, const CreateSaleInput& input) { return create_sale(app, input); },
         param<CreateSaleInput>("input")),
     command(
         "cancel_sale", CommandMode::ordinary,
-        [](const AppContext& app, int64_t sale_id, string reason, optional<string> cancelled_by) {
+        [](const AppContext& app, int64_t sale_id, const string& reason,
+           const optional<string>& cancelled_by) {
           cancel_sale(app, sale_id, reason, cancelled_by);
         },
         param<int64_t>("saleId"), param<string>("reason"), param<optional<string>>("cancelledBy")),
@@ -49,24 +48,26 @@ constexpr Command kCommands[] = {
     // run on the worker pool so the window never waits for them.
     command(
         "get_sales_summary", CommandMode::async,
-        [](const AppContext& app, string from, string to) {
+        [](const AppContext& app, const string& from, const string& to) {
           return get_sales_summary(app, from, to);
         },
         param<string>("dateFrom"), param<string>("dateTo")),
     command(
         "get_top_products", CommandMode::async,
-        [](const AppContext& app, string from, string to, int64_t limit) {
+        [](const AppContext& app, const string& from, const string& to, int64_t limit) {
           return get_top_products(app, from, to, limit);
         },
         param<string>("dateFrom"), param<string>("dateTo"), param<int64_t>("limit")),
     command(
         "get_hourly_sales", CommandMode::ordinary,
-        [](const AppContext& app, string date) { return get_hourly_sales(app, date); },
+        [](const AppContext& app, const string& date) { return get_hourly_sales(app, date); },
         param<string>("date")),
 };
 
 }  // namespace
 
-std::span<const Command> sales_commands() { return kCommands; }
+std::span<const Command> sales_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto

@@ -8,8 +8,7 @@ namespace kesto {
 
 namespace {
 
-using std::int64_t;
-using std::optional;
+using namespace command_names;
 
 constexpr Command kCommands[] = {
     command(
@@ -24,11 +23,13 @@ constexpr Command kCommands[] = {
         param<int64_t>("id")),
     command(
         "create_supplier", CommandMode::ordinary,
-        [](const AppContext& app, Supplier supplier) { return create_supplier(app, supplier); },
+        [](const AppContext& app, const Supplier& supplier) {
+          return create_supplier(app, supplier);
+        },
         param<Supplier>("supplier")),
     command(
         "update_supplier", CommandMode::ordinary,
-        [](const AppContext& app, Supplier supplier) { update_supplier(app, supplier); },
+        [](const AppContext& app, const Supplier& supplier) { update_supplier(app, supplier); },
         param<Supplier>("supplier")),
     // Only deactivates: suppliers are never removed.
     command(
@@ -45,7 +46,7 @@ constexpr Command kCommands[] = {
         param<int64_t>("supplierId")),
     command(
         "link_supplier_product", CommandMode::ordinary,
-        [](const AppContext& app, LinkSupplierProductInput input) {
+        [](const AppContext& app, const LinkSupplierProductInput& input) {
           link_supplier_product(app, input);
         },
         param<LinkSupplierProductInput>("input")),
@@ -57,7 +58,7 @@ constexpr Command kCommands[] = {
         param<int64_t>("supplierId"), param<int64_t>("productId")),
     command(
         "create_purchase_order", CommandMode::ordinary,
-        [](const AppContext& app, CreatePurchaseOrderInput input) {
+        [](const AppContext& app, const CreatePurchaseOrderInput& input) {
           return create_purchase_order(app, input);
         },
         param<CreatePurchaseOrderInput>("input")),
@@ -89,6 +90,8 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-std::span<const Command> suppliers_commands() { return kCommands; }
+std::span<const Command> suppliers_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto

@@ -18,22 +18,26 @@ constexpr Command kCommands[] = {
             [](const AppContext& app) { return restore_catalog(app); }),
     command(
         "lookup_ean", CommandMode::async,
-        [](const AppContext& app, std::string code, std::optional<std::uint32_t> limit) {
+        [](const AppContext& app, const std::string& code, std::optional<std::uint32_t> limit) {
           return lookup_ean(app, code, limit);
         },
         param<std::string>("code"), param<std::optional<std::uint32_t>>("limit")),
     command(
         "fetch_suggestion_image", CommandMode::async,
-        [](const AppContext& app, std::string url) { return fetch_suggestion_image(app, url); },
+        [](const AppContext& app, const std::string& url) {
+          return fetch_suggestion_image(app, url);
+        },
         param<std::string>("url")),
     command(
         "fetch_retailer_logo", CommandMode::async,
-        [](const AppContext& app, std::string url) { return fetch_retailer_logo(app, url); },
+        [](const AppContext& app, const std::string& url) { return fetch_retailer_logo(app, url); },
         param<std::string>("url")),
 };
 
 }  // namespace
 
-std::span<const Command> sync_commands() { return kCommands; }
+std::span<const Command> sync_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto

@@ -11,9 +11,7 @@ namespace kesto {
 
 namespace {
 
-using std::int64_t;
-using std::optional;
-using std::string;
+using namespace command_names;
 
 constexpr Command kCommands[] = {
     command(
@@ -24,19 +22,20 @@ constexpr Command kCommands[] = {
         param<optional<bool>>("includeInactive")),
     command(
         "get_user", CommandMode::ordinary,
-        [](const AppContext& app, int64_t id) { return get_user(app, id); },
-        param<int64_t>("id")),
+        [](const AppContext& app, int64_t id) { return get_user(app, id); }, param<int64_t>("id")),
     command(
         "create_user", CommandMode::ordinary,
-        [](const AppContext& app, AppUserInput user) { return create_user(app, user); },
+        [](const AppContext& app, const AppUserInput& user) { return create_user(app, user); },
         param<AppUserInput>("user")),
     command(
         "update_user", CommandMode::ordinary,
-        [](const AppContext& app, AppUserInput user) { update_user(app, user); },
+        [](const AppContext& app, const AppUserInput& user) { update_user(app, user); },
         param<AppUserInput>("user")),
     command(
         "set_user_pin", CommandMode::ordinary,
-        [](const AppContext& app, int64_t id, optional<string> pin) { set_user_pin(app, id, pin); },
+        [](const AppContext& app, int64_t id, const optional<string>& pin) {
+          set_user_pin(app, id, pin);
+        },
         param<int64_t>("id"), param<optional<string>>("pin")),
     command(
         "set_user_active", CommandMode::ordinary,
@@ -44,11 +43,11 @@ constexpr Command kCommands[] = {
         param<int64_t>("id"), param<bool>("active")),
     command(
         "verify_pin", CommandMode::ordinary,
-        [](const AppContext& app, string pin) { return verify_pin(app, pin); },
+        [](const AppContext& app, const string& pin) { return verify_pin(app, pin); },
         param<string>("pin")),
     command(
         "require_permission", CommandMode::ordinary,
-        [](const AppContext& app, string pin, string permission) {
+        [](const AppContext& app, const string& pin, const string& permission) {
           return require_permission(app, pin, permission);
         },
         param<string>("pin"), param<string>("permission")),
@@ -58,6 +57,8 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-std::span<const Command> users_commands() { return kCommands; }
+std::span<const Command> users_commands() {
+  return kCommands;
+}
 
 }  // namespace kesto

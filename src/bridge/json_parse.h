@@ -25,7 +25,7 @@ inline constexpr std::size_t kMaxArgsDepth = 64;
 // few kilobytes); a longer text is refused before it is parsed, so a text of
 // megabytes is neither stored as a name nor kept in memory several times
 // over while the tree is built.
-inline constexpr std::size_t kMaxArgsBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxArgsBytes = std::size_t{1024} * 1024;
 
 struct ParsedArgs {
   Json value = Json::object();
@@ -46,8 +46,8 @@ struct ParsedArgs {
 };
 
 // Throws CommandError with the parser's message for text that is not JSON,
-// a refusal for text longer than kMaxArgsBytes, and the argument error of the key concerned for nesting beyond
-// kMaxArgsDepth or a number beyond the range of a double.
+// a refusal for text longer than kMaxArgsBytes, and the argument error of the key concerned for
+// nesting beyond kMaxArgsDepth or a number beyond the range of a double.
 ParsedArgs parse_args(std::string_view json_text, std::string_view command = "");
 
 }  // namespace kesto

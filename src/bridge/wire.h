@@ -178,9 +178,9 @@ Json to_wire(const T& value) {
                Wire<T>::fields);
     return out;
   } else {
-    static_assert(std::is_same_v<T, bool> || std::is_arithmetic_v<T> ||
-                      std::is_same_v<T, std::string>,
-                  "a value with no wire form: declare a Wire<T> for it");
+    static_assert(
+        std::is_same_v<T, bool> || std::is_arithmetic_v<T> || std::is_same_v<T, std::string>,
+        "a value with no wire form: declare a Wire<T> for it");
     return Json(value);
   }
 }
@@ -237,22 +237,9 @@ class WireSchema {
  private:
   template <class T>
   std::string record() {
-    const std::string name(Wire<T>::name);
-    const auto [it, added] = declared_.insert({name, std::type_index(typeid(T))});
-    if (!added) {
-      if (it->second != std::type_index(typeid(T)))
-        throw std::logic_error("two records are both named " + name);
-      return name;
-    }
-    std::string body = "export interface " + name + " {\n";
-    std::apply(
-        [&](const auto&... f) {
-          ((body += "  " + std::string(f.key) + ": " +
-                    type<typename std::decay_t<decltype(f)>::Type>() + ";\n"),
-           ...);
-        },
-        Wire<T>::fields);
-    interfaces_[name] = body + "}\n";
+    std::string name(Wire<T>::name);
+    if (!first_declaration<T>(name)) return name;
+    interfaces_[name] = "export interface " + name + " {\n" + field_lines<T>() + "}\n";
     return name;
   }
 
@@ -260,13 +247,8 @@ class WireSchema {
   // with the tag key holding its own value.
   template <class T>
   std::string tagged_union() {
-    const std::string name(Wire<T>::name);
-    const auto [it, added] = declared_.insert({name, std::type_index(typeid(T))});
-    if (!added) {
-      if (it->second != std::type_index(typeid(T)))
-        throw std::logic_error("two records are both named " + name);
-      return name;
-    }
+    std::string name(Wire<T>::name);
+    if (!first_declaration<T>(name)) return name;
     std::vector<std::string> names;
     [&]<class... A>(std::variant<A...>*) {
       (names.push_back(alternative<A>(Wire<T>::tag)), ...);
@@ -279,24 +261,36 @@ class WireSchema {
 
   template <class A>
   std::string alternative(std::string_view tag) {
-    const std::string name(Wire<A>::name);
-    const auto [it, added] = declared_.insert({name, std::type_index(typeid(A))});
-    if (!added) {
-      if (it->second != std::type_index(typeid(A)))
-        throw std::logic_error("two records are both named " + name);
-      return name;
-    }
+    std::string name(Wire<A>::name);
+    if (!first_declaration<A>(name)) return name;
     std::string body = "export interface " + name + " {\n  " + std::string(tag) + ": \"" +
                        std::string(Wire<A>::tag_value) + "\";\n";
+    interfaces_[name] = body + field_lines<A>() + "}\n";
+    return name;
+  }
+
+  // Claims `name` for T: false when T has it already (its interface is
+  // written or being written), a logic_error when another record has it.
+  template <class T>
+  bool first_declaration(const std::string& name) {
+    const auto [it, added] = declared_.insert({name, std::type_index(typeid(T))});
+    if (!added && it->second != std::type_index(typeid(T)))
+      throw std::logic_error("two records are both named " + name);
+    return added;
+  }
+
+  // One "  key: type;" line per field, in declaration order.
+  template <class T>
+  std::string field_lines() {
+    std::string lines;
     std::apply(
         [&](const auto&... f) {
-          ((body += "  " + std::string(f.key) + ": " +
-                    type<typename std::decay_t<decltype(f)>::Type>() + ";\n"),
+          ((lines += "  " + std::string(f.key) + ": " +
+                     type<typename std::decay_t<decltype(f)>::Type>() + ";\n"),
            ...);
         },
-        Wire<A>::fields);
-    interfaces_[name] = body + "}\n";
-    return name;
+        Wire<T>::fields);
+    return lines;
   }
 
   std::map<std::string, std::type_index> declared_;

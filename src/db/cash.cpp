@@ -7,13 +7,7 @@
 
 namespace kesto {
 
-namespace {
-
-constexpr const char* kSessionColumns =
-    "SELECT id, opened_at, closed_at, opening_amount, closing_amount, expected_amount, "
-    "difference, cashier_name, notes, status FROM cash_register_session ";
-
-CashRegisterSession read_session_row(const Statement& st) {
+CashRegisterSession read_cash_session(const Statement& st) {
   CashRegisterSession s;
   s.id = st.get_i64(0);
   s.opened_at = st.get_text(1);
@@ -28,21 +22,23 @@ CashRegisterSession read_session_row(const Statement& st) {
   return s;
 }
 
+namespace {
+
 // The oldest open session; a second one is never hidden from a writer
 // (find_open_session) but get_open_session shows the oldest so it can be
 // closed from the interface.
 std::optional<CashRegisterSession> oldest_open_session(Db& db) {
   Statement st =
-      db.prepare(std::string(kSessionColumns) + "WHERE status = 'open' ORDER BY id LIMIT 1");
+      db.prepare(std::string(kCashSessionColumns) + "WHERE status = 'open' ORDER BY id LIMIT 1");
   if (!st.step()) return std::nullopt;
-  return read_session_row(st);
+  return read_cash_session(st);
 }
 
 CashRegisterSession session_by_id(Db& db, std::int64_t id) {
-  Statement st = db.prepare(std::string(kSessionColumns) + "WHERE id = ?1");
+  Statement st = db.prepare(std::string(kCashSessionColumns) + "WHERE id = ?1");
   st.bind(1, id);
   if (!st.step()) throw DbError(kNoRows);
-  return read_session_row(st);
+  return read_cash_session(st);
 }
 
 double sum_for_session(Db& db, const char* sql, std::int64_t session_id) {

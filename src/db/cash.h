@@ -37,6 +37,15 @@ struct CashRegisterSession {
   std::string status;
 };
 
+// The columns read_cash_session reads, for a query to end with its own
+// WHERE, ORDER BY and LIMIT.
+inline constexpr const char* kCashSessionColumns =
+    "SELECT id, opened_at, closed_at, opening_amount, closing_amount, expected_amount, "
+    "difference, cashier_name, notes, status FROM cash_register_session ";
+
+// The current row of a query on kCashSessionColumns.
+CashRegisterSession read_cash_session(const Statement& st);
+
 struct OpenSessionInput {
   double opening_amount = 0;
   std::string cashier_name;

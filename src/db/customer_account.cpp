@@ -11,6 +11,15 @@
 
 namespace kesto {
 
+const char* const kAccountEntriesSql =
+    "SELECT 'sale' AS kind, id, created_at, folio, total - COALESCE(amount_received, 0) AS "
+    "amount, NULL AS method, notes FROM sale "
+    "WHERE customer_id = ?1 AND payment_method = 'credit' AND status = 'completed' "
+    "UNION ALL "
+    "SELECT 'payment', id, created_at, NULL, amount, payment_method, notes "
+    "FROM customer_payment WHERE customer_id = ?1 "
+    "ORDER BY created_at, kind DESC, id";
+
 void apply_running_balance(std::vector<AccountEntry>& entries) {
   double running = 0;
   for (AccountEntry& e : entries) {
@@ -28,14 +37,7 @@ CustomerAccount get_customer_account(const AppContext& app, std::int64_t custome
     if (!st.step()) throw CommandError(kNoSuchCustomer);
     account.customer = read_customer_row(st);
   }
-  Statement st = db.prepare(
-      "SELECT 'sale' AS kind, id, created_at, folio, total - COALESCE(amount_received, 0) AS "
-      "amount, NULL AS method, notes FROM sale "
-      "WHERE customer_id = ?1 AND payment_method = 'credit' AND status = 'completed' "
-      "UNION ALL "
-      "SELECT 'payment', id, created_at, NULL, amount, payment_method, notes "
-      "FROM customer_payment WHERE customer_id = ?1 "
-      "ORDER BY created_at, kind DESC, id");
+  Statement st = db.prepare(kAccountEntriesSql);
   st.bind(1, customer_id);
   while (st.step()) {
     account.entries.push_back(AccountEntry{st.get_text(0), st.get_i64(1), st.get_text(2),
@@ -48,7 +50,8 @@ CustomerAccount get_customer_account(const AppContext& app, std::int64_t custome
 
 void record_customer_payment(const AppContext& app, const CustomerPaymentInput& input) {
   if (!(input.amount > 0)) throw CommandError("El abono debe ser mayor a cero");
-  if (!money_in_range(round_cents(input.amount))) throw CommandError("El abono es demasiado grande");
+  if (!money_in_range(round_cents(input.amount)))
+    throw CommandError("El abono es demasiado grande");
   const std::string& m = input.payment_method;
   if (m != "cash" && m != "card" && m != "transfer" && m != "terminal")
     throw CommandError("Forma de pago no válida para un abono");

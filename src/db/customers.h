@@ -115,6 +115,9 @@ CustomerWithBalance create_customer(const AppContext& app, const CustomerInput& 
 void update_customer(const AppContext& app, const CustomerInput& input);
 void set_customer_active(const AppContext& app, std::int64_t id, bool active);
 
+// The lines of customer ?1's account, oldest first: kind ('sale' or
+// 'payment'), id, created_at, folio, amount, method, notes.
+extern const char* const kAccountEntriesSql;
 CustomerAccount get_customer_account(const AppContext& app, std::int64_t customer_id);
 void record_customer_payment(const AppContext& app, const CustomerPaymentInput& input);
 ReceivablesSummary get_receivables_summary(const AppContext& app);

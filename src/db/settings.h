@@ -13,19 +13,21 @@
 
 namespace kesto {
 
+// Members by size, not in the record's order (which Wire<AppSettings> and
+// update_settings keep): the texts, then the numbers, then the flags.
 struct AppSettings {
-  bool security_enabled = false;
-  std::int64_t auto_lock_minutes = 0;
-  bool printer_enabled = false;
   std::optional<std::string> printer_name;
-  std::int64_t printer_width = 58;
   std::optional<std::string> printer_header;
   std::optional<std::string> printer_footer;
+  std::int64_t auto_lock_minutes = 0;
+  std::int64_t printer_width = 58;
+  std::int64_t printer_copies = 1;
+  std::int64_t sync_interval_minutes = 15;
+  bool security_enabled = false;
+  bool printer_enabled = false;
   bool printer_auto_print = false;
   bool printer_open_drawer = false;
-  std::int64_t printer_copies = 1;
   bool sync_enabled = false;
-  std::int64_t sync_interval_minutes = 15;
   bool sync_share_catalog = true;
   bool ean_community_enabled = true;
 };

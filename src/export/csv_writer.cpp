@@ -151,7 +151,7 @@ void CsvReportWriter::begin_file(const fs::path& path, std::span<const ReportCol
   if (fd_ < 0) fail(errno);
   kinds_.clear();
   buffer_.clear();
-  buffer_.reserve(kFlushAt + 64 * 1024);
+  buffer_.reserve(kFlushAt + std::size_t{64} * 1024);
   buffer_ += "\xEF\xBB\xBF";
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) buffer_ += ',';

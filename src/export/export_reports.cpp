@@ -130,6 +130,7 @@ ExportResult export_csv(const AppContext& app, const ExportInput& input,
   const std::size_t threads = std::min(kCsvThreads, selected.size());
   std::vector<Db> readers = open_shared_snapshot(app, threads);
   std::vector<std::unique_ptr<ReportQueries>> queries;
+  queries.reserve(readers.size());
   for (Db& db : readers)
     queries.push_back(std::make_unique<ReportQueries>(db, selected, kCsvCacheKib));
 

@@ -16,7 +16,7 @@ fs::path checked_export_target(const AppContext& app, const std::string& path) {
   std::error_code ec;
   const fs::path folder = fs::canonical(export_folder(app), ec);
   if (ec) throw CommandError(ec.message());
-  const fs::path target = path.empty() ? fs::path() : fs::canonical(fs::path(path), ec);
+  fs::path target = path.empty() ? fs::path() : fs::canonical(fs::path(path), ec);
   if (path.empty() || ec) throw CommandError(kExportGone);
 
   const std::string name = target.filename().string();

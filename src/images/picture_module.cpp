@@ -14,15 +14,13 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "images/picture_texts.h"
 #include "images/product_images.h"
 
 namespace kesto {
 
 namespace {
 
-constexpr const char* kDownloadFailed = "No se pudo bajar la imagen";
-constexpr const char* kReadFailed = "No se pudo leer la imagen";
-constexpr const char* kTooBig = "La imagen pesa demasiado";
 constexpr const char* kUnsupported = "Formato de imagen no soportado";
 constexpr long kTimeoutMs = 6000;
 
@@ -96,7 +94,7 @@ void init_curl() {
 std::string download_picture(const char* url, const char* extra_ca_file) {
   init_curl();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) throw CommandError(kDownloadFailed);
+  if (!curl) throw CommandError(kPictureDownloadFailed);
   Download d;
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, url);
@@ -120,10 +118,10 @@ std::string download_picture(const char* url, const char* extra_ca_file) {
     curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
   }
   const CURLcode rc = curl_easy_perform(c);
-  if (d.too_big || rc == CURLE_FILESIZE_EXCEEDED) throw CommandError(kTooBig);
+  if (d.too_big || rc == CURLE_FILESIZE_EXCEEDED) throw CommandError(kPictureTooBig);
   if (rc == CURLE_OK) return std::move(d.body);
-  if (d.answered && rc != CURLE_HTTP_RETURNED_ERROR) throw CommandError(kReadFailed);
-  throw CommandError(kDownloadFailed);
+  if (d.answered && rc != CURLE_HTTP_RETURNED_ERROR) throw CommandError(kPictureUnreadable);
+  throw CommandError(kPictureDownloadFailed);
 }
 
 // --- decoding ---

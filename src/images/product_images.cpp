@@ -1,6 +1,5 @@
 #include "images/product_images.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
@@ -16,7 +15,9 @@
 
 #include "common/base64.h"
 #include "common/error.h"
+#include "common/loadable_module.h"
 #include "images/picture_module.h"
+#include "images/picture_texts.h"
 
 namespace kesto {
 
@@ -24,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kOnlyHttps = "Solo se bajan imágenes por https";
 constexpr const char* kModuleFile = KESTO_PICTURES_MODULE;
 
 std::string os_error_text(int err) {
@@ -37,52 +37,9 @@ std::string os_error_text(int err) {
 // being linked into the program: together they made the dynamic loader map
 // some 35 more libraries before main, tens of milliseconds of every start
 // (which must stay under a second) for what only saving a picture needs.
-struct LoadedModule {
-  const PictureModule* table = nullptr;
-  std::string error;  // why it could not be loaded, when table is null
-};
-
-// Beside the running program (the build folders, where the tests run too),
-// then the installed layout: bin/kesto-pos with lib/kesto-pos/ next to it.
-std::vector<fs::path> module_candidates() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return {fs::path(kModuleFile)};
-  const fs::path dir = exe.parent_path();
-  return {dir / kModuleFile, dir / ".." / "lib" / "kesto-pos" / kModuleFile};
-}
-
-LoadedModule load_module() {
-  LoadedModule loaded;
-  for (const fs::path& candidate : module_candidates()) {
-    // Kept open for the life of the process: vips and curl keep global state
-    // (their init, vips's threads) that must not be unmapped under them.
-    void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      // A module that is there but will not load says more than one that
-      // is missing from the other place.
-      const char* why = dlerror();
-      std::error_code ec;
-      if (loaded.error.empty() || fs::exists(candidate, ec))
-        loaded.error = why ? why : candidate.string();
-      continue;
-    }
-    const auto entry = reinterpret_cast<KestoPicturesEntryFn>(dlsym(handle, kPictureModuleEntry));
-    const PictureModule* table = entry ? entry() : nullptr;
-    if (table == nullptr || table->version != kPictureModuleVersion) {
-      loaded.error = fmt::format("{}: versión del módulo no reconocida", candidate.string());
-      dlclose(handle);
-      continue;
-    }
-    loaded.table = table;
-    loaded.error.clear();
-    return loaded;
-  }
-  return loaded;
-}
-
 const PictureModule& picture_module() {
-  static const LoadedModule loaded = load_module();  // once, thread-safe
+  static const LoadedModule<PictureModule> loaded =  // once, thread-safe
+      load_module<PictureModule>(kModuleFile, kPictureModuleEntry, kPictureModuleVersion);
   if (loaded.table == nullptr)
     throw CommandError("No se pudo cargar el módulo de imágenes: " + loaded.error);
   return *loaded.table;
@@ -160,7 +117,7 @@ void write_file_atomically(const fs::path& target, std::string_view bytes) {
 void save_product_image(const AppContext& app, std::int64_t product_id, std::string_view url) {
   const bool https = url.rfind("https://", 0) == 0;
   const bool server = !app.server_base_url.empty() && url.rfind(app.server_base_url, 0) == 0;
-  if (!https && !server) throw CommandError(kOnlyHttps);
+  if (!https && !server) throw CommandError(kPictureOnlyHttps);
   const std::string body = download_picture(app, std::string(url));
   const fs::path path = product_image_path(app, product_id);
   const std::string jpeg = normalize_product_image(body);

@@ -25,7 +25,7 @@
 
 namespace kesto {
 
-inline constexpr std::size_t kMaxPictureBytes = 2 * 1024 * 1024;
+inline constexpr std::size_t kMaxPictureBytes = std::size_t{2} * 1024 * 1024;
 inline constexpr int kPictureBox = 192;
 inline constexpr int kMaxPictureSide = 12000;
 inline constexpr std::int64_t kMaxPicturePixels = 50'000'000;

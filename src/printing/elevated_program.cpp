@@ -68,9 +68,11 @@ ElevatedRun run_elevated(const std::filesystem::path& elevator,
   const auto deadline = Clock::now() + time_limit;
 
   std::vector<std::string> args;
+  args.reserve(command.size() + 1);
   args.push_back(elevator.string());
   args.insert(args.end(), command.begin(), command.end());
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 

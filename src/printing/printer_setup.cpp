@@ -212,7 +212,7 @@ std::vector<ScannedDevice> parse_lpinfo_devices(std::string_view text) {
 }
 
 std::string checked_queue_name(std::string_view name) {
-  const std::string trimmed = trim(name);
+  std::string trimmed = trim(name);
   const std::u32string chars = decode_utf8(trimmed);
   if (trimmed.empty() || encode_utf8(chars) != trimmed) throw CommandError(kQueueNameRefused);
   for (const char32_t c : chars)

@@ -1,72 +1,27 @@
 #include "sync/http_client.h"
 
-#include <dlfcn.h>
 #include <string.h>
 
-#include <filesystem>
-#include <system_error>
+#include <vector>
 
-#include <fmt/format.h>
+#include "common/loadable_module.h"
 
 namespace kesto {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kModuleFile = KESTO_NET_MODULE;
 
-struct LoadedModule {
-  const NetModule* table = nullptr;
-  std::string error;  // why it could not be loaded, when table is null
-};
-
-// Beside the running program (the build folders, where the tests run too),
-// then the installed layout: bin/kesto-pos with lib/kesto-pos/ next to it.
-std::vector<fs::path> module_candidates() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return {fs::path(kModuleFile)};
-  const fs::path dir = exe.parent_path();
-  return {dir / kModuleFile, dir / ".." / "lib" / "kesto-pos" / kModuleFile};
-}
-
-LoadedModule load_module() {
-  LoadedModule loaded;
-  for (const fs::path& candidate : module_candidates()) {
-    // Kept open for the life of the process: libcurl keeps global state
-    // (its initialisation, OpenSSL's) that must not be unmapped under it.
-    void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      const char* why = dlerror();
-      std::error_code ec;
-      if (loaded.error.empty() || fs::exists(candidate, ec))
-        loaded.error = why ? why : candidate.string();
-      continue;
-    }
-    const auto entry = reinterpret_cast<KestoNetEntryFn>(dlsym(handle, kNetModuleEntry));
-    const NetModule* table = entry ? entry() : nullptr;
-    if (table == nullptr || table->version != kNetModuleVersion) {
-      loaded.error = fmt::format("{}: versión del módulo no reconocida", candidate.string());
-      dlclose(handle);
-      continue;
-    }
-    loaded.table = table;
-    loaded.error.clear();
-    return loaded;
-  }
-  return loaded;
-}
-
-const LoadedModule& net_module() {
-  static const LoadedModule loaded = load_module();  // once, thread-safe
+const LoadedModule<NetModule>& net_module() {
+  static const LoadedModule<NetModule> loaded =  // once, thread-safe
+      load_module<NetModule>(kModuleFile, kNetModuleEntry, kNetModuleVersion);
   return loaded;
 }
 
 }  // namespace
 
 NetReply http_perform(const AppContext& app, const HttpRequest& request) {
-  const LoadedModule& module = net_module();
+  const LoadedModule<NetModule>& module = net_module();
   NetReply reply;
   if (module.table == nullptr) {
     reply.outcome = NetOutcome::failed;

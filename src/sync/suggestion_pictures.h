@@ -25,14 +25,9 @@
 #include <unordered_map>
 
 #include "common/app_context.h"
+#include "images/picture_texts.h"
 
 namespace kesto {
-
-inline constexpr const char* kPictureOnlyHttps = "Solo se bajan imágenes por https";
-inline constexpr const char* kPictureDownloadFailed = "No se pudo bajar la imagen";
-inline constexpr const char* kPictureNotAnImage = "Eso no es una imagen";
-inline constexpr const char* kPictureUnreadable = "No se pudo leer la imagen";
-inline constexpr const char* kPictureTooBig = "La imagen pesa demasiado";
 
 inline constexpr std::size_t kSuggestionPictureLimit = std::size_t{2} * 1024 * 1024;
 inline constexpr std::size_t kLogoCacheCapacity = 64;

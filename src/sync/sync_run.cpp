@@ -247,11 +247,11 @@ SyncResult Run::go() {
       if (c && before(cancels.stored, *c)) writes.cancellation = c;
     }
     if (!u.cash_sessions.empty() && sessions.read == sessions.stored &&
-        u.cash_sessions.front().status == "closed") {
+        u.cash_sessions.front().session.status == "closed") {
       std::int64_t last_closed = sessions.stored;
       for (const SyncCashSession& s : u.cash_sessions) {
-        if (s.status != "closed") break;
-        last_closed = s.source_id;
+        if (s.session.status != "closed") break;
+        last_closed = s.session.id;
       }
       writes.session_id = last_closed;
     }
@@ -310,7 +310,7 @@ SyncResult Run::go() {
     if (!again.empty())
       cancels.read = {again.back().cancelled_at.value_or(""), again.back().source_id};
     if (cancels_exhausted && before(cancels.read, cancels.stored)) cancels.read = cancels.stored;
-    if (!u.cash_sessions.empty()) sessions.read = u.cash_sessions.back().source_id;
+    if (!u.cash_sessions.empty()) sessions.read = u.cash_sessions.back().session.id;
     if (!u.cash_movements.empty()) movement_read = u.cash_movements.back().source_id;
 
     totals.products += static_cast<std::int64_t>(u.products.size());

@@ -33,10 +33,7 @@ constexpr const char* kItemsSql =
     "SELECT item_name, item_barcode, item_unit, quantity, unit_price, unit_cost, discount, "
     "line_total, is_generic FROM sale_item WHERE sale_id = ?1 ORDER BY id";
 
-constexpr const char* kSessionsSql =
-    "SELECT id, opened_at, closed_at, opening_amount, closing_amount, expected_amount, "
-    "difference, cashier_name, notes, status FROM cash_register_session "
-    "WHERE id > ?1 ORDER BY id LIMIT ?2";
+constexpr const char* kSessionsWhere = "WHERE id > ?1 ORDER BY id LIMIT ?2";
 
 constexpr const char* kMovementsSql =
     "SELECT m.id, m.created_at, m.type, m.amount, m.reason, s.id, s.opened_at "
@@ -66,79 +63,111 @@ UploadReader::UploadReader(Db& db)
       sales_(db.prepare(std::string(kSaleColumns) + kSalesWhere)),
       cancellations_(db.prepare(std::string(kSaleColumns) + kCancellationsWhere)),
       items_(db.prepare(kItemsSql)),
-      sessions_(db.prepare(kSessionsSql)),
+      sessions_(db.prepare(std::string(kCashSessionColumns) + kSessionsWhere)),
       movements_(db.prepare(kMovementsSql)) {}
+
+namespace {
+
+// Every row of `st`, which is bound and not yet stepped, each made by `read`.
+template <class Read>
+auto read_rows(Statement& st, Read read) {
+  std::vector<decltype(read(st))> rows;
+  while (st.step()) rows.push_back(read(st));
+  return rows;
+}
+
+SyncProduct read_product(const Statement& st) {
+  SyncProduct p;
+  p.source_id = st.get_i64(0);
+  p.barcode = st.get_opt_text(1);
+  p.name = st.get_text(2);
+  p.sale_price = number(st, 3);
+  p.cost_price = opt_number(st, 4);
+  p.brand = st.get_opt_text(5);
+  p.category_name = st.get_opt_text(6);
+  p.description = st.get_opt_text(7);
+  p.unit = st.get_text(8);
+  p.min_stock = opt_number(st, 9);
+  p.is_active = st.get_i64(10) != 0;
+  p.is_bulk = st.get_i64(11) != 0;
+  p.stock = opt_number(st, 12);
+  p.updated_at = st.get_text(13);
+  return p;
+}
+
+SyncSale read_sale(const Statement& st) {
+  SyncSale s;
+  s.source_id = st.get_i64(0);
+  s.sold_at_local = st.get_text(1);
+  s.uid = sync_uid(s.source_id, s.sold_at_local);
+  s.folio = st.get_opt_text(2);
+  s.subtotal = number(st, 3);
+  s.discount_total = number(st, 4);
+  s.total = number(st, 5);
+  s.payment_method = st.get_text(6);
+  s.amount_received = opt_number(st, 7);
+  s.change_given = opt_number(st, 8);
+  s.status = st.get_text(9);
+  s.cancel_reason = st.get_opt_text(10);
+  s.cashier_name = st.get_text(11);
+  s.notes = st.get_opt_text(12);
+  s.cancelled_at = st.get_opt_text(13);
+  return s;
+}
+
+SyncSaleItem read_item(const Statement& st) {
+  SyncSaleItem i;
+  i.item_name = st.get_text(0);
+  i.item_barcode = st.get_opt_text(1);
+  i.item_unit = st.get_text(2);
+  i.quantity = number(st, 3);
+  i.unit_price = number(st, 4);
+  i.unit_cost = opt_number(st, 5);
+  i.discount = number(st, 6);
+  i.line_total = number(st, 7);
+  i.is_generic = st.get_i64(8) != 0;
+  return i;
+}
+
+SyncCashSession read_session(const Statement& st) {
+  SyncCashSession s;
+  s.session = read_cash_session(st);
+  s.uid = sync_uid(s.session.id, s.session.opened_at);
+  // The amounts (columns 3 to 6) must be numbers JSON can hold.
+  for (int col = 3; col <= 6; ++col) opt_number(st, col);
+  return s;
+}
+
+SyncCashMovement read_movement(const Statement& st) {
+  SyncCashMovement m;
+  m.source_id = st.get_i64(0);
+  m.created_at_local = st.get_text(1);
+  m.uid = sync_uid(m.source_id, m.created_at_local);
+  m.type = st.get_text(2);
+  m.amount = number(st, 3);
+  m.reason = st.get_text(4);
+  m.session_uid = sync_uid(st.get_i64(5), st.get_text(6));
+  return m;
+}
+
+}  // namespace
 
 std::vector<SyncProduct> UploadReader::products_after(const TextIdCursor& after,
                                                       std::int64_t limit) {
-  Statement& st = products_;
-  st.reset();
-  st.bind_all(after.text, after.id, limit);
-  std::vector<SyncProduct> rows;
-  while (st.step()) {
-    SyncProduct p;
-    p.source_id = st.get_i64(0);
-    p.barcode = st.get_opt_text(1);
-    p.name = st.get_text(2);
-    p.sale_price = number(st, 3);
-    p.cost_price = opt_number(st, 4);
-    p.brand = st.get_opt_text(5);
-    p.category_name = st.get_opt_text(6);
-    p.description = st.get_opt_text(7);
-    p.unit = st.get_text(8);
-    p.min_stock = opt_number(st, 9);
-    p.is_active = st.get_i64(10) != 0;
-    p.is_bulk = st.get_i64(11) != 0;
-    p.stock = opt_number(st, 12);
-    p.updated_at = st.get_text(13);
-    rows.push_back(std::move(p));
-  }
-  return rows;
+  products_.reset();
+  products_.bind_all(after.text, after.id, limit);
+  return read_rows(products_, read_product);
 }
 
 std::vector<SyncSale> UploadReader::read_sales(Statement& st) {
-  std::vector<SyncSale> rows;
-  while (st.step()) {
-    SyncSale s;
-    s.source_id = st.get_i64(0);
-    s.sold_at_local = st.get_text(1);
-    s.uid = sync_uid(s.source_id, s.sold_at_local);
-    s.folio = st.get_opt_text(2);
-    s.subtotal = number(st, 3);
-    s.discount_total = number(st, 4);
-    s.total = number(st, 5);
-    s.payment_method = st.get_text(6);
-    s.amount_received = opt_number(st, 7);
-    s.change_given = opt_number(st, 8);
-    s.status = st.get_text(9);
-    s.cancel_reason = st.get_opt_text(10);
-    s.cashier_name = st.get_text(11);
-    s.notes = st.get_opt_text(12);
-    s.cancelled_at = st.get_opt_text(13);
-    rows.push_back(std::move(s));
-  }
+  std::vector<SyncSale> rows = read_rows(st, read_sale);
   // The lines after the sales, so the two statements never step together.
-  for (SyncSale& s : rows) read_items(s);
-  return rows;
-}
-
-void UploadReader::read_items(SyncSale& sale) {
-  Statement& st = items_;
-  st.reset();
-  st.bind(1, sale.source_id);
-  while (st.step()) {
-    SyncSaleItem i;
-    i.item_name = st.get_text(0);
-    i.item_barcode = st.get_opt_text(1);
-    i.item_unit = st.get_text(2);
-    i.quantity = number(st, 3);
-    i.unit_price = number(st, 4);
-    i.unit_cost = opt_number(st, 5);
-    i.discount = number(st, 6);
-    i.line_total = number(st, 7);
-    i.is_generic = st.get_i64(8) != 0;
-    sale.items.push_back(std::move(i));
+  for (SyncSale& s : rows) {
+    items_.reset();
+    items_.bind(1, s.source_id);
+    s.items = read_rows(items_, read_item);
   }
+  return rows;
 }
 
 std::vector<SyncSale> UploadReader::sales_after(std::int64_t after_id, std::int64_t limit) {
@@ -158,46 +187,16 @@ std::vector<SyncSale> UploadReader::cancellations_after(const TextIdCursor& afte
 
 std::vector<SyncCashSession> UploadReader::sessions_after(std::int64_t after_id,
                                                           std::int64_t limit) {
-  Statement& st = sessions_;
-  st.reset();
-  st.bind_all(after_id, limit);
-  std::vector<SyncCashSession> rows;
-  while (st.step()) {
-    SyncCashSession s;
-    s.source_id = st.get_i64(0);
-    s.opened_at_local = st.get_text(1);
-    s.uid = sync_uid(s.source_id, s.opened_at_local);
-    s.closed_at_local = st.get_opt_text(2);
-    s.opening_amount = number(st, 3);
-    s.closing_amount = opt_number(st, 4);
-    s.expected_amount = opt_number(st, 5);
-    s.difference = opt_number(st, 6);
-    s.cashier_name = st.get_text(7);
-    s.notes = st.get_opt_text(8);
-    s.status = st.get_text(9);
-    rows.push_back(std::move(s));
-  }
-  return rows;
+  sessions_.reset();
+  sessions_.bind_all(after_id, limit);
+  return read_rows(sessions_, read_session);
 }
 
 std::vector<SyncCashMovement> UploadReader::movements_after(std::int64_t after_id,
                                                             std::int64_t limit) {
-  Statement& st = movements_;
-  st.reset();
-  st.bind_all(after_id, limit);
-  std::vector<SyncCashMovement> rows;
-  while (st.step()) {
-    SyncCashMovement m;
-    m.source_id = st.get_i64(0);
-    m.created_at_local = st.get_text(1);
-    m.uid = sync_uid(m.source_id, m.created_at_local);
-    m.type = st.get_text(2);
-    m.amount = number(st, 3);
-    m.reason = st.get_text(4);
-    m.session_uid = sync_uid(st.get_i64(5), st.get_text(6));
-    rows.push_back(std::move(m));
-  }
-  return rows;
+  movements_.reset();
+  movements_.bind_all(after_id, limit);
+  return read_rows(movements_, read_movement);
 }
 
 // --- the body ---
@@ -306,6 +305,16 @@ class Members {
   bool first_ = true;
 };
 
+template <class T, class Writer>
+void write_array(std::string& o, const std::vector<T>& rows, Writer write) {
+  o += '[';
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (k > 0) o += ',';
+    write(o, rows[k]);
+  }
+  o += ']';
+}
+
 void write_product(std::string& o, const SyncProduct& p) {
   Members m(o);
   m.integer("sourceId", p.source_id);
@@ -353,20 +362,16 @@ void write_sale(std::string& o, const SyncSale& s) {
   m.opt_text("notes", s.notes);
   m.text("soldAtLocal", s.sold_at_local);
   m.name("items");
-  o += '[';
-  for (std::size_t k = 0; k < s.items.size(); ++k) {
-    if (k > 0) o += ',';
-    write_item(o, s.items[k]);
-  }
-  o += ']';
+  write_array(o, s.items, write_item);
 }
 
-void write_session(std::string& o, const SyncCashSession& s) {
+void write_session(std::string& o, const SyncCashSession& sync) {
+  const CashRegisterSession& s = sync.session;
   Members m(o);
-  m.text("uid", s.uid);
-  m.integer("sourceId", s.source_id);
-  m.text("openedAtLocal", s.opened_at_local);
-  m.opt_text("closedAtLocal", s.closed_at_local);
+  m.text("uid", sync.uid);
+  m.integer("sourceId", s.id);
+  m.text("openedAtLocal", s.opened_at);
+  m.opt_text("closedAtLocal", s.closed_at);
   m.number("openingAmount", s.opening_amount);
   m.opt_number("closingAmount", s.closing_amount);
   m.opt_number("expectedAmount", s.expected_amount);
@@ -387,17 +392,13 @@ void write_movement(std::string& o, const SyncCashMovement& mv) {
   m.text("createdAtLocal", mv.created_at_local);
 }
 
+// A list that is not sent when empty.
 template <class T, class Writer>
 void write_list(Members& m, std::string& o, std::string_view key, const std::vector<T>& rows,
                 Writer write) {
   if (rows.empty()) return;
   m.name(key);
-  o += '[';
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    if (k > 0) o += ',';
-    write(o, rows[k]);
-  }
-  o += ']';
+  write_array(o, rows, write);
 }
 
 }  // namespace

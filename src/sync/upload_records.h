@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/cash.h"
 #include "db/connection.h"
 
 namespace kesto {
@@ -77,18 +78,11 @@ struct SyncSale {
   std::optional<std::string> cancelled_at;  // read for the cursor, not sent
 };
 
+// The stored session as it is; its times are sent as the local times they
+// are.
 struct SyncCashSession {
   std::string uid;
-  std::int64_t source_id = 0;
-  std::string opened_at_local;
-  std::optional<std::string> closed_at_local;
-  double opening_amount = 0;
-  std::optional<double> closing_amount;
-  std::optional<double> expected_amount;
-  std::optional<double> difference;
-  std::string cashier_name;
-  std::optional<std::string> notes;
-  std::string status;
+  CashRegisterSession session;
 };
 
 struct SyncCashMovement {
@@ -141,7 +135,6 @@ class UploadReader {
 
  private:
   std::vector<SyncSale> read_sales(Statement& st);
-  void read_items(SyncSale& sale);
 
   Statement products_;
   Statement sales_;

@@ -439,12 +439,7 @@ namespace {
 TEST(ProductList, PagesAndCountsStayInTheNameIndex) {
   TempApp t;
   Db db = open_db(t.app());
-  auto plan = [&](const std::string& sql) {
-    std::string out;
-    Statement st = db.prepare("EXPLAIN QUERY PLAN " + sql);
-    while (st.step()) out += st.get_text(3) + "\n";
-    return out;
-  };
+  auto plan = [&](const std::string& sql) { return testing::query_plan(db, sql); };
   const std::optional<std::string> none, text = "coca";
   const std::optional<std::int64_t> all, one = 4, uncategorised = kUncategorised;
   struct Case {

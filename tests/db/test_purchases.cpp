@@ -575,12 +575,7 @@ TEST(PendingPayments, GroupsBySupplierAndName) {
 TEST(PurchaseQueries, ListsReadTheirIndexes) {
   TempApp t;
   Db db = open_db(t.app());
-  auto plan = [&](const std::string& sql) {
-    std::string out;
-    Statement st = db.prepare("EXPLAIN QUERY PLAN " + sql);
-    while (st.step()) out += st.get_text(3) + "\n";
-    return out;
-  };
+  auto plan = [&](const std::string& sql) { return testing::query_plan(db, sql); };
   for (bool inactive : {false, true}) {
     const std::string suppliers = plan(list_suppliers_sql(inactive));
     EXPECT_NE(suppliers.find("COVERING INDEX idx_po_unpaid (supplier_id=?)"), std::string::npos)

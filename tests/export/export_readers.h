@@ -13,18 +13,6 @@
 
 namespace kesto::testing {
 
-// Single quotes for a shell line (the scripts are started through one).
-inline std::string shell_quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'')
-      out += "'\\''";
-    else
-      out += c;
-  }
-  return out + "'";
-}
-
 // The system's Python, which has openpyxl; never one of a developer's own.
 inline constexpr const char* kPython = "/usr/bin/python3";
 

@@ -30,17 +30,6 @@ using testing::TempApp;
 
 namespace {
 
-std::string testing_quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'')
-      out += "'\\''";
-    else
-      out += c;
-  }
-  return out + "'";
-}
-
 // Points the session bus at nothing for the test's length, so "reveal"
 // finds no file manager and opens the folder (and GLib tries no autolaunch).
 class NoSessionBus {
@@ -374,15 +363,16 @@ TEST(OpenExportOnTheDesktop, TheDefaultApplicationOpensIt) {
   }
 
   auto run = [&](bool reveal) {
-    const std::string env = "HOME=" + testing_quote(home.string()) +
-                            " XDG_CONFIG_HOME=" + testing_quote(config.string()) +
-                            " XDG_DATA_HOME=" + testing_quote(data.string()) +
-                            " XDG_DATA_DIRS=" + testing_quote(data.string()) +
+    const std::string env = "HOME=" + testing::shell_quote(home.string()) +
+                            " XDG_CONFIG_HOME=" + testing::shell_quote(config.string()) +
+                            " XDG_DATA_HOME=" + testing::shell_quote(data.string()) +
+                            " XDG_DATA_DIRS=" + testing::shell_quote(data.string()) +
                             " DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent";
     const Json args = {{"path", book.string()}, {"reveal", reveal}};
-    const auto out = testing::run_command("env " + env + " " + KESTO_CALL_BIN + " --data " +
-                                          testing_quote((root / "data").string()) +
-                                          " open_export " + testing_quote(args.dump()) + " 2>&1");
+    const auto out =
+        testing::run_command("env " + env + " " + KESTO_CALL_BIN + " --data " +
+                             testing::shell_quote((root / "data").string()) + " open_export " +
+                             testing::shell_quote(args.dump()) + " 2>&1");
     EXPECT_EQ(out.status, 0) << out.output;
     for (int i = 0; i < 200 && !fs::exists(record); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));

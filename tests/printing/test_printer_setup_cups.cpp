@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -45,6 +46,16 @@ Json ports_of(const Json& scan) {
   Json names = Json::array();
   for (const Json& p : scan["ports"]) names.push_back(p["name"]);
   return names;
+}
+
+// A queue as the set-up makes it: raw, on `port`, not shared, taking jobs,
+// dropping the ones its printer cannot take.
+void expect_raw_queue(const std::map<std::string, std::string>& a, const std::string& port) {
+  EXPECT_EQ(a.at("device-uri"), port);
+  EXPECT_EQ(a.at("printer-make-and-model"), "Local Raw Printer");
+  EXPECT_EQ(a.at("printer-is-shared"), "false");
+  EXPECT_EQ(a.at("printer-error-policy"), "abort-job");
+  EXPECT_EQ(a.at("printer-is-accepting-jobs"), "true");
 }
 
 void use_printer(TempApp& t, const std::string& queue) {
@@ -105,11 +116,7 @@ TEST_F(PrinterSetup, ScanFindsTheUsbPrintersAndTheQueuesOnThem) {
 TEST_F(PrinterSetup, CreationMakesARawQueueThatIsNotSharedAndDropsUnreachableJobs) {
   EXPECT_EQ(t_.ok("printer_setup_create", create_args("Kesto_Ticket", kT20)), Json(nullptr));
   const auto a = cups_.queue_attributes("Kesto_Ticket");
-  EXPECT_EQ(a.at("device-uri"), kT20);
-  EXPECT_EQ(a.at("printer-make-and-model"), "Local Raw Printer");
-  EXPECT_EQ(a.at("printer-is-shared"), "false");
-  EXPECT_EQ(a.at("printer-error-policy"), "abort-job");
-  EXPECT_EQ(a.at("printer-is-accepting-jobs"), "true");
+  expect_raw_queue(a, kT20);
   EXPECT_EQ(a.at("printer-state"), "idle");
 
   // And it prints: the test ticket reaches the printer byte for byte.
@@ -268,12 +275,7 @@ TEST_F(PrinterSetupRights, RefusedRightsAreAskedForOnceThroughTheElevationProgra
                                     "/usr/sbin/lpadmin", "-h", cups_.server(), "-p", "Kesto_Ticket",
                                     "-E", "-v", kT20, "-m", "raw", "-o", "printer-is-shared=false",
                                     "-o", "printer-error-policy=abort-job"}));
-  const auto a = cups_.queue_attributes("Kesto_Ticket");
-  EXPECT_EQ(a.at("device-uri"), kT20);
-  EXPECT_EQ(a.at("printer-make-and-model"), "Local Raw Printer");
-  EXPECT_EQ(a.at("printer-is-shared"), "false");
-  EXPECT_EQ(a.at("printer-error-policy"), "abort-job");
-  EXPECT_EQ(a.at("printer-is-accepting-jobs"), "true");
+  expect_raw_queue(cups_.queue_attributes("Kesto_Ticket"), kT20);
 
   // Each value is one item of the vector, whatever it looks like: a name
   // that starts like an option stays a name.

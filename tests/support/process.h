@@ -9,6 +9,18 @@
 
 namespace kesto::testing {
 
+// Single quotes for a shell line.
+inline std::string shell_quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
 struct CommandRun {
   bool exited = false;  // ended by itself, not by a signal
   int status = -1;      // its exit status, when it exited

@@ -21,4 +21,13 @@ inline std::vector<std::string> column_texts(Db& db, const std::string& sql) {
   return out;
 }
 
+// What SQLite plans for `sql`, one step a line (the detail column). Plans
+// never run the statement, so parameters may stay unbound.
+inline std::string query_plan(Db& db, const std::string& sql) {
+  std::string out;
+  Statement st = db.prepare("EXPLAIN QUERY PLAN " + sql);
+  while (st.step()) out += st.get_text(3) + "\n";
+  return out;
+}
+
 }  // namespace kesto::testing

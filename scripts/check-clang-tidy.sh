@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs clang-tidy with the repository's .clang-tidy over every translation
+# unit of src/ (the program, its modules and tools) listed in a build's
+# compile_commands.json, one process per core, and fails on any finding.
+# The tests are left out: they are many and slow to analyse, and what the
+# checks guard against matters in the program. Headers of src/ are checked
+# through the units that include them (HeaderFilterRegex).
+#
+#   check-clang-tidy.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+
+source_dir=$(cd "$1" && pwd)
+build_dir=$(cd "$2" && pwd)
+
+if [[ ! -f "$build_dir/compile_commands.json" ]]; then
+  echo "no compile_commands.json in $build_dir (configure with CMAKE_EXPORT_COMPILE_COMMANDS=ON)" >&2
+  exit 1
+fi
+
+escaped=$(printf '%s' "$source_dir" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+units="^${escaped}/src/"
+
+# run-clang-tidy (LLVM 14) has no -warnings-as-errors and colours its
+# output, so the findings are looked for in the output without colours; its
+# own status says whether every unit could be parsed.
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+status=0
+run-clang-tidy -p "$build_dir" -j "$(nproc)" -quiet "$units" >"$out" 2>&1 || status=$?
+sed 's/\x1b\[[0-9;]*m//g' "$out" | grep -v '^clang-tidy' | grep -v ' warnings\? generated\.$' || true
+if [[ $status -ne 0 ]] || sed 's/\x1b\[[0-9;]*m//g' "$out" | grep -qE ': (warning|error):'; then
+  echo "clang-tidy: findings above (status $status)" >&2
+  exit 1
+fi
+echo "clang-tidy: no findings in $(grep -c '^clang-tidy' "$out") units"
