@@ -19,45 +19,51 @@ namespace kesto::bench {
 
 namespace fs = std::filesystem;
 
-ShopSize small_shop() { return {"small", 5'000, 20, 200, 50'000, 365, 20, 2'500}; }
-ShopSize large_shop() { return {"large", 100'000, 20, 2'000, 1'000'000, 730, 200, 50'000}; }
+ShopSize small_shop() {
+  return {"small", 5'000, 20, 200, 50'000, 365, 20, 2'500};
+}
+ShopSize large_shop() {
+  return {"large", 100'000, 20, 2'000, 1'000'000, 730, 200, 50'000};
+}
 
 namespace {
 
 constexpr std::array kKinds = {
-    "Leche",     "Yogur",      "Queso",       "Refresco",  "Agua",       "Jugo",     "Galletas",
-    "Papas",     "Cacahuates", "Chocolate",   "Pan",       "Tortillas",  "Arroz",    "Frijol",
-    "Azúcar",    "Aceite",     "Café",        "Atún",      "Sopa",       "Salsa",    "Jabón",
-    "Detergente","Cloro",      "Papel",       "Shampoo",   "Pasta dental","Desodorante","Cerveza",
-    "Harina",    "Avena",      "Cereal",      "Mayonesa",  "Chiles",     "Sardinas", "Gelatina",
-    "Paleta",    "Chicle",     "Servilletas", "Veladora",  "Pilas"};
-constexpr std::array kVariants = {"entera", "light",    "natural", "de fresa", "de vainilla",
-                                  "picante", "clásico", "integral", "sin azúcar", "familiar",
-                                  "deslactosada", "con sal", "de limón", "de mango", "original"};
-constexpr std::array kBrands = {"La Huerta", "Don Chema", "El Sol", "Doña Rosa", "Norteño",
-                                "Del Valle Alto", "Santa Clara", "Los Altos", "Campo Real",
-                                "Mi Tienda", "La Abuela", "Pacífico", "Sierra", "Maya", "Azteca"};
-constexpr std::array kSizes = {"100 g", "250 g", "500 g", "1 kg",  "355 ml", "600 ml",
-                               "1 L",   "2 L",   "3 L",   "8 pz",  "12 pz",  "20 pz"};
-constexpr std::array kExtraCategories = {"Dulceria", "Farmacia",   "Mascotas",  "Papeleria",
+    "Leche",    "Yogur",        "Queso",       "Refresco",   "Agua",     "Jugo",
+    "Galletas", "Papas",        "Cacahuates",  "Chocolate",  "Pan",      "Tortillas",
+    "Arroz",    "Frijol",       "Azúcar",      "Aceite",     "Café",     "Atún",
+    "Sopa",     "Salsa",        "Jabón",       "Detergente", "Cloro",    "Papel",
+    "Shampoo",  "Pasta dental", "Desodorante", "Cerveza",    "Harina",   "Avena",
+    "Cereal",   "Mayonesa",     "Chiles",      "Sardinas",   "Gelatina", "Paleta",
+    "Chicle",   "Servilletas",  "Veladora",    "Pilas"};
+constexpr std::array kVariants = {"entera",      "light",    "natural",      "de fresa",
+                                  "de vainilla", "picante",  "clásico",      "integral",
+                                  "sin azúcar",  "familiar", "deslactosada", "con sal",
+                                  "de limón",    "de mango", "original"};
+constexpr std::array kBrands = {"La Huerta",  "Don Chema",      "El Sol",      "Doña Rosa",
+                                "Norteño",    "Del Valle Alto", "Santa Clara", "Los Altos",
+                                "Campo Real", "Mi Tienda",      "La Abuela",   "Pacífico",
+                                "Sierra",     "Maya",           "Azteca"};
+constexpr std::array kSizes = {"100 g", "250 g", "500 g", "1 kg", "355 ml", "600 ml",
+                               "1 L",   "2 L",   "3 L",   "8 pz", "12 pz",  "20 pz"};
+constexpr std::array kExtraCategories = {"Dulceria",   "Farmacia",        "Mascotas", "Papeleria",
                                          "Congelados", "Vinos y licores", "Cigarros", "Hogar",
-                                         "Bebe",      "Temporada"};
-constexpr std::array kFirstNames = {"María", "José", "Juana", "Luis", "Guadalupe", "Carlos",
-                                    "Rosa", "Miguel", "Ana", "Jorge", "Patricia", "Pedro"};
-constexpr std::array kLastNames = {"Hernández", "García", "Martínez", "López", "González",
-                                   "Pérez", "Rodríguez", "Sánchez", "Ramírez", "Cruz"};
+                                         "Bebe",       "Temporada"};
+constexpr std::array kFirstNames = {"María", "José",   "Juana", "Luis",  "Guadalupe", "Carlos",
+                                    "Rosa",  "Miguel", "Ana",   "Jorge", "Patricia",  "Pedro"};
+constexpr std::array kLastNames = {"Hernández", "García",    "Martínez", "López",   "González",
+                                   "Pérez",     "Rodríguez", "Sánchez",  "Ramírez", "Cruz"};
 constexpr std::array kCashiers = {"Ana", "Beto", "Carmen"};
-constexpr std::array kSupplierKinds = {"Distribuidora", "Comercializadora", "Abastecedora",
-                                        "Grupo",         "Bodega",           "Embotelladora",
-                                        "Panificadora",  "Lácteos",          "Productos",
-                                        "Dulces"};
-constexpr std::array kFreeSuppliers = {"Central de Abastos", "Mercado Juárez", "Tianguis del martes",
-                                       "Club de precios", "Don Chuy (ruta)"};
+constexpr std::array kSupplierKinds = {
+    "Distribuidora", "Comercializadora", "Abastecedora", "Grupo",     "Bodega",
+    "Embotelladora", "Panificadora",     "Lácteos",      "Productos", "Dulces"};
+constexpr std::array kFreeSuppliers = {"Central de Abastos", "Mercado Juárez",
+                                       "Tianguis del martes", "Club de precios", "Don Chuy (ruta)"};
 constexpr std::array kPaymentTerms = {"Contado", "Contado", "Crédito 7 días", "Crédito 15 días",
                                       "Crédito 30 días"};
 constexpr std::array kPurchaseMethods = {"cash", "cash", "transfer", "card"};
-constexpr std::array kMethods = {"cash", "cash", "cash", "cash", "cash", "cash", "card",
-                                 "card", "transfer", "terminal", "mixed", "credit"};
+constexpr std::array kMethods = {"cash", "cash", "cash",     "cash",     "cash",  "cash",
+                                 "card", "card", "transfer", "terminal", "mixed", "credit"};
 
 struct Product {
   std::int64_t id;
@@ -82,7 +88,9 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
 
   std::mt19937_64 rng(seed);
   auto pick = [&](const auto& list) { return list[rng() % list.size()]; };
-  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto uniform = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+  };
   auto cents = [](double x) { return std::round(x * 100.0) / 100.0; };
 
   Db db = open_db(app);
@@ -90,14 +98,16 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
   db.exec("PRAGMA synchronous = OFF; PRAGMA cache_size = -262144;");
   GeneratedShop out;
 
-  db.exec("INSERT INTO store (name, address, phone, owner_name) VALUES ('Abarrotes La Esperanza', "
-          "'Av. Juárez 120, Centro', '555 123 4567', 'Esperanza Ruiz')");
+  db.exec(
+      "INSERT INTO store (name, address, phone, owner_name) VALUES ('Abarrotes La Esperanza', "
+      "'Av. Juárez 120, Centro', '555 123 4567', 'Esperanza Ruiz')");
 
   // --- categories and products ---
   {
     Transaction tx(db);
     Statement cat = db.prepare("INSERT OR IGNORE INTO category (name) VALUES (?1)");
-    for (int i = 0; i < size.categories - 10 && i < static_cast<int>(kExtraCategories.size()); ++i) {
+    for (int i = 0; i < size.categories - 10 && i < static_cast<int>(kExtraCategories.size());
+         ++i) {
       cat.bind(1, kExtraCategories[i]).run();
       cat.reset();
     }
@@ -109,10 +119,12 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
     Transaction tx(db);
     Statement ins = db.prepare(
         "INSERT INTO product (barcode, name, sale_price, cost_price, brand, category_id, unit, "
-        "min_stock, is_active, is_bulk, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+        "min_stock, is_active, is_bulk, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+        "?7, "
         "?8, ?9, ?10, '2024-12-01 09:00:00', '2024-12-01 09:00:00')");
     Statement stock = db.prepare(
-        "INSERT INTO stock (product_id, quantity, last_updated) VALUES (?1, ?2, '2024-12-01 09:00:00')");
+        "INSERT INTO stock (product_id, quantity, last_updated) VALUES (?1, ?2, '2024-12-01 "
+        "09:00:00')");
     std::unordered_set<std::string> barcodes;
     for (int i = 0; i < size.products; ++i) {
       Product p;
@@ -120,7 +132,8 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
       const int digits = 8 + static_cast<int>(rng() % 6);  // 8 to 13 digits
       do {
         p.barcode = std::to_string(1 + rng() % 9);
-        while (static_cast<int>(p.barcode.size()) < digits) p.barcode += static_cast<char>('0' + rng() % 10);
+        while (static_cast<int>(p.barcode.size()) < digits)
+          p.barcode += static_cast<char>('0' + rng() % 10);
       } while (!barcodes.insert(p.barcode).second);
       p.name = fmt::format("{} {} {}{}", pick(kKinds), pick(kVariants), pick(kBrands),
                            bulk ? "" : std::string(" ") + pick(kSizes));
@@ -151,8 +164,10 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
     for (int i = 0; i < size.customers; ++i) {
       const int kind = static_cast<int>(rng() % 10);
       std::optional<double> limit;
-      if (kind < 7) limit = static_cast<double>(500 + 500 * (rng() % 10));
-      else if (kind < 9) limit = 0.0;
+      if (kind < 7)
+        limit = static_cast<double>(500 + 500 * (rng() % 10));
+      else if (kind < 9)
+        limit = 0.0;
       ins.bind_all(fmt::format("{} {} {}", pick(kFirstNames), pick(kLastNames), pick(kLastNames)),
                    fmt::format("55{:08}", rng() % 100000000), limit, rng() % 25 == 0 ? 0 : 1)
           .run();
@@ -192,10 +207,11 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
         visit = fmt::format(R"({{"type":"biweekly","day":{},"start_date":"2025-01-06"}})",
                             prng() % 6 + 1);
       }
-      ins.bind_all(name, fmt::format("{} {}", ppick(kFirstNames), ppick(kLastNames)),
-                   fmt::format("55{:08}", prng() % 100000000), visit,
-                   prng() % 5 == 0 ? std::optional<std::string>() : std::string(ppick(kPaymentTerms)),
-                   prng() % 12 == 0 ? 0 : 1)
+      ins.bind_all(
+             name, fmt::format("{} {}", ppick(kFirstNames), ppick(kLastNames)),
+             fmt::format("55{:08}", prng() % 100000000), visit,
+             prng() % 5 == 0 ? std::optional<std::string>() : std::string(ppick(kPaymentTerms)),
+             prng() % 12 == 0 ? 0 : 1)
           .run();
       ins.reset();
       const std::int64_t id = db.last_insert_rowid();
@@ -236,7 +252,8 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
 
   Statement session = db.prepare(
       "INSERT INTO cash_register_session (opened_at, closed_at, opening_amount, closing_amount, "
-      "expected_amount, difference, cashier_name, status) VALUES (?1, ?2, 500, ?3, ?4, ?5, ?6, ?7)");
+      "expected_amount, difference, cashier_name, status) VALUES (?1, ?2, 500, ?3, ?4, ?5, ?6, "
+      "?7)");
   Statement sale = db.prepare(
       "INSERT INTO sale (session_id, folio, subtotal, discount_total, total, payment_method, "
       "amount_received, change_given, payment_reference, customer_id, status, cancelled_at, "
@@ -244,7 +261,8 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
       "?11, ?12, ?13, ?14, ?15)");
   Statement item = db.prepare(
       "INSERT INTO sale_item (sale_id, product_id, item_name, item_barcode, item_unit, quantity, "
-      "unit_price, unit_cost, discount, line_total, is_generic, created_at) VALUES (?1, ?2, ?3, ?4, "
+      "unit_price, unit_cost, discount, line_total, is_generic, created_at) VALUES (?1, ?2, ?3, "
+      "?4, "
       "?5, ?6, ?7, ?8, ?9, ?10, 0, ?11)");
   Statement movement = db.prepare(
       "INSERT INTO inventory_movement (product_id, type, quantity, reference_id, reason, "
@@ -253,7 +271,8 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
       "INSERT INTO customer_payment (customer_id, session_id, amount, payment_method, created_at) "
       "VALUES (?1, ?2, ?3, ?4, ?5)");
   Statement cash_move = db.prepare(
-      "INSERT INTO cash_movement (session_id, type, amount, reason, created_at) VALUES (?1, ?2, ?3, "
+      "INSERT INTO cash_movement (session_id, type, amount, reason, created_at) VALUES (?1, ?2, "
+      "?3, "
       "?4, ?5)");
   Statement order = db.prepare(
       "INSERT INTO purchase_order (supplier_id, supplier_name, order_date, total_amount, "
@@ -274,11 +293,12 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
     // Spread the remainder over the first days so the total is exact.
     const int sales_today = per_day + (size.days - 1 - d < size.sales % size.days ? 1 : 0);
     Transaction tx(db);
-    session.bind_all(day + " 08:00:00", today ? std::optional<std::string>() : day + " 21:00:00",
-                     today ? std::optional<double>() : std::optional<double>(0.0),
-                     today ? std::optional<double>() : std::optional<double>(0.0),
-                     today ? std::optional<double>() : std::optional<double>(0.0),
-                     std::string(pick(kCashiers)), today ? "open" : "closed")
+    session
+        .bind_all(day + " 08:00:00", today ? std::optional<std::string>() : day + " 21:00:00",
+                  today ? std::optional<double>() : std::optional<double>(0.0),
+                  today ? std::optional<double>() : std::optional<double>(0.0),
+                  today ? std::optional<double>() : std::optional<double>(0.0),
+                  std::string(pick(kCashiers)), today ? "open" : "closed")
         .run();
     session.reset();
     const std::int64_t session_id = db.last_insert_rowid();
@@ -292,8 +312,8 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
         orders_per_day + (size.days - 1 - d < size.purchase_orders % size.days ? 1 : 0);
     for (int o = 0; o < orders_today; ++o) {
       const int seconds = 7 * 3600 + static_cast<int>((3.0 * 3600 * o) / std::max(1, orders_today));
-      const std::string at = fmt::format("{} {:02}:{:02}:{:02}", day, seconds / 3600,
-                                         seconds / 60 % 60, seconds % 60);
+      const std::string at =
+          fmt::format("{} {:02}:{:02}:{:02}", day, seconds / 3600, seconds / 60 % 60, seconds % 60);
       std::optional<std::int64_t> supplier_id;
       std::optional<std::string> supplier_name;
       const std::vector<std::size_t>* pool = nullptr;
@@ -319,7 +339,8 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
         const std::size_t index = pool ? (*pool)[prng() % pool->size()]
                                        : static_cast<std::size_t>(prng() % products.size());
         const Product& p = products[index];
-        const double qty = p.bulk ? cents(puniform(5, 25)) : 6.0 * static_cast<double>(1 + prng() % 8);
+        const double qty =
+            p.bulk ? cents(puniform(5, 25)) : 6.0 * static_cast<double>(1 + prng() % 8);
         bought.push_back({&p, index, p.name, qty, cents(p.cost * puniform(0.95, 1.05))});
       }
       if (prng() % 20 == 0) bought.push_back({nullptr, 0, "Flete", 1, cents(puniform(50, 300))});
@@ -329,12 +350,15 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
       const int state = static_cast<int>(prng() % 100);
       const bool recent = d < 45;
       double asked = total;
-      if (recent ? state < 25 : state < 1) asked = 0;
-      else if (recent ? state < 45 : state < 3) asked = cents(total * puniform(0.2, 0.8));
+      if (recent ? state < 25 : state < 1)
+        asked = 0;
+      else if (recent ? state < 45 : state < 3)
+        asked = cents(total * puniform(0.2, 0.8));
       const kesto::PaymentOutcome paid = kesto::apply_payment_rule(total, asked);
       if (paid.status != "paid") ++out.unpaid_orders;
-      order.bind_all(supplier_id, supplier_name, at, total, std::string(ppick(kPurchaseMethods)),
-                     paid.status, paid.amount_paid)
+      order
+          .bind_all(supplier_id, supplier_name, at, total, std::string(ppick(kPurchaseMethods)),
+                    paid.status, paid.amount_paid)
           .run();
       order.reset();
       const std::int64_t order_id = db.last_insert_rowid();
@@ -358,7 +382,8 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
     double cash_in = 0;
     for (int s = 0; s < sales_today; ++s) {
       const int seconds = 8 * 3600 + static_cast<int>((13.0 * 3600 * s) / std::max(1, sales_today));
-      const std::string at = fmt::format("{} {:02}:{:02}:{:02}", day, seconds / 3600, seconds / 60 % 60, seconds % 60);
+      const std::string at =
+          fmt::format("{} {:02}:{:02}:{:02}", day, seconds / 3600, seconds / 60 % 60, seconds % 60);
       const int lines = line_count(rng);
       struct Line {
         const Product* p;
@@ -368,7 +393,8 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
       double subtotal = 0;
       for (int l = 0; l < lines; ++l) {
         const Product& p = popular_product();
-        const double qty = p.bulk ? cents(uniform(0.1, 2.5) * 1000) / 1000 : static_cast<double>(1 + rng() % 3);
+        const double qty =
+            p.bulk ? cents(uniform(0.1, 2.5) * 1000) / 1000 : static_cast<double>(1 + rng() % 3);
         const double total = cents(qty * p.price);
         subtotal += total;
         cart.push_back({&p, qty, total});
@@ -390,10 +416,13 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
         if (!cancelled) cash_in += *received;
       }
       ++sale_id;
-      sale.bind_all(session_id, fmt::format("V-{}{}{}-{:04}", day.substr(0, 4), day.substr(5, 2),
-                                            day.substr(8, 2), sale_id),
+      sale.bind_all(session_id,
+                    fmt::format("V-{}{}{}-{:04}", day.substr(0, 4), day.substr(5, 2),
+                                day.substr(8, 2), sale_id),
                     subtotal, 0.0, subtotal, method, received, change,
-                    method == "card" || method == "terminal" ? std::optional<std::string>(fmt::format("{:06}", rng() % 1000000)) : std::nullopt,
+                    method == "card" || method == "terminal"
+                        ? std::optional<std::string>(fmt::format("{:06}", rng() % 1000000))
+                        : std::nullopt,
                     customer, cancelled ? "cancelled" : "completed",
                     cancelled ? std::optional<std::string>(at) : std::nullopt,
                     cancelled ? std::optional<std::string>("Error de captura") : std::nullopt,
@@ -412,7 +441,9 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
         movement.reset();
         if (cancelled) {
           const double again = std::round((st + line.qty) * 1e6) / 1e6;
-          movement.bind_all(line.p->id, "cancel", line.qty, sale_id, "Error de captura", st, again, at).run();
+          movement
+              .bind_all(line.p->id, "cancel", line.qty, sale_id, "Error de captura", st, again, at)
+              .run();
           movement.reset();
           st = again;
         }
@@ -421,17 +452,20 @@ GeneratedShop generate_shop(const fs::path& data_dir, const ShopSize& size, std:
     }
     // A few customer payments and cash movements a day.
     for (int k = 0; k < 3; ++k) {
-      payment.bind_all(static_cast<std::int64_t>(1 + rng() % size.customers), session_id,
-                       cents(uniform(50, 400)), k == 0 ? "card" : "cash", day + " 13:00:00")
+      payment
+          .bind_all(static_cast<std::int64_t>(1 + rng() % size.customers), session_id,
+                    cents(uniform(50, 400)), k == 0 ? "card" : "cash", day + " 13:00:00")
           .run();
       payment.reset();
     }
-    cash_move.bind_all(session_id, "withdrawal", 200.0, "Pago a proveedor", day + " 15:00:00").run();
+    cash_move.bind_all(session_id, "withdrawal", 200.0, "Pago a proveedor", day + " 15:00:00")
+        .run();
     cash_move.reset();
     if (!today) {
       const double expected = cents(500 + cash_in - 200);
-      db.prepare("UPDATE cash_register_session SET closing_amount = ?1, expected_amount = ?1, "
-                 "difference = 0 WHERE id = ?2")
+      db.prepare(
+            "UPDATE cash_register_session SET closing_amount = ?1, expected_amount = ?1, "
+            "difference = 0 WHERE id = ?2")
           .bind_all(expected, session_id)
           .run();
     }

@@ -133,16 +133,15 @@ int run(int argc, char** argv) {
   // The period reports' stored figures, worked out on a thread of their own
   // after start (and hourly, for the day that has just become past), so
   // that no report has to work out a year of days while the owner waits.
-  BackgroundLoop report_warmer(
-      {[&app](const std::atomic<bool>& stop) {
-        try {
-          Db db = open_db(app);
-          warm_report_figures(db, stop);
-        } catch (const CommandError&) {
-          // A report works out what is missing; the next pass tries again.
-        }
-      }},
-      std::chrono::hours(1));
+  BackgroundLoop report_warmer({[&app](const std::atomic<bool>& stop) {
+                                 try {
+                                   Db db = open_db(app);
+                                   warm_report_figures(db, stop);
+                                 } catch (const CommandError&) {
+                                   // A report works out what is missing; the next pass tries again.
+                                 }
+                               }},
+                               std::chrono::hours(1));
   try {
     report_warmer.start();
   } catch (const std::exception&) {

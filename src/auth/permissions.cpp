@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "auth/user_pins.h"
 #include "common/error.h"
 #include "common/text.h"
-#include "auth/user_pins.h"
 
 namespace kesto {
 

@@ -1,9 +1,9 @@
 #include "auth/user_pins.h"
 
+#include "auth/owner_guard.h"
 #include "common/error.h"
 #include "common/pin_hash.h"
 #include "common/text.h"
-#include "auth/owner_guard.h"
 
 namespace kesto {
 

@@ -26,15 +26,24 @@ std::string quoted(const std::string& text) {
 
 std::string describe_json_value(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
-    case Json::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
-    case Json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
-    case Json::value_t::number_float: return fmt::format("floating point `{}`", v.get<double>());
-    case Json::value_t::string: return "string " + quoted(v.get_ref<const std::string&>());
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return fmt::format("boolean `{}`", v.get<bool>());
+    case Json::value_t::number_integer:
+      return fmt::format("integer `{}`", v.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+      return fmt::format("integer `{}`", v.get<std::uint64_t>());
+    case Json::value_t::number_float:
+      return fmt::format("floating point `{}`", v.get<double>());
+    case Json::value_t::string:
+      return "string " + quoted(v.get_ref<const std::string&>());
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 
@@ -79,7 +88,8 @@ std::uint32_t ValueReader<std::uint32_t>::read(const Json& v, const ReadContext&
     return static_cast<std::uint32_t>(u);
   }
   if (v.is_number_integer())
-    throw ReadError(fmt::format("invalid value: integer `{}`, expected u32", v.get<std::int64_t>()));
+    throw ReadError(
+        fmt::format("invalid value: integer `{}`, expected u32", v.get<std::int64_t>()));
   throw_invalid_type(v, "u32");
 }
 
@@ -103,8 +113,8 @@ RecordReader::RecordReader(const Json& v, const ReadContext& ctx, std::string_vi
     : value_(v), ctx_(ctx) {
   if (v.is_array()) {
     if (v.size() != fields)
-      throw ReadError(fmt::format("invalid length {}, expected struct {} with {} elements", v.size(),
-                                  name, fields));
+      throw ReadError(fmt::format("invalid length {}, expected struct {} with {} elements",
+                                  v.size(), name, fields));
   } else if (!v.is_object()) {
     throw_invalid_type(v, fmt::format("struct {}", name));
   }

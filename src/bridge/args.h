@@ -91,8 +91,7 @@ struct ValueReader<std::vector<T>> {
     if (!v.is_array()) throw_invalid_type(v, "a sequence");
     std::vector<T> out;
     out.reserve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i)
-      out.push_back(read_value<T>(v[i], ctx));
+    for (std::size_t i = 0; i < v.size(); ++i) out.push_back(read_value<T>(v[i], ctx));
     return out;
   }
 };
@@ -135,8 +134,12 @@ class Args {
   bool boolean(std::string_view key) const { return required<bool>(key); }
   std::string text(std::string_view key) const { return required<std::string>(key); }
 
-  std::optional<std::int64_t> opt_i64(std::string_view key) const { return optional<std::int64_t>(key); }
-  std::optional<std::string> opt_text(std::string_view key) const { return optional<std::string>(key); }
+  std::optional<std::int64_t> opt_i64(std::string_view key) const {
+    return optional<std::int64_t>(key);
+  }
+  std::optional<std::string> opt_text(std::string_view key) const {
+    return optional<std::string>(key);
+  }
   std::optional<bool> opt_bool(std::string_view key) const { return optional<bool>(key); }
   std::optional<std::int32_t> opt_limit(std::string_view key) const {
     return optional<std::int32_t>(key);
@@ -162,8 +165,8 @@ class Args {
   T required(std::string_view key) const {
     const Json* v = find(key);
     if (v == nullptr) {
-      throw error(key, "command " + std::string(command_) + " missing required key " +
-                           std::string(key));
+      throw error(key,
+                  "command " + std::string(command_) + " missing required key " + std::string(key));
     }
     try {
       return read_value<T>(*v, {&parsed_});

@@ -13,14 +13,14 @@ const std::vector<Command>& sorted_table() {
     std::vector<Command> rows;
     for (auto part : {core_commands(), catalog_commands(), sales_commands(), cash_commands(),
                       customers_commands(), users_commands(), suppliers_commands(),
-                      printing_commands(), sync_commands(),
-                      export_commands()})
+                      printing_commands(), sync_commands(), export_commands()})
       rows.insert(rows.end(), part.begin(), part.end());
     std::sort(rows.begin(), rows.end(),
               [](const Command& a, const Command& b) { return a.name < b.name; });
-    assert(std::adjacent_find(rows.begin(), rows.end(), [](const Command& a, const Command& b) {
-             return a.name == b.name;
-           }) == rows.end() && "a command name is in the table twice");
+    assert(std::adjacent_find(
+               rows.begin(), rows.end(),
+               [](const Command& a, const Command& b) { return a.name == b.name; }) == rows.end() &&
+           "a command name is in the table twice");
     return rows;
   }();
   return table;
@@ -28,7 +28,9 @@ const std::vector<Command>& sorted_table() {
 
 }  // namespace
 
-std::span<const Command> all_commands() { return sorted_table(); }
+std::span<const Command> all_commands() {
+  return sorted_table();
+}
 
 const Command* find_command(std::string_view name) {
   const auto& rows = sorted_table();

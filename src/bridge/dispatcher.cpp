@@ -26,7 +26,8 @@ Answer run_command(const Command& command, const AppContext& app, const std::str
   } catch (const CommandError& e) {
     return {false, e.what()};
   } catch (const std::exception& e) {
-    return {false, fmt::format("el comando {} terminó de forma anormal: {}", command.name, e.what())};
+    return {false,
+            fmt::format("el comando {} terminó de forma anormal: {}", command.name, e.what())};
   } catch (...) {
     return {false, fmt::format("el comando {} terminó de forma anormal", command.name)};
   }

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/app_context.h"
 #include "bridge/worker_pool.h"
+#include "common/app_context.h"
 
 namespace kesto {
 

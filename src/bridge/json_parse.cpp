@@ -19,7 +19,7 @@ namespace {
 
 struct Frame {
   bool is_object = false;
-  std::set<std::string> keys;     // objects only
+  std::set<std::string> keys;      // objects only
   std::set<std::string> repeated;  // objects only
 };
 
@@ -30,8 +30,8 @@ struct TooDeep {};
 
 ParsedArgs parse_args(std::string_view text, std::string_view command) {
   if (text.size() > kMaxArgsBytes)
-    throw CommandError(fmt::format("invalid args for command `{}`: longer than {} bytes", command,
-                                   kMaxArgsBytes));
+    throw CommandError(
+        fmt::format("invalid args for command `{}`: longer than {} bytes", command, kMaxArgsBytes));
   ParsedArgs out;
   std::vector<Frame> stack;
   // The top-level key being read, to name it in an argument error.
@@ -68,8 +68,8 @@ ParsedArgs parse_args(std::string_view text, std::string_view command) {
   };
 
   const auto argument_error = [&](std::string_view reason) {
-    return CommandError(fmt::format("invalid args `{}` for command `{}`: {}", top_key, command,
-                                    reason));
+    return CommandError(
+        fmt::format("invalid args `{}` for command `{}`: {}", top_key, command, reason));
   };
   try {
     out.value = Json::parse(text.begin(), text.end(), cb);

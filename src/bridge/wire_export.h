@@ -10,9 +10,9 @@ namespace kesto {
 template <>
 struct Wire<ExportInput> {
   static constexpr std::string_view name = "ExportInput";
-  static constexpr auto fields =
-      std::tuple{field("date_from", &ExportInput::date_from), field("date_to", &ExportInput::date_to),
-                 field("groups", &ExportInput::groups), field("format", &ExportInput::format)};
+  static constexpr auto fields = std::tuple{
+      field("date_from", &ExportInput::date_from), field("date_to", &ExportInput::date_to),
+      field("groups", &ExportInput::groups), field("format", &ExportInput::format)};
 };
 
 template <>

@@ -30,20 +30,20 @@ struct Wire<AppUserInput> {
 template <>
 struct Wire<AppUser> {
   static constexpr std::string_view name = "AppUser";
-  static constexpr auto fields = std::tuple{
-      field("id", &AppUser::id),
-      field("name", &AppUser::name),
-      field("role", &AppUser::role),
-      field("has_pin", &AppUser::has_pin),
-      field("can_cancel_sale", &AppUser::flags, &UserFlags::can_cancel_sale),
-      field("can_cash_movement", &AppUser::flags, &UserFlags::can_cash_movement),
-      field("can_close_register", &AppUser::flags, &UserFlags::can_close_register),
-      field("can_edit_products", &AppUser::flags, &UserFlags::can_edit_products),
-      field("can_manage_purchases", &AppUser::flags, &UserFlags::can_manage_purchases),
-      field("can_view_reports", &AppUser::flags, &UserFlags::can_view_reports),
-      field("can_give_credit", &AppUser::flags, &UserFlags::can_give_credit),
-      field("can_discount", &AppUser::flags, &UserFlags::can_discount),
-      field("is_active", &AppUser::is_active)};
+  static constexpr auto fields =
+      std::tuple{field("id", &AppUser::id),
+                 field("name", &AppUser::name),
+                 field("role", &AppUser::role),
+                 field("has_pin", &AppUser::has_pin),
+                 field("can_cancel_sale", &AppUser::flags, &UserFlags::can_cancel_sale),
+                 field("can_cash_movement", &AppUser::flags, &UserFlags::can_cash_movement),
+                 field("can_close_register", &AppUser::flags, &UserFlags::can_close_register),
+                 field("can_edit_products", &AppUser::flags, &UserFlags::can_edit_products),
+                 field("can_manage_purchases", &AppUser::flags, &UserFlags::can_manage_purchases),
+                 field("can_view_reports", &AppUser::flags, &UserFlags::can_view_reports),
+                 field("can_give_credit", &AppUser::flags, &UserFlags::can_give_credit),
+                 field("can_discount", &AppUser::flags, &UserFlags::can_discount),
+                 field("is_active", &AppUser::is_active)};
 };
 
 }  // namespace kesto

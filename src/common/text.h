@@ -9,7 +9,9 @@
 namespace kesto {
 
 std::string_view trim_view(std::string_view text);
-inline std::string trim(std::string_view text) { return std::string(trim_view(text)); }
+inline std::string trim(std::string_view text) {
+  return std::string(trim_view(text));
+}
 
 // Unicode's White_Space property (tabs, line breaks, no-break and
 // ideographic spaces, ...).

@@ -87,7 +87,6 @@ std::string valid_utf8(std::string_view text) {
   return out;
 }
 
-
 std::u32string decode_utf8(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());

@@ -22,8 +22,8 @@ std::string db_error_text(sqlite3* db, int code) {
 // --- Statement ---
 
 Statement::Statement(Db& db, std::string_view sql) : db_(&db) {
-  const int rc = sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_,
-                                    nullptr);
+  const int rc =
+      sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
   if (rc != SQLITE_OK) db.fail(rc);
 }
 
@@ -31,7 +31,9 @@ Statement::Statement(Statement&& other) noexcept : stmt_(other.stmt_), db_(other
   other.stmt_ = nullptr;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+  sqlite3_finalize(stmt_);
+}
 
 Statement& Statement::bind(int index, std::int64_t value) {
   if (const int rc = sqlite3_bind_int64(stmt_, index, value); rc != SQLITE_OK) db_->fail(rc);
@@ -46,7 +48,8 @@ Statement& Statement::bind(int index, double value) {
 Statement& Statement::bind(int index, std::string_view value) {
   // An empty view may carry a null pointer, which SQLite would store as NULL.
   const char* data = value.data() != nullptr ? value.data() : "";
-  const int rc = sqlite3_bind_text64(stmt_, index, data, value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  const int rc =
+      sqlite3_bind_text64(stmt_, index, data, value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   if (rc != SQLITE_OK) db_->fail(rc);
   return *this;
 }
@@ -80,15 +83,16 @@ void Statement::reset() {
   sqlite3_clear_bindings(stmt_);
 }
 
-bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+bool Statement::is_null(int col) const {
+  return sqlite3_column_type(stmt_, col) == SQLITE_NULL;
+}
 
 void Statement::column_type_error(int col) const {
   static constexpr const char* kNames[] = {"", "Integer", "Real", "Text", "Blob", "Null"};
   const int type = sqlite3_column_type(stmt_, col);
   const char* name = sqlite3_column_name(stmt_, col);
   throw DbError(fmt::format("Invalid column type {} at index: {}, name: {}",
-                            type >= 1 && type <= 5 ? kNames[type] : "?", col,
-                            name ? name : ""));
+                            type >= 1 && type <= 5 ? kNames[type] : "?", col, name ? name : ""));
 }
 
 std::int64_t Statement::get_i64(int col) const {
@@ -108,7 +112,9 @@ std::string Statement::get_text(int col) const {
   return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
 }
 
-int Statement::column_type(int col) const { return sqlite3_column_type(stmt_, col); }
+int Statement::column_type(int col) const {
+  return sqlite3_column_type(stmt_, col);
+}
 
 std::string_view Statement::get_blob(int col) const {
   if (sqlite3_column_type(stmt_, col) != SQLITE_BLOB) column_type_error(col);
@@ -135,8 +141,8 @@ std::optional<std::string> Statement::get_opt_text(int col) const {
 
 Db Db::open(const fs::path& file) {
   sqlite3* raw = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                    SQLITE_OPEN_NOMUTEX;
+  const int flags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string text = db_error_text(raw, rc);
@@ -157,7 +163,8 @@ Db Db::open(const fs::path& file) {
   // on the busy timeout: programs started at once on a new data folder
   // would fail with "database is locked". It is retried for as long as the
   // busy timeout would have waited.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
   for (;;) {
     const int wal = sqlite3_exec(raw, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     if (wal == SQLITE_OK) break;
@@ -170,7 +177,9 @@ Db Db::open(const fs::path& file) {
   return db;
 }
 
-Db::Db(Db&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+Db::Db(Db&& other) noexcept : db_(other.db_) {
+  other.db_ = nullptr;
+}
 
 Db::~Db() {
   // close_v2 defers the close until stray statements are finalised; an open
@@ -190,10 +199,16 @@ void Db::exec(std::string_view sql) {
   }
 }
 
-std::int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
-int Db::changes() const { return sqlite3_changes(db_); }
+std::int64_t Db::last_insert_rowid() const {
+  return sqlite3_last_insert_rowid(db_);
+}
+int Db::changes() const {
+  return sqlite3_changes(db_);
+}
 
-void Db::fail(int code) const { throw DbError(db_error_text(db_, code)); }
+void Db::fail(int code) const {
+  throw DbError(db_error_text(db_, code));
+}
 
 // --- Transaction ---
 
@@ -229,7 +244,9 @@ fs::path db_path(const AppContext& app) {
   return app.data_dir / "kesto.db";
 }
 
-Db open_db(const AppContext& app) { return Db::open(db_path(app)); }
+Db open_db(const AppContext& app) {
+  return Db::open(db_path(app));
+}
 
 std::optional<Db> open_journal_keeper(const AppContext& app) noexcept {
   try {

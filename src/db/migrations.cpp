@@ -21,7 +21,8 @@ namespace kesto {
 
 namespace fs = std::filesystem;
 
-std::string backup_file_name(const std::optional<std::string>& old_version, long long unix_seconds) {
+std::string backup_file_name(const std::optional<std::string>& old_version,
+                             long long unix_seconds) {
   std::string version = old_version ? *old_version : "desconocida";
   // Keep ordinary version texts as they are (1.0.9, 1.1.0-beta) and replace
   // anything else, so the name stays one plain file inside backups/.
@@ -42,7 +43,8 @@ bool is_backup_file_name(std::string_view name) {
   // The part before ".db" ends in "-" and the decimal seconds.
   const std::string_view stem = name.substr(0, name.size() - suffix.size());
   const std::size_t dash = stem.rfind('-');
-  if (dash == std::string_view::npos || dash < prefix.size() || dash + 1 == stem.size()) return false;
+  if (dash == std::string_view::npos || dash < prefix.size() || dash + 1 == stem.size())
+    return false;
   return std::all_of(stem.begin() + static_cast<std::ptrdiff_t>(dash) + 1, stem.end(),
                      [](char c) { return c >= '0' && c <= '9'; });
 }

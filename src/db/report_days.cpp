@@ -660,7 +660,8 @@ std::size_t warm_report_figures(Db& db, const std::atomic<bool>& stop) {
       if (!has_day.step()) days.push_back(day);
       has_day.reset();
       const std::string month = day.substr(0, 7);
-      if (month.size() == 7 && month < current_month && (months.empty() || months.back() != month)) {
+      if (month.size() == 7 && month < current_month &&
+          (months.empty() || months.back() != month)) {
         has_month.bind(1, month);
         if (!has_month.step()) months.push_back(month);
         has_month.reset();

@@ -104,7 +104,8 @@ CreateSaleResult create_sale(const AppContext& app, const CreateSaleInput& in) {
   // reports' sums (near the top of the double range they are infinite
   // already, and would be sent as null).
   if (!money_in_range(result.subtotal) || !money_in_range(result.total) ||
-      !money_in_range(result.discount_total) || !money_in_range(result.change_given.value_or(0.0)) ||
+      !money_in_range(result.discount_total) ||
+      !money_in_range(result.change_given.value_or(0.0)) ||
       !money_in_range(in.amount_received.value_or(0.0)))
     throw CommandError("El importe de la venta es demasiado grande");
 
@@ -142,7 +143,8 @@ CreateSaleResult create_sale(const AppContext& app, const CreateSaleInput& in) {
                   it.quantity, it.unit_price, it.unit_cost, it.discount,
                   round_cents(it.quantity * it.unit_price - it.discount), it.is_generic)
         .run();
-    if (it.product_id) ledger.move(*it.product_id, -it.quantity, MovementKind::sale, result.id, std::nullopt);
+    if (it.product_id)
+      ledger.move(*it.product_id, -it.quantity, MovementKind::sale, result.id, std::nullopt);
   }
   tx.commit();
   return result;

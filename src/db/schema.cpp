@@ -156,7 +156,8 @@ constexpr DerivedTrigger kDerivedTriggers[] = {
      "END"},
     {"sale_item_after_insert",
      "CREATE TRIGGER sale_item_after_insert AFTER INSERT ON sale_item BEGIN "
-     "DELETE FROM report_day WHERE day = (SELECT date(created_at) FROM sale WHERE id = NEW.sale_id); "
+     "DELETE FROM report_day WHERE day = (SELECT date(created_at) FROM sale WHERE id = "
+     "NEW.sale_id); "
      "DELETE FROM report_month "
      "WHERE month = (SELECT substr(date(created_at), 1, 7) FROM sale WHERE id = NEW.sale_id); "
      "END"},
@@ -170,7 +171,8 @@ constexpr DerivedTrigger kDerivedTriggers[] = {
      "END"},
     {"sale_item_after_delete",
      "CREATE TRIGGER sale_item_after_delete AFTER DELETE ON sale_item BEGIN "
-     "DELETE FROM report_day WHERE day = (SELECT date(created_at) FROM sale WHERE id = OLD.sale_id); "
+     "DELETE FROM report_day WHERE day = (SELECT date(created_at) FROM sale WHERE id = "
+     "OLD.sale_id); "
      "DELETE FROM report_month "
      "WHERE month = (SELECT substr(date(created_at), 1, 7) FROM sale WHERE id = OLD.sale_id); "
      "END"},
@@ -483,7 +485,8 @@ void ensure_column(Db& db, std::string_view table, std::string_view column,
 void migrate_sale_credit(Db& db) {
   std::string definition;
   {
-    Statement st = db.prepare("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'sale'");
+    Statement st =
+        db.prepare("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'sale'");
     if (!st.step()) throw DbError(kNoRows);
     definition = st.get_text(0);
   }

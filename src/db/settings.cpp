@@ -74,19 +74,29 @@ std::optional<std::string> read_text_setting(Db& db, std::string_view key) {
   return t;
 }
 
-void set_trimmed_text_setting(Db& db, std::string_view key, const std::optional<std::string>& text) {
+void set_trimmed_text_setting(Db& db, std::string_view key,
+                              const std::optional<std::string>& text) {
   set_setting(db, key, text ? trim_view(*text) : std::string_view());
 }
 
-std::int64_t clamp_auto_lock_minutes(std::int64_t v) { return v < 0 ? 0 : v; }
-std::int64_t clamp_printer_width(std::int64_t v) { return v == 58 ? 58 : 80; }
-std::int64_t clamp_printer_copies(std::int64_t v) { return v < 1 ? 1 : (v > 5 ? 5 : v); }
-std::int64_t clamp_sync_interval(std::int64_t v) { return v < 1 ? 1 : v; }
+std::int64_t clamp_auto_lock_minutes(std::int64_t v) {
+  return v < 0 ? 0 : v;
+}
+std::int64_t clamp_printer_width(std::int64_t v) {
+  return v == 58 ? 58 : 80;
+}
+std::int64_t clamp_printer_copies(std::int64_t v) {
+  return v < 1 ? 1 : (v > 5 ? 5 : v);
+}
+std::int64_t clamp_sync_interval(std::int64_t v) {
+  return v < 1 ? 1 : v;
+}
 
 AppSettings get_settings(Db& db) {
   AppSettings s;
   s.security_enabled = read_bool_setting(db, "security.enabled", false);
-  s.auto_lock_minutes = clamp_auto_lock_minutes(read_int_setting(db, "security.auto_lock_minutes", 0));
+  s.auto_lock_minutes =
+      clamp_auto_lock_minutes(read_int_setting(db, "security.auto_lock_minutes", 0));
   s.printer_enabled = read_bool_setting(db, "printer.enabled", false);
   s.printer_name = read_text_setting(db, "printer.name");
   s.printer_width = clamp_printer_width(read_int_setting(db, "printer.width", 58));
@@ -104,7 +114,9 @@ AppSettings get_settings(Db& db) {
 
 void update_settings(Db& db, const AppSettings& s) {
   auto flag = [&](std::string_view key, bool v) { set_setting(db, key, v ? "1" : "0"); };
-  auto number = [&](std::string_view key, std::int64_t v) { set_setting(db, key, std::to_string(v)); };
+  auto number = [&](std::string_view key, std::int64_t v) {
+    set_setting(db, key, std::to_string(v));
+  };
   flag("security.enabled", s.security_enabled);
   number("security.auto_lock_minutes", clamp_auto_lock_minutes(s.auto_lock_minutes));
   flag("printer.enabled", s.printer_enabled);

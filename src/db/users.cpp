@@ -1,8 +1,8 @@
 #include "db/users.h"
 
 #include "common/error.h"
-#include "common/text.h"
 #include "common/pin_hash.h"
+#include "common/text.h"
 
 namespace kesto {
 

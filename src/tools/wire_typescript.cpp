@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr const char* kPreamble = R"(// The back end's records and commands as the page sees them. Written by
+constexpr const char* kPreamble =
+    R"(// The back end's records and commands as the page sees them. Written by
 // kesto-wire-ts from the command table's declarations at every build: do
 // not edit; change the declaration in src/bridge instead.
 /* eslint-disable */

@@ -248,10 +248,13 @@ TEST(OwnerGuard, WithoutAnOwnerWithAPinNothingIsAsked) {
 TEST(OwnerGuard, ALockOutClosesTheWindow) {
   Shop s;
   s.t.ok("verify_pin", {{"pin", "1234"}});
-  for (int i = 0; i < AuthState::kMaxFailedChecks; ++i) s.t.dispatcher().call("verify_pin", R"({"pin":"0000"})");
-  EXPECT_EQ(s.t.err("create_user", {{"user", user_input("Nuevo", "cashier", "2468")}}), kNeedsOwner);
+  for (int i = 0; i < AuthState::kMaxFailedChecks; ++i)
+    s.t.dispatcher().call("verify_pin", R"({"pin":"0000"})");
+  EXPECT_EQ(s.t.err("create_user", {{"user", user_input("Nuevo", "cashier", "2468")}}),
+            kNeedsOwner);
   EXPECT_NE(s.t.err("verify_pin", {{"pin", "1234"}}), "");  // still locked out
-  EXPECT_EQ(s.t.err("create_user", {{"user", user_input("Nuevo", "cashier", "2468")}}), kNeedsOwner);
+  EXPECT_EQ(s.t.err("create_user", {{"user", user_input("Nuevo", "cashier", "2468")}}),
+            kNeedsOwner);
 }
 
 }  // namespace kesto

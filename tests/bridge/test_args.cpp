@@ -81,15 +81,22 @@ TEST(ArgReaders, AcceptAndRefuseByType) {
          {R"({"v": null})", false}},
         [](const Args& a) { a.text("v"); });
   check("optional i64",
-        {{R"({})", true}, {R"({"v": null})", true}, {R"({"v": 7})", true}, {R"({"v": "7"})", false},
+        {{R"({})", true},
+         {R"({"v": null})", true},
+         {R"({"v": 7})", true},
+         {R"({"v": "7"})", false},
          {R"({"v": 0.5})", false}},
         [](const Args& a) { a.opt_i64("v"); });
   check("optional bool",
-        {{R"({})", true}, {R"({"v": null})", true}, {R"({"v": false})", true}, {R"({"v": 0})", false}},
+        {{R"({})", true},
+         {R"({"v": null})", true},
+         {R"({"v": false})", true},
+         {R"({"v": 0})", false}},
         [](const Args& a) { a.opt_bool("v"); });
-  check("optional text",
-        {{R"({})", true}, {R"({"v": null})", true}, {R"({"v": "x"})", true}, {R"({"v": 1})", false}},
-        [](const Args& a) { a.opt_text("v"); });
+  check(
+      "optional text",
+      {{R"({})", true}, {R"({"v": null})", true}, {R"({"v": "x"})", true}, {R"({"v": 1})", false}},
+      [](const Args& a) { a.opt_text("v"); });
   check("limit (i32)",
         {{R"({})", true},
          {R"({"v": 2147483647})", true},
@@ -105,8 +112,9 @@ TEST(ArgReaders, MissingKeyAndWrongTypeTexts) {
             "invalid args `id` for command `probar`: command probar missing required key id");
   EXPECT_EQ(outcome(R"({"v": "5"})", [](const Args& a) { a.i64("v"); }),
             "invalid args `v` for command `probar`: invalid type: string \"5\", expected i64");
-  EXPECT_EQ(outcome(R"({"v": 1.5})", [](const Args& a) { a.i64("v"); }),
-            "invalid args `v` for command `probar`: invalid type: floating point `1.5`, expected i64");
+  EXPECT_EQ(
+      outcome(R"({"v": 1.5})", [](const Args& a) { a.i64("v"); }),
+      "invalid args `v` for command `probar`: invalid type: floating point `1.5`, expected i64");
   // Keys must match whole and by case.
   EXPECT_NE(outcome(R"({"ID": 1, "id ": 2})", [](const Args& a) { a.i64("id"); }), "");
 }
@@ -119,9 +127,10 @@ TEST(ArgReaders, BytesPayloadIsRefusedByKey) {
     args.i64("id");
     FAIL();
   } catch (const CommandError& e) {
-    EXPECT_STREQ(e.what(),
-                 "invalid args `id` for command `get_product`: command get_product expected a value "
-                 "for key id but the IPC call used a bytes payload");
+    EXPECT_STREQ(
+        e.what(),
+        "invalid args `id` for command `get_product`: command get_product expected a value "
+        "for key id but the IPC call used a bytes payload");
   }
 }
 
@@ -207,7 +216,8 @@ TEST(ParseArgs, HostileShapesAreArgumentErrors) {
   EXPECT_EQ(refused(deep), "invalid args `v` for command `probar`: nested deeper than 64 levels");
   EXPECT_EQ(refused(R"({"a": 1, "v": {"x": [1e309]}})"),
             "invalid args `v` for command `probar`: number out of range");
-  EXPECT_EQ(refused(R"({"v": -1e309})"), "invalid args `v` for command `probar`: number out of range");
+  EXPECT_EQ(refused(R"({"v": -1e309})"),
+            "invalid args `v` for command `probar`: number out of range");
   // The whole text is bounded before anything is parsed: up to the limit it
   // is read, a byte more is refused.
   const auto text_of = [](std::size_t bytes) {
@@ -239,7 +249,7 @@ namespace kesto {
 // UTF-8 the text is made valid, so every answer can travel as JSON.
 TEST(ParseArgs, ParseErrorsAreUtf8WhateverTheBytes) {
   for (const std::string& json : {std::string("{\"s\x81\x81\": 1}"), std::string("{\"a\"\xff: 1}"),
-                                 std::string("\xc3\x28"), std::string("{\"a\": 1}\xfe")}) {
+                                  std::string("\xc3\x28"), std::string("{\"a\": 1}\xfe")}) {
     try {
       parse_args(json, "probar");
       ADD_FAILURE() << "accepted " << json;

@@ -33,15 +33,17 @@ TEST(Dispatcher, TableNamesAreUniqueSnakeCase) {
 
 TEST(Dispatcher, ArgumentErrorsStopBeforeTheBody) {
   TempApp t;
-  EXPECT_EQ(t.err("save_store"),
-            "invalid args `store` for command `save_store`: command save_store missing required key "
-            "store");
+  EXPECT_EQ(
+      t.err("save_store"),
+      "invalid args `store` for command `save_store`: command save_store missing required key "
+      "store");
   EXPECT_NE(t.err_raw("save_store", "{not json").find("parse error"), std::string::npos);
   EXPECT_TRUE(t.ok("get_store").is_null());
   // A payload that is not an object reads like one without keys.
-  EXPECT_EQ(t.err_raw("save_store", "[1, 2]"),
-            "invalid args `store` for command `save_store`: command save_store missing required key "
-            "store");
+  EXPECT_EQ(
+      t.err_raw("save_store", "[1, 2]"),
+      "invalid args `store` for command `save_store`: command save_store missing required key "
+      "store");
 }
 
 TEST(Dispatcher, UnknownNameIsNotHandledByTheTable) {
@@ -64,8 +66,11 @@ TEST(Dispatcher, ConcurrentCallersEachGetOneAnswer) {
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
       for (int n = 0; n < kCalls; ++n) {
-        const Json store = {{"store", {{"name", "T" + std::to_string(i)}, {"address", ""},
-                                       {"phone", ""}, {"owner_name", ""}}}};
+        const Json store = {{"store",
+                             {{"name", "T" + std::to_string(i)},
+                              {"address", ""},
+                              {"phone", ""},
+                              {"owner_name", ""}}}};
         t.dispatcher().dispatch("save_store", store.dump(), [&](Answer a) {
           ++answers;
           if (!a.ok) ++failures;
@@ -76,9 +81,10 @@ TEST(Dispatcher, ConcurrentCallersEachGetOneAnswer) {
   for (auto& th : threads) th.join();
   EXPECT_EQ(answers, kThreads * kCalls);
   EXPECT_EQ(failures, 0);
-  EXPECT_EQ(t.ok("save_store", {{"store", {{"name", "x"}, {"address", ""}, {"phone", ""},
-                                           {"owner_name", ""}}}})["id"],
-            kThreads * kCalls + 1);
+  EXPECT_EQ(
+      t.ok("save_store",
+           {{"store", {{"name", "x"}, {"address", ""}, {"phone", ""}, {"owner_name", ""}}}})["id"],
+      kThreads * kCalls + 1);
 }
 
 // Asynchronous commands must each start at once: a pool that queued the
@@ -119,21 +125,24 @@ TEST(KestoCall, RunsOneCommandOrAStream) {
                             bin + " --data " + data + " nope 2>&1");
   EXPECT_EQ(code, 1);
   EXPECT_EQ(out, "Command nope not found\n");
-  std::tie(code, out) = run(
-      "printf '%s\\n' 'save_store {\"store\":{\"name\":\"La Esquina\",\"address\":\"\",\"phone\":\"\","
-      "\"owner_name\":\"\"}}' 'get_store' 'no_such_command {}' | " +
-      bin + " --data " + data + " -");
+  std::tie(code, out) =
+      run("printf '%s\\n' 'save_store {\"store\":{\"name\":\"La "
+          "Esquina\",\"address\":\"\",\"phone\":\"\","
+          "\"owner_name\":\"\"}}' 'get_store' 'no_such_command {}' | " +
+          bin + " --data " + data + " -");
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(out,
-            "{\"ok\":true,\"value\":{\"id\":1,\"name\":\"La Esquina\",\"address\":\"\",\"phone\":\"\","
-            "\"owner_name\":\"\"}}\n"
-            "{\"ok\":true,\"value\":{\"id\":1,\"name\":\"La Esquina\",\"address\":\"\",\"phone\":\"\","
-            "\"owner_name\":\"\"}}\n"
-            "{\"ok\":false,\"error\":\"Command no_such_command not found\"}\n");
+  EXPECT_EQ(
+      out,
+      "{\"ok\":true,\"value\":{\"id\":1,\"name\":\"La Esquina\",\"address\":\"\",\"phone\":\"\","
+      "\"owner_name\":\"\"}}\n"
+      "{\"ok\":true,\"value\":{\"id\":1,\"name\":\"La Esquina\",\"address\":\"\",\"phone\":\"\","
+      "\"owner_name\":\"\"}}\n"
+      "{\"ok\":false,\"error\":\"Command no_such_command not found\"}\n");
   // Bytes that are not UTF-8, in a name or in the arguments: each line gets
   // its own answer and the stream goes on.
-  std::tie(code, out) = run("printf 'get_\\377store {}\\nget_store {\"x\":\"\\377\"}\\nusers_configured\\n' | " +
-                            bin + " --data " + data + " -");
+  std::tie(code, out) =
+      run("printf 'get_\\377store {}\\nget_store {\"x\":\"\\377\"}\\nusers_configured\\n' | " +
+          bin + " --data " + data + " -");
   EXPECT_EQ(code, 0);
   EXPECT_EQ(out,
             "{\"ok\":false,\"error\":\"Command get_\xEF\xBF\xBDstore not found\"}\n"

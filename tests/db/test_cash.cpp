@@ -322,12 +322,14 @@ namespace kesto {
 // one can be opened.
 TEST(CashSession, AmountsThatWouldOverflowAreRefusedAndARegisterAlwaysCloses) {
   TempApp t;
-  EXPECT_EQ(t.err("open_cash_session", open_args(1.79e308)), "El monto inicial es demasiado grande");
+  EXPECT_EQ(t.err("open_cash_session", open_args(1.79e308)),
+            "El monto inicial es demasiado grande");
   EXPECT_EQ(t.err("open_cash_session", open_args(-2e12)), "El monto inicial es demasiado grande");
   const std::int64_t id = t.ok("open_cash_session", open_args(1e12))["id"].get<std::int64_t>();
   const auto movement = [&](const char* type, double amount) {
-    return Json{{"movement",
-                 {{"session_id", id}, {"movement_type", type}, {"amount", amount}, {"reason", "x"}}}};
+    return Json{
+        {"movement",
+         {{"session_id", id}, {"movement_type", type}, {"amount", amount}, {"reason", "x"}}}};
   };
   EXPECT_EQ(t.err("add_cash_movement", movement("entry", 1e308)), "El monto es demasiado grande");
   EXPECT_EQ(t.err("close_cash_session",
@@ -342,12 +344,14 @@ TEST(CashSession, AmountsThatWouldOverflowAreRefusedAndARegisterAlwaysCloses) {
     // to null.
     Db db = open_db(t.app());
     for (const char* type : {"entry", "entry", "withdrawal", "withdrawal"})
-      db.prepare("INSERT INTO cash_movement (session_id, type, amount, reason) VALUES (?1, ?2, ?3, 'x')")
+      db.prepare(
+            "INSERT INTO cash_movement (session_id, type, amount, reason) VALUES (?1, ?2, ?3, 'x')")
           .bind_all(id, type, 1e308)
           .run();
   }
-  const Json closed = t.ok("close_cash_session",
-                           {{"sessionId", id}, {"input", {{"closing_amount", 500}, {"notes", nullptr}}}});
+  const Json closed =
+      t.ok("close_cash_session",
+           {{"sessionId", id}, {"input", {{"closing_amount", 500}, {"notes", nullptr}}}});
   EXPECT_EQ(closed["status"], "closed");
   EXPECT_EQ(closed["closing_amount"], 500.0);
   EXPECT_TRUE(closed["expected_amount"].is_null());

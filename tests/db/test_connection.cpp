@@ -40,8 +40,8 @@ TEST(OpenDb, FailuresAnswerTheEngineTextAndDoNotStopTheProgram) {
   fs::remove(t.app().data_dir / "kesto.db-wal");
   fs::remove(t.app().data_dir / "kesto.db-shm");
   EXPECT_EQ(t.ok("get_settings")["printer_width"], 58);  // reads fall back to defaults
-  EXPECT_EQ(t.err("save_store", {{"store", {{"name", "x"}, {"address", ""}, {"phone", ""},
-                                            {"owner_name", ""}}}}),
+  EXPECT_EQ(t.err("save_store",
+                  {{"store", {{"name", "x"}, {"address", ""}, {"phone", ""}, {"owner_name", ""}}}}),
             "no such table: store");
 
   // Not a database at all.

@@ -209,16 +209,16 @@ TEST(Customers, ListMatchesThePlainStatements) {
   const auto beto = create(t, "Beto");
   const auto carla = create(t, "carla");
   const auto dora = create(t, "Dora", nullptr, false);  // inactive, still owes
-  create(t, "Eva");                                      // never bought
+  create(t, "Eva");                                     // never bought
   const auto fer = create(t, "Fer");
   const auto gil = create(t, "Gil");
   const auto hugo = create(t, "Hugo", nullptr, false);  // inactive, owes nothing
   const auto ines = create(t, "Inés");
   credit(t, ana, 70.01, 0.007);  // down payment stored as given
   credit(t, ana, 12.3, 2.1);
-  credit(t, beto, 10, 9.996);    // 0.004: not a debtor, part of the debt
-  credit(t, fer, 10, 9.995);     // right at the threshold
-  credit(t, gil, 10, 9.994);     // 0.006: a debtor
+  credit(t, beto, 10, 9.996);  // 0.004: not a debtor, part of the debt
+  credit(t, fer, 10, 9.995);   // right at the threshold
+  credit(t, gil, 10, 9.994);   // 0.006: a debtor
   credit(t, carla, 20);
   t.ok("record_customer_payment", payment(carla, 30, "card"));  // in her favour
   credit(t, dora, 5.5);
@@ -253,7 +253,9 @@ TEST(Customers, ListMatchesThePlainStatements) {
     if (c.search) args["search"] = c.search;
     SCOPED_TRACE(args.dump());
     std::string filter;
-    auto add = [&](const std::string& cond) { filter += (filter.empty() ? " WHERE " : " AND ") + cond; };
+    auto add = [&](const std::string& cond) {
+      filter += (filter.empty() ? " WHERE " : " AND ") + cond;
+    };
     if (!c.inactive) add("c.is_active = 1");
     if (c.search) add("(c.name LIKE '%' || ?1 || '%' OR c.phone LIKE '%' || ?1 || '%')");
     if (c.debtors) add(balance + " > 0.005");

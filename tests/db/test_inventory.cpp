@@ -246,20 +246,22 @@ TEST(StockLedgerRule, EveryWriterKeepsTheDifferenceExactAndTheRange) {
   TempApp t;
   const std::int64_t granel = product_with_stock(t, "Frijol a granel", 10.0);
   t.ok("open_cash_session", {{"input", {{"opening_amount", 0}, {"cashier_name", "Lupita"}}}});
-  const Json tiny_line{{"product_id", granel}, {"item_name", "Frijol a granel"},
+  const Json tiny_line{{"product_id", granel},    {"item_name", "Frijol a granel"},
                        {"item_barcode", nullptr}, {"item_unit", "kg"},
-                       {"quantity", 0.0000001},    {"unit_price", 30},
-                       {"unit_cost", nullptr},     {"discount", 0},
+                       {"quantity", 0.0000001},   {"unit_price", 30},
+                       {"unit_cost", nullptr},    {"discount", 0},
                        {"is_generic", false}};
-  const Json sold = t.ok("create_sale", {{"input", {{"payment_method", "cash"},
-                                                     {"amount_received", 100},
-                                                     {"items", Json::array({tiny_line})}}}});
+  const Json sold = t.ok("create_sale", {{"input",
+                                          {{"payment_method", "cash"},
+                                           {"amount_received", 100},
+                                           {"items", Json::array({tiny_line})}}}});
   t.ok("cancel_sale", {{"saleId", sold["id"]}, {"reason", "Error"}});
-  t.ok("create_purchase_order",
-       {{"input",
-         {{"amount_paid", 0},
-          {"items", Json::array({{{"product_id", granel}, {"product_name", "Frijol a granel"},
-                                  {"quantity", 0.0000004}, {"cost_price", 20}}})}}}});
+  t.ok("create_purchase_order", {{"input",
+                                  {{"amount_paid", 0},
+                                   {"items", Json::array({{{"product_id", granel},
+                                                           {"product_name", "Frijol a granel"},
+                                                           {"quantity", 0.0000004},
+                                                           {"cost_price", 20}}})}}}});
   t.ok("quick_update_stock", {{"id", granel}, {"newQuantity", 10.0000003}, {"reason", "Ajuste"}});
 
   const auto rows = movements(t, granel);
@@ -280,14 +282,14 @@ TEST(StockLedgerRule, EveryWriterKeepsTheDifferenceExactAndTheRange) {
               "Cantidad de stock fuera de rango")
         << q;
   }
-  EXPECT_EQ(t.err("create_purchase_order",
-                  {{"input",
-                    {{"amount_paid", 0},
-                     {"items", Json::array({{{"product_id", granel},
-                                             {"product_name", "Frijol a granel"},
-                                             {"quantity", 1},
-                                             {"cost_price", 20}}})}}}}),
-            "Cantidad de stock fuera de rango");
+  EXPECT_EQ(
+      t.err("create_purchase_order", {{"input",
+                                       {{"amount_paid", 0},
+                                        {"items", Json::array({{{"product_id", granel},
+                                                                {"product_name", "Frijol a granel"},
+                                                                {"quantity", 1},
+                                                                {"cost_price", 20}}})}}}}),
+      "Cantidad de stock fuera de rango");
   EXPECT_EQ(stock_of(t, granel), 9e9);
 }
 

@@ -62,16 +62,35 @@ VALUES (7, 1, 'V-20261101-0007', 100, 5, 95, 'mixed', 50, 0, 'ref-1', 'Don Pepe'
 INSERT INTO sale_item (sale_id, item_name, quantity, unit_price, line_total) VALUES (7, 'Leche', 2, 50, 100), (8, 'Pan', 1, 20, 20), (9, 'Queso', 0.5, 25, 12.5);
 )";
 
-AppContext app_in(const fs::path& root) { return AppContext{root / "data", root / "downloads"}; }
+AppContext app_in(const fs::path& root) {
+  return AppContext{root / "data", root / "downloads"};
+}
 
 // Every column of every sale as text, so the values compare one by one.
 std::string dump_sales(Db& db) {
-  const char* columns[] = {"id", "session_id", "folio", "subtotal", "discount_total", "total",
-                           "payment_method", "amount_received", "change_given", "payment_reference",
-                           "customer_info", "customer_id", "status", "cancelled_at", "cancel_reason",
-                           "cancelled_by", "cashier_name", "user_id", "notes", "created_at"};
+  const char* columns[] = {"id",
+                           "session_id",
+                           "folio",
+                           "subtotal",
+                           "discount_total",
+                           "total",
+                           "payment_method",
+                           "amount_received",
+                           "change_given",
+                           "payment_reference",
+                           "customer_info",
+                           "customer_id",
+                           "status",
+                           "cancelled_at",
+                           "cancel_reason",
+                           "cancelled_by",
+                           "cashier_name",
+                           "user_id",
+                           "notes",
+                           "created_at"};
   std::string sql = "SELECT ''";
-  for (const char* c : columns) sql += std::string(" || coalesce(CAST(") + c + " AS TEXT), 'NULL') || '|'";
+  for (const char* c : columns)
+    sql += std::string(" || coalesce(CAST(") + c + " AS TEXT), 'NULL') || '|'";
   sql += " FROM sale ORDER BY id";
   std::string out;
   for (const std::string& row : column_texts(db, sql)) out += row + "\n";
@@ -127,24 +146,28 @@ TEST_F(Upgrade, OldFileIsCopiedThenUpgradedWithoutLosingARow) {
   EXPECT_EQ(get_setting(db, "app.version"), "1.1.0");
   EXPECT_EQ(get_setting(db, "printer.width"), "80");
   EXPECT_EQ(scalar_i64(db, "SELECT count(*) FROM store"), 2);
-  EXPECT_EQ(dump_sales(db),
-            "7|1|V-20261101-0007|100.0|5.0|95.0|mixed|50.0|0.0|ref-1|Don Pepe|NULL|completed|NULL|NULL|"
-            "NULL|Ana|NULL|n1|2026-11-01 10:00:00|\n"
-            "8|1|V-20261101-0008|20.0|0.0|20.0|cash|50.0|30.0|NULL|NULL|NULL|cancelled|2026-11-01 "
-            "11:00:00|error|NULL|Ana|NULL|NULL|2026-11-01 10:30:00|\n"
-            "9|2|NULL|12.5|0.0|12.5|card|NULL|NULL|op-9|NULL|NULL|pending|NULL|NULL|NULL||NULL|NULL|"
-            "2026-11-02 09:00:00|\n");
+  EXPECT_EQ(
+      dump_sales(db),
+      "7|1|V-20261101-0007|100.0|5.0|95.0|mixed|50.0|0.0|ref-1|Don Pepe|NULL|completed|NULL|NULL|"
+      "NULL|Ana|NULL|n1|2026-11-01 10:00:00|\n"
+      "8|1|V-20261101-0008|20.0|0.0|20.0|cash|50.0|30.0|NULL|NULL|NULL|cancelled|2026-11-01 "
+      "11:00:00|error|NULL|Ana|NULL|NULL|2026-11-01 10:30:00|\n"
+      "9|2|NULL|12.5|0.0|12.5|card|NULL|NULL|op-9|NULL|NULL|pending|NULL|NULL|NULL||NULL|NULL|"
+      "2026-11-02 09:00:00|\n");
   EXPECT_EQ(column_texts(db, "SELECT item_name FROM sale_item ORDER BY sale_id"),
             (std::vector<std::string>{"Leche", "Pan", "Queso"}));
-  EXPECT_EQ(scalar_i64(db, "SELECT count(*) FROM sale_item JOIN sale ON sale.id = sale_item.sale_id"), 3);
+  EXPECT_EQ(
+      scalar_i64(db, "SELECT count(*) FROM sale_item JOIN sale ON sale.id = sale_item.sale_id"), 3);
   EXPECT_EQ(column_texts(db, "SELECT cashier_name || '/' || reason FROM cash_movement ORDER BY id"),
             (std::vector<std::string>{"/cambio", "/gas"}));
   // The rebuilt sale table takes credit sales, keeps its folio rule and its indexes.
   db.exec("INSERT INTO sale (subtotal, total, payment_method) VALUES (10, 10, 'credit')");
-  EXPECT_THROW(db.exec("INSERT INTO sale (subtotal, total, folio) VALUES (1, 1, 'V-20261101-0007')"),
-               DbError);
-  EXPECT_EQ(scalar_i64(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = "
-                           "'sale' AND name LIKE 'idx_sale_%'"),
+  EXPECT_THROW(
+      db.exec("INSERT INTO sale (subtotal, total, folio) VALUES (1, 1, 'V-20261101-0007')"),
+      DbError);
+  EXPECT_EQ(scalar_i64(db,
+                       "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                       "'sale' AND name LIKE 'idx_sale_%'"),
             5);
   EXPECT_EQ(scalar_i64(db, "SELECT count(*) FROM sqlite_master WHERE name = 'sale_migrado'"), 0);
   EXPECT_EQ(scalar_i64(db, "SELECT count(*) FROM pragma_foreign_key_check"), 0);
@@ -164,9 +187,10 @@ TEST_F(Upgrade, NewFileGetsNoBackup) {
 TEST_F(Upgrade, FileWithoutVersionIsCopiedAsDesconocida) {
   {
     Db db = open_db(app_);
-    db.exec("CREATE TABLE store (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
-            "address TEXT NOT NULL DEFAULT '', phone TEXT NOT NULL DEFAULT '', owner_name TEXT NOT "
-            "NULL DEFAULT ''); INSERT INTO store (name) VALUES ('x');");
+    db.exec(
+        "CREATE TABLE store (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+        "address TEXT NOT NULL DEFAULT '', phone TEXT NOT NULL DEFAULT '', owner_name TEXT NOT "
+        "NULL DEFAULT ''); INSERT INTO store (name) VALUES ('x');");
   }
   ASSERT_EQ(setup_app(app_), std::nullopt);
   const auto files = backup_files();
@@ -220,21 +244,23 @@ TEST(BackupName, StoredVersionCannotLeaveTheBackupsFolder) {
     EXPECT_TRUE(is_backup_file_name(name)) << name;
   }
   EXPECT_EQ(backup_file_name("1", -5), "kesto-v1-0.db");
-  for (const char* other : {"kesto.db", "kesto-v1.0.db", "kesto-v1.0-12.db.bak", "x-kesto-v1-2.db",
-                            "kesto-v1-2.DB"})
+  for (const char* other :
+       {"kesto.db", "kesto-v1.0.db", "kesto-v1.0-12.db.bak", "x-kesto-v1-2.db", "kesto-v1-2.DB"})
     EXPECT_FALSE(is_backup_file_name(other)) << other;
 }
 
 TEST_F(Upgrade, FailingSchemaStepEndsStartWithItsTextAndKeepsOldStamp) {
   {
     Db db = open_db(app_);
-    db.exec("CREATE TABLE app_setting (key TEXT PRIMARY KEY, value TEXT NOT NULL, updated_at TEXT);"
-            "INSERT INTO app_setting (key, value) VALUES ('app.version', '1.0.5');"
-            "CREATE VIEW product AS SELECT 1 AS id;");
+    db.exec(
+        "CREATE TABLE app_setting (key TEXT PRIMARY KEY, value TEXT NOT NULL, updated_at TEXT);"
+        "INSERT INTO app_setting (key, value) VALUES ('app.version', '1.0.5');"
+        "CREATE VIEW product AS SELECT 1 AS id;");
   }
   const auto failure = setup_app(app_);
   ASSERT_TRUE(failure.has_value());
-  EXPECT_EQ(*failure, "Failed to setup app: error encountered during setup hook: views may not be indexed");
+  EXPECT_EQ(*failure,
+            "Failed to setup app: error encountered during setup hook: views may not be indexed");
   Db db = open_db(app_);
   EXPECT_EQ(get_setting(db, "app.version"), "1.0.5");
 

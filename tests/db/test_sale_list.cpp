@@ -153,21 +153,28 @@ TEST_F(SaleHistory, StatusSearchAndPages) {
 // against the list's statements written plainly (date(created_at) compared
 // with the texts) and run without any index.
 TEST_F(SaleHistory, MatchesThePlainStatements) {
-  t.ok("create_sale", sale("credit", {line(nullptr, "Fiado", 1, 10)},
-                           {{"customer_id", t.ok("create_customer",
-                                                 {{"customer", {{"name", "Ana"}, {"is_active", true}}}})["id"]},
-                            {"amount_received", 4}}));
+  t.ok("create_sale",
+       sale("credit", {line(nullptr, "Fiado", 1, 10)},
+            {{"customer_id", t.ok("create_customer",
+                                  {{"customer", {{"name", "Ana"}, {"is_active", true}}}})["id"]},
+             {"amount_received", 4}}));
   struct Case {
     const char *from, *to, *status, *search;
   };
   const Case cases[] = {
-      {"2026-03-05", "2026-03-05", nullptr, nullptr}, {"2026-03-04", "2026-03-06", nullptr, nullptr},
-      {"2026-03-05", nullptr, nullptr, nullptr},      {nullptr, "2026-03-05", nullptr, nullptr},
-      {"", nullptr, nullptr, nullptr},                {nullptr, "", nullptr, nullptr},
-      {"2026-03-06", "2026-03-04", nullptr, nullptr}, {"2026-03-05 12:00:00", "2026-03-31", nullptr, nullptr},
+      {"2026-03-05", "2026-03-05", nullptr, nullptr},
+      {"2026-03-04", "2026-03-06", nullptr, nullptr},
+      {"2026-03-05", nullptr, nullptr, nullptr},
+      {nullptr, "2026-03-05", nullptr, nullptr},
+      {"", nullptr, nullptr, nullptr},
+      {nullptr, "", nullptr, nullptr},
+      {"2026-03-06", "2026-03-04", nullptr, nullptr},
+      {"2026-03-05 12:00:00", "2026-03-31", nullptr, nullptr},
       {"2026-03-01", "2026-03-05 12:00", nullptr, nullptr},
-      {"2026-03-01", "2026-12-31", "cancelled", nullptr}, {"2026-03-01", "2026-03-31", "completed", "Mary"},
-      {"2026-01-01", "2030-01-01", nullptr, "%"},     {nullptr, nullptr, nullptr, nullptr},
+      {"2026-03-01", "2026-12-31", "cancelled", nullptr},
+      {"2026-03-01", "2026-03-31", "completed", "Mary"},
+      {"2026-01-01", "2030-01-01", nullptr, "%"},
+      {nullptr, nullptr, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     Json args = Json::object();
@@ -196,8 +203,8 @@ TEST_F(SaleHistory, MatchesThePlainStatements) {
     bind(count);
     ASSERT_TRUE(count.step());
     // Distinct times in the fixture, so the order is fully defined.
-    Statement page = db.prepare("SELECT s.id FROM sale s NOT INDEXED" + where +
-                                " ORDER BY s.created_at DESC");
+    Statement page =
+        db.prepare("SELECT s.id FROM sale s NOT INDEXED" + where + " ORDER BY s.created_at DESC");
     bind(page);
     std::vector<std::int64_t> expected;
     while (page.step()) expected.push_back(page.get_i64(0));
@@ -240,9 +247,10 @@ TEST(DateRange, ConditionsAreServedByTheIndex) {
     while (st.step()) plan.push_back(st.get_text(3));
     // A seek in the index of the stored time or in the one of its date
     // (which the single-day condition can use with an equality), never a scan.
-    EXPECT_THAT(plan, ::testing::Contains(::testing::AnyOf(
-                          ::testing::HasSubstr("SEARCH sale USING COVERING INDEX idx_sale_created ("),
-                          ::testing::HasSubstr("SEARCH sale USING COVERING INDEX idx_day_sale ("))))
+    EXPECT_THAT(plan,
+                ::testing::Contains(::testing::AnyOf(
+                    ::testing::HasSubstr("SEARCH sale USING COVERING INDEX idx_sale_created ("),
+                    ::testing::HasSubstr("SEARCH sale USING COVERING INDEX idx_day_sale ("))))
         << where;
   }
 }

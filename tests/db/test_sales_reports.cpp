@@ -305,11 +305,15 @@ class ReportsAgainstTheSales : public Reports {
 
 const std::pair<const char*, const char*> kPeriods[] = {
     {"2026-03-01", "2026-03-31"},  // a month, its first second and last second included
-    {"2026-02-28", "2026-02-28"},  {"2026-03-31", "2026-04-01"}, {"2026-01-01", "2026-12-31"},
-    {"2026-03-02", "2026-03-14"},  // no sales
-    {"2026-04-01", "2026-03-01"},  // reversed
+    {"2026-02-28", "2026-02-28"},
+    {"2026-03-31", "2026-04-01"},
+    {"2026-01-01", "2026-12-31"},
+    {"2026-03-02", "2026-03-14"},           // no sales
+    {"2026-04-01", "2026-03-01"},           // reversed
     {"2026-03-01 10:00:00", "2026-03-31"},  // texts that are not bare dates
-    {"2026-03-01", "2026-03-31 10:00"},      {"", "2026-03-01"}, {"2026-03-31", ""},
+    {"2026-03-01", "2026-03-31 10:00"},
+    {"", "2026-03-01"},
+    {"2026-03-31", ""},
     {"2026-02-01", "9999-12-31"}};  // today's sales too
 
 TEST_F(ReportsAgainstTheSales, SummaryIsTheExactSumOfTheSales) {
@@ -397,25 +401,31 @@ TEST_F(ReportsAgainstTheSales, StoredDaysFollowEveryChangeToTheirSales) {
   t.ok("cancel_sale", {{"saleId", march_15}, {"reason", "x"}});
   check("a sale of a stored day cancelled");
   db.prepare("UPDATE sale SET status = 'completed' WHERE id = ?1").bind(1, march_15).run();
-  db.prepare("UPDATE sale SET created_at = '2026-03-16 08:00:00' WHERE id = ?1").bind(1, march_15).run();
+  db.prepare("UPDATE sale SET created_at = '2026-03-16 08:00:00' WHERE id = ?1")
+      .bind(1, march_15)
+      .run();
   check("a sale moved to another day");
   db.exec(
       "INSERT INTO sale_item (sale_id, item_name, quantity, unit_price, line_total) "
       "SELECT id, 'Añadido', 1, 9.99, 9.99 FROM sale WHERE created_at LIKE '2026-03-31%' "
       "AND status = 'completed' LIMIT 1");
   check("a line added to a sale of a stored day");
-  db.exec("UPDATE sale_item SET item_name = 'Renombrado', line_total = 1.5 WHERE item_name = 'Queso'");
+  db.exec(
+      "UPDATE sale_item SET item_name = 'Renombrado', line_total = 1.5 WHERE item_name = 'Queso'");
   check("lines renamed");
   db.exec("DELETE FROM sale WHERE created_at LIKE '2026-03-01%'");
   check("the sales of a day deleted");
   sell_at("2026-03-02 12:00:00", "cash", {line(nullptr, "B", 1, 10)});
   sell_at("2026-03-02 12:30:00", "cash", {line(nullptr, "A", 1, 10)});
   check("a day that had no sales");
-  EXPECT_EQ(top("2026-03-02", "2026-03-02"),
-            (Json{{{"product_name", "A"}, {"total_quantity_sold", 1.0}, {"total_revenue", 10.0},
-                   {"times_sold", 1}},
-                  {{"product_name", "B"}, {"total_quantity_sold", 1.0}, {"total_revenue", 10.0},
-                   {"times_sold", 1}}}));  // a tie goes by name
+  EXPECT_EQ(top("2026-03-02", "2026-03-02"), (Json{{{"product_name", "A"},
+                                                    {"total_quantity_sold", 1.0},
+                                                    {"total_revenue", 10.0},
+                                                    {"times_sold", 1}},
+                                                   {{"product_name", "B"},
+                                                    {"total_quantity_sold", 1.0},
+                                                    {"total_revenue", 10.0},
+                                                    {"times_sold", 1}}}));  // a tie goes by name
 }
 
 // An amount a double cannot carry as a whole number of 2^-64ths (beyond
@@ -425,7 +435,8 @@ TEST_F(ReportsAgainstTheSales, AmountsOutsideTheExactRangeFallBackToThePlainStat
   Db db = open_db(t.app());
   db.exec("UPDATE sale SET total = 1e300 WHERE created_at LIKE '2026-03-15 09%'");
   db.exec("UPDATE sale_item SET line_total = 1e-30 WHERE item_name = 'Jabón'");
-  for (const auto& [from, to] : {std::pair{"2026-03-01", "2026-03-31"}, {"2026-01-01", "2026-12-31"}}) {
+  for (const auto& [from, to] :
+       {std::pair{"2026-03-01", "2026-03-31"}, {"2026-01-01", "2026-12-31"}}) {
     for (int pass = 0; pass < 2; ++pass) {
       const Json s = summary(from, to);
       const auto plain = plain_summary(from, to);

@@ -17,18 +17,34 @@ TEST(Schema, FirstStartCreatesEveryTableAndTheDefaultCategories) {
   EXPECT_EQ(column_texts(db,
                          "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> "
                          "'sqlite_sequence' ORDER BY rowid"),
-            (std::vector<std::string>{"store", "app_user", "app_setting", "category", "product",
-                                      "cash_register_session", "cash_movement", "sale", "sale_item",
-                                      "inventory_movement", "stock", "supplier", "supplier_product",
-                                      "purchase_order", "purchase_order_item", "customer",
-                                      "customer_payment", "sale_tally", "report_item_name",
-                                      "report_day", "report_month"}));
+            (std::vector<std::string>{"store",
+                                      "app_user",
+                                      "app_setting",
+                                      "category",
+                                      "product",
+                                      "cash_register_session",
+                                      "cash_movement",
+                                      "sale",
+                                      "sale_item",
+                                      "inventory_movement",
+                                      "stock",
+                                      "supplier",
+                                      "supplier_product",
+                                      "purchase_order",
+                                      "purchase_order_item",
+                                      "customer",
+                                      "customer_payment",
+                                      "sale_tally",
+                                      "report_item_name",
+                                      "report_day",
+                                      "report_month"}));
   EXPECT_EQ(column_texts(db, "SELECT name FROM category ORDER BY id"),
             (std::vector<std::string>{"Bebidas", "Botanas y dulces", "Lacteos", "Panaderia",
                                       "Abarrotes", "Limpieza", "Higiene personal",
                                       "Frutas y verduras", "Carnes y embutidos", "Granel"}));
-  EXPECT_EQ(scalar_i64(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
-                           "'idx_sale_customer'"),
+  EXPECT_EQ(scalar_i64(db,
+                       "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                       "'idx_sale_customer'"),
             1);
   EXPECT_EQ(column_texts(db, "SELECT value FROM app_setting WHERE key = 'app.version'"),
             std::vector<std::string>{"1.1.0"});
@@ -37,8 +53,9 @@ TEST(Schema, FirstStartCreatesEveryTableAndTheDefaultCategories) {
 TEST(Schema, RunningAgainChangesNothingButRestoresDefaultCategories) {
   TempApp t;
   Db db = open_db(t.app());
-  db.exec("DELETE FROM category WHERE name = 'Granel'; UPDATE category SET name = 'Refrescos' "
-          "WHERE name = 'Bebidas'; INSERT INTO store (name) VALUES ('x');");
+  db.exec(
+      "DELETE FROM category WHERE name = 'Granel'; UPDATE category SET name = 'Refrescos' "
+      "WHERE name = 'Bebidas'; INSERT INTO store (name) VALUES ('x');");
   const auto before = column_texts(db, "SELECT sql FROM sqlite_master ORDER BY name");
   run_schema(db);
   EXPECT_EQ(column_texts(db, "SELECT sql FROM sqlite_master ORDER BY name"), before);
@@ -66,11 +83,13 @@ TEST(Schema, ConstraintsHold) {
   EXPECT_EQ(fails("INSERT INTO product (name, sale_price, barcode) VALUES ('d', 1, '75')"),
             "UNIQUE constraint failed: product.barcode");
   // A product with ledger rows cannot be deleted, even though its stock would follow it.
-  EXPECT_EQ(fails("INSERT INTO stock (product_id, quantity) VALUES (1, 3);"
-                  "INSERT INTO inventory_movement (product_id, type, quantity) VALUES (1, 'initial', 3)"),
-            "");
+  EXPECT_EQ(
+      fails("INSERT INTO stock (product_id, quantity) VALUES (1, 3);"
+            "INSERT INTO inventory_movement (product_id, type, quantity) VALUES (1, 'initial', 3)"),
+      "");
   EXPECT_EQ(fails("DELETE FROM product WHERE id = 1"), "FOREIGN KEY constraint failed");
-  EXPECT_EQ(fails("INSERT INTO sale (subtotal, total, payment_method) VALUES (1, 1, 'credit')"), "");
+  EXPECT_EQ(fails("INSERT INTO sale (subtotal, total, payment_method) VALUES (1, 1, 'credit')"),
+            "");
   EXPECT_EQ(fails("INSERT INTO sale (subtotal, total, payment_method) VALUES (1, 1, 'bitcoin')"),
             "CHECK constraint failed: payment_method IN ('cash', 'card', 'transfer', 'terminal', "
             "'mixed', 'credit')");
@@ -79,7 +98,8 @@ TEST(Schema, ConstraintsHold) {
                   "UPDATE sale SET session_id = 1;"
                   "INSERT INTO cash_movement (session_id, type, amount) VALUES (1, 'entry', 5)"),
             "");
-  EXPECT_EQ(fails("DELETE FROM cash_register_session WHERE id = 1"), "FOREIGN KEY constraint failed");
+  EXPECT_EQ(fails("DELETE FROM cash_register_session WHERE id = 1"),
+            "FOREIGN KEY constraint failed");
   EXPECT_EQ(fails("DELETE FROM cash_movement; DELETE FROM cash_register_session WHERE id = 1"), "");
   EXPECT_EQ(scalar_i64(db, "SELECT count(*) FROM sale WHERE session_id IS NULL"), 1);
   // Deleting a sale removes its lines.

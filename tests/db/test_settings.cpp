@@ -11,13 +11,13 @@ using testing::TempApp;
 namespace {
 
 Json full_settings() {
-  return Json{{"security_enabled", true},     {"auto_lock_minutes", 10},
-              {"printer_enabled", true},      {"printer_name", "  EPSON TM-T20  "},
-              {"printer_width", 80},          {"printer_header", "¡Gracias!"},
-              {"printer_footer", nullptr},    {"printer_auto_print", true},
-              {"printer_open_drawer", true},  {"printer_copies", 2},
-              {"sync_enabled", true},         {"sync_interval_minutes", 30},
-              {"sync_share_catalog", false},  {"ean_community_enabled", false}};
+  return Json{{"security_enabled", true},    {"auto_lock_minutes", 10},
+              {"printer_enabled", true},     {"printer_name", "  EPSON TM-T20  "},
+              {"printer_width", 80},         {"printer_header", "¡Gracias!"},
+              {"printer_footer", nullptr},   {"printer_auto_print", true},
+              {"printer_open_drawer", true}, {"printer_copies", 2},
+              {"sync_enabled", true},        {"sync_interval_minutes", 30},
+              {"sync_share_catalog", false}, {"ean_community_enabled", false}};
 }
 
 }  // namespace
@@ -63,9 +63,12 @@ TEST(Settings, WritesAndReadsClamp) {
     const char* stored;
   };
   const Case cases[] = {
-      {"printer_width", "printer.width", 100, "80"},  {"printer_width", "printer.width", 58, "58"},
-      {"printer_width", "printer.width", 57, "80"},   {"printer_copies", "printer.copies", 7, "5"},
-      {"printer_copies", "printer.copies", 0, "1"},   {"sync_interval_minutes", "sync.interval_minutes", 0, "1"},
+      {"printer_width", "printer.width", 100, "80"},
+      {"printer_width", "printer.width", 58, "58"},
+      {"printer_width", "printer.width", 57, "80"},
+      {"printer_copies", "printer.copies", 7, "5"},
+      {"printer_copies", "printer.copies", 0, "1"},
+      {"sync_interval_minutes", "sync.interval_minutes", 0, "1"},
       {"auto_lock_minutes", "security.auto_lock_minutes", -5, "0"},
   };
   TempApp t;
@@ -126,8 +129,9 @@ TEST(Settings, MissingRequiredKeyRefusesBeforeAnyWrite) {
   TempApp t;
   Json s = full_settings();
   s.erase("printer_copies");
-  EXPECT_EQ(t.err("update_settings", {{"settings", s}}),
-            "invalid args `settings` for command `update_settings`: missing field `printer_copies`");
+  EXPECT_EQ(
+      t.err("update_settings", {{"settings", s}}),
+      "invalid args `settings` for command `update_settings`: missing field `printer_copies`");
   EXPECT_EQ(t.ok("get_settings")["security_enabled"], false);
   // Optional texts may be left out: they store the empty text.
   s = full_settings();
@@ -140,15 +144,16 @@ TEST(Settings, FailedWriteKeepsEarlierKeysAndAnswersItsText) {
   TempApp t;
   {
     Db db = open_db(t.app());
-    db.exec("CREATE TRIGGER no_width BEFORE INSERT ON app_setting WHEN NEW.key = 'printer.width' "
-            "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
+    db.exec(
+        "CREATE TRIGGER no_width BEFORE INSERT ON app_setting WHEN NEW.key = 'printer.width' "
+        "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
   }
   EXPECT_EQ(t.err("update_settings", {{"settings", full_settings()}}), "disco lleno");
   const Json now = t.ok("get_settings");
-  EXPECT_EQ(now["security_enabled"], true);      // 1st
+  EXPECT_EQ(now["security_enabled"], true);        // 1st
   EXPECT_EQ(now["printer_name"], "EPSON TM-T20");  // 4th
-  EXPECT_EQ(now["printer_width"], 58);           // 5th failed
-  EXPECT_EQ(now["printer_copies"], 1);           // later keys untouched
+  EXPECT_EQ(now["printer_width"], 58);             // 5th failed
+  EXPECT_EQ(now["printer_copies"], 1);             // later keys untouched
 }
 
 TEST(Settings, SingleKeysNeverFailOnRead) {

@@ -9,7 +9,10 @@ using testing::TempApp;
 
 namespace {
 Json store(Json id, const char* name) {
-  return Json{{"id", id}, {"name", name}, {"address", " Calle 5 "}, {"phone", "555"},
+  return Json{{"id", id},
+              {"name", name},
+              {"address", " Calle 5 "},
+              {"phone", "555"},
               {"owner_name", "Lupita"}};
 }
 }  // namespace
@@ -39,9 +42,10 @@ TEST(ShopProfile, RefusalsChangeNothing) {
   no_phone.erase("phone");
   EXPECT_EQ(t.err("update_store", {{"store", no_phone}}),
             "invalid args `store` for command `update_store`: missing field `phone`");
-  EXPECT_EQ(t.err("save_store", {{"store", Json::array({nullptr, "X", "", ""})}}),
-            "invalid args `store` for command `save_store`: invalid length 4, expected struct Store "
-            "with 5 elements");
+  EXPECT_EQ(
+      t.err("save_store", {{"store", Json::array({nullptr, "X", "", ""})}}),
+      "invalid args `store` for command `save_store`: invalid length 4, expected struct Store "
+      "with 5 elements");
   EXPECT_EQ(t.ok("save_store", {{"store", Json::array({nullptr, "Y", "", "", ""})}})["id"], 2);
   EXPECT_EQ(t.ok("get_store")["name"], "Lupita");
 }

@@ -2,7 +2,6 @@
 #include <openssl/evp.h>
 #include <vips/vips.h>
 
-
 #include <fstream>
 #include <future>
 #include <iterator>

@@ -174,9 +174,9 @@ TEST(ReadHealthReply, EveryOutcomeHasAnOkOrADetail) {
     long status;
     bool ok;
   } cases[] = {
-      {NetOutcome::answered, 399, true},    {NetOutcome::answered, 400, false},
-      {NetOutcome::transport, 200, false},  {NetOutcome::cancelled, 200, false},
-      {NetOutcome::failed, 200, false},     {static_cast<NetOutcome>(7), 200, false},
+      {NetOutcome::answered, 399, true},   {NetOutcome::answered, 400, false},
+      {NetOutcome::transport, 200, false}, {NetOutcome::cancelled, 200, false},
+      {NetOutcome::failed, 200, false},    {static_cast<NetOutcome>(7), 200, false},
   };
   for (const Case& c : cases) {
     NetReply reply;
