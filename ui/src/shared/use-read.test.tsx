@@ -50,6 +50,26 @@ describe("useRead", () => {
     expect(result.current).toMatchObject({ data: "second", error: null });
   });
 
+  it("refreshes quietly, and the refresh outranks a read still under way", async () => {
+    const { read, pending } = answers<string>();
+    const { result } = renderHook(() => useRead(() => read(), []));
+    let refreshed!: Promise<void>;
+    act(() => {
+      refreshed = result.current.refresh();
+    });
+    await act(async () => pending[1]!.resolve("refreshed"));
+    await act(() => refreshed);
+    await act(async () => pending[0]!.resolve("first"));
+    expect(result.current).toMatchObject({ data: "refreshed", loading: false });
+    act(() => {
+      refreshed = result.current.refresh();
+    });
+    expect(result.current.loading).toBe(false);
+    await act(async () => pending[2]!.resolve("again"));
+    await act(() => refreshed);
+    expect(result.current.data).toBe("again");
+  });
+
   it("reads nothing while the read answers null", () => {
     const { result } = renderHook(() => useRead<string>(() => null, []));
     expect(result.current).toMatchObject({ data: null, loading: false });

@@ -19,6 +19,10 @@ export type ReadState<T> = {
   // The last failure's text, null while the last read went through.
   error: string | null;
   reload: () => void;
+  // Reads again with the inputs of the latest render without showing the
+  // loading state (the answer replaces what is shown); resolves once the
+  // answer has landed, been dropped or failed.
+  refresh: () => Promise<void>;
 };
 
 export type ReadOptions = {
@@ -51,39 +55,55 @@ export function useRead<T>(
   const [error, setError] = React.useState<string | null>(null);
   const [reloads, setReloads] = React.useState(0);
   const reload = React.useCallback(() => setReloads((n) => n + 1), []);
-  const useWhen = layout ? React.useLayoutEffect : React.useEffect;
+  // Every read takes the next number; only the latest one's answer lands.
+  // Changed inputs and closing the screen move it on too.
+  const latest = React.useRef(0);
+  const current = React.useRef(read);
+  current.current = read;
+  const failTextNow = React.useRef(failText);
+  failTextNow.current = failText;
 
+  const land = React.useCallback(async (asked: Promise<T>, ticket: number) => {
+    try {
+      const answer = await asked;
+      if (ticket !== latest.current) return;
+      setData(answer);
+      setError(null);
+      setLoading(false);
+    } catch (failure) {
+      console.error(failure);
+      if (ticket !== latest.current) return;
+      setError(errorText(failure));
+      setLoading(false);
+      if (failTextNow.current) toast.error(failTextNow.current);
+    }
+  }, []);
+
+  const refresh = React.useCallback(async () => {
+    const ticket = ++latest.current;
+    const asked = current.current();
+    if (asked === null) setLoading(false);
+    else await land(asked, ticket);
+  }, [land]);
+
+  const useWhen = layout ? React.useLayoutEffect : React.useEffect;
   useWhen(
     () => {
+      const ticket = ++latest.current;
       const asked = read();
       if (asked === null) {
         setLoading(false);
         return;
       }
-      let live = true;
       setLoading(true);
-      asked.then(
-        (answer) => {
-          if (!live) return;
-          setData(answer);
-          setError(null);
-          setLoading(false);
-        },
-        (failure) => {
-          console.error(failure);
-          if (!live) return;
-          setError(errorText(failure));
-          setLoading(false);
-          if (failText) toast.error(failText);
-        },
-      );
+      void land(asked, ticket);
       return () => {
-        live = false;
+        latest.current += 1;
       };
     },
     // The caller names what the read depends on, as for an effect.
     [...deps, reloads],
   );
 
-  return { data, loading, error, reload };
+  return { data, loading, error, reload, refresh };
 }
