@@ -21,11 +21,12 @@ export function useDetail<T>(
   failText: string,
 ) {
   // Each answer carries the record it is about: one about the record shown
-  // before is not this record's.
+  // before is not this record's, and a reopened record is read afresh (read
+  // before painting, so the earlier answer never shows meanwhile).
   const { data, loading, error, reload, refresh } = useRead(
     () => (id === null ? null : read(id).then((value) => ({ id, value }))),
     [id],
-    { failText },
+    { failText, layout: true },
   );
   // The record the dialog shows now.
   const shown = React.useRef(id);
