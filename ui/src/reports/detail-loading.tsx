@@ -25,6 +25,9 @@ export function useDetail<T>(
   // before painting, so the earlier answer never shows meanwhile).
   const { data, loading, error, reload, refresh } = useRead(
     () => (id === null ? null : read(id).then((value) => ({ id, value }))),
+    // `read` is the dialog's fixed reader, written inline by each caller:
+    // only the record asked for decides when to read again.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
     [id],
     { failText, layout: true },
   );

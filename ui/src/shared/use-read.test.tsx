@@ -15,6 +15,8 @@ function answers<T>() {
 describe("useRead", () => {
   it("drops an answer that arrives after the inputs changed", async () => {
     const { read, pending } = answers<string>();
+    // The page stands for an input the read uses; here it only has to change.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
     const { result, rerender } = renderHook(({ page }) => useRead(() => read(), [page]), {
       initialProps: { page: 1 },
     });
