@@ -26,7 +26,8 @@ export default defineConfig(
     plugins: { "react-hooks": reactHooks },
     rules: {
       ...reactHooks.configs["recommended-latest"].rules,
-      "react-hooks/exhaustive-deps": "error",
+      // useRead takes its inputs as a dependency list, like an effect.
+      "react-hooks/exhaustive-deps": ["error", { additionalHooks: "(useRead)" }],
       // Two of the React Compiler's rules are left out: this interface is not
       // compiled by it, and they forbid two patterns it uses on purpose. Its
       // dialogs stay mounted while closed and start each opening afresh in an

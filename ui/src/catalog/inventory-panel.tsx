@@ -13,6 +13,7 @@ import { Button } from "../shared/kit/button";
 import { Input, Label } from "../shared/kit/input";
 import { Separator } from "../shared/kit/separator";
 import { errorText } from "../shared/invoke";
+import { useRead } from "../shared/use-read";
 import { cn } from "../shared/utils";
 import {
   conciliateStock,
@@ -45,10 +46,20 @@ type Chosen = { id: number; name: string; stock: number };
 const NAME = "min-w-0 font-medium [overflow-wrap:anywhere]";
 
 export function InventoryPanel() {
-  const [lists, setLists] = React.useState<Lists>({ negative: [], low: [] });
-  const [loading, setLoading] = React.useState(true);
-  const [loadError, setLoadError] = React.useState("");
-  const [reloads, setReloads] = React.useState(0);
+  const {
+    data: lists,
+    loading,
+    error: loadError,
+    reload,
+  } = useRead(
+    () =>
+      Promise.all([getNegativeStock(), getLowStock()]).then(([negative, low]) => ({
+        negative,
+        low,
+      })),
+    [],
+    { initial: { negative: [], low: [] } as Lists },
+  );
   const [conciliating, setConciliating] = React.useState<number | null>(null);
   const [countText, setCountText] = React.useState("");
   const [countReason, setCountReason] = React.useState("");
@@ -56,30 +67,6 @@ export function InventoryPanel() {
   const [adjustText, setAdjustText] = React.useState("");
   const [adjustReason, setAdjustReason] = React.useState("");
   const [saving, setSaving] = React.useState(false);
-
-  React.useEffect(() => {
-    let live = true;
-    setLoading(true);
-    Promise.all([getNegativeStock(), getLowStock()]).then(
-      ([negative, low]) => {
-        if (!live) return;
-        setLists({ negative, low });
-        setLoadError("");
-        setLoading(false);
-      },
-      (error) => {
-        console.error("Failed to load inventory data:", error);
-        if (!live) return;
-        setLoadError(errorText(error));
-        setLoading(false);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [reloads]);
-
-  const reload = () => setReloads((n) => n + 1);
 
   // One stock change at a time; what the user typed stays on a failure.
   async function change(send: () => Promise<unknown>, done: string, after: () => void) {

@@ -19,7 +19,7 @@ import {
 } from "../shared/kit/select";
 import { PageHeader } from "../shared/page-header";
 import { EmptyList, Pager, SearchField } from "../shared/list-parts";
-import { errorText } from "../shared/invoke";
+import { useRead } from "../shared/use-read";
 import { requestAuthorization } from "../users/public";
 import {
   listCategories,
@@ -29,7 +29,6 @@ import {
   quickUpdateStock,
   setProductActive,
   type Category,
-  type ProductPage,
   type SupplierListItem,
 } from "./catalog-api";
 import { CategoriesDialog } from "./categories-dialog";
@@ -61,25 +60,16 @@ function categoryLabel(filter: CategoryFilter, categories: Category[]): string {
 }
 
 export function ProductsScreen() {
-  const [result, setResult] = React.useState<ProductPage | null>(null);
-  // The search the rows on screen answer (the typed one may be newer).
-  const [shownSearch, setShownSearch] = React.useState("");
-  const [loading, setLoading] = React.useState(true);
-  const [loadError, setLoadError] = React.useState("");
   const [typed, setTyped] = React.useState("");
   const [search, setSearch] = React.useState("");
   const [category, setCategory] = React.useState<CategoryFilter>("all");
   const [showInactive, setShowInactive] = React.useState(false);
   const [page, setPage] = React.useState(1);
-  const [categories, setCategories] = React.useState<Category[]>([]);
-  const [suppliers, setSuppliers] = React.useState<SupplierListItem[]>([]);
   const [form, setForm] = React.useState<{ open: boolean; id: number | null }>({
     open: false,
     id: null,
   });
   const [categoriesOpen, setCategoriesOpen] = React.useState(false);
-  const [reloads, setReloads] = React.useState(0);
-  const reload = React.useCallback(() => setReloads((n) => n + 1), []);
 
   // The debounced text takes the typed one 200 ms after the last key, and
   // the list starts again at page 1. Nothing is pending while they agree,
@@ -93,40 +83,32 @@ export function ProductsScreen() {
     return () => window.clearTimeout(t);
   }, [typed, search]);
 
-  // A layout effect: the request leaves as soon as the change is committed
-  // instead of after the next frame is painted, a frame sooner.
-  React.useLayoutEffect(() => {
-    let live = true;
-    setLoading(true);
-    listProducts(productQuery({ page, search, category, showInactive })).then(
-      (p) => {
-        if (!live) return;
-        setResult(p);
-        setShownSearch(search);
-        setLoadError("");
-        setLoading(false);
-      },
-      (error) => {
-        console.error(error);
-        if (!live) return;
-        setLoadError(errorText(error));
-        setLoading(false);
-        toast.error("Error al cargar productos");
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [page, search, category, showInactive, reloads]);
+  // Read as a layout effect: the request leaves as soon as the change is
+  // committed instead of after the next frame is painted, a frame sooner.
+  const {
+    data: shown,
+    loading,
+    error: loadError,
+    reload,
+  } = useRead(
+    () =>
+      listProducts(productQuery({ page, search, category, showInactive })).then((found) => ({
+        found,
+        search,
+      })),
+    [page, search, category, showInactive],
+    { failText: "Error al cargar productos", layout: true },
+  );
+  const result = shown?.found ?? null;
+  // The search the rows on screen answer (the typed one may be newer).
+  const shownSearch = shown?.search ?? "";
 
-  const loadCategories = React.useCallback(() => {
-    listCategories().then(setCategories, (e) => console.error(e));
-  }, []);
-
-  React.useEffect(() => {
-    loadCategories();
-    listSuppliers().then(setSuppliers, (e) => console.error(e));
-  }, [loadCategories]);
+  const { data: categories, reload: loadCategories } = useRead(() => listCategories(), [], {
+    initial: [] as Category[],
+  });
+  const { data: suppliers } = useRead(() => listSuppliers(), [], {
+    initial: [] as SupplierListItem[],
+  });
 
   const openForm = React.useCallback(async (id: number | null) => {
     if (await allowedToEdit()) setForm({ open: true, id });

@@ -21,10 +21,10 @@ import { requestAuthorization } from "../users/public";
 import { FormDialog } from "../shared/form-dialog";
 import { useFocusLater } from "../shared/focus-later";
 import { useCommand } from "../shared/use-command";
+import { useRead } from "../shared/use-read";
 import {
   getCustomerAccount,
   recordCustomerPayment,
-  type CustomerAccount,
   type CustomerPaymentInput,
   type CustomerWithBalance,
 } from "./customers-api";
@@ -67,29 +67,19 @@ export function CustomerAccountDialog({
   onClose: () => void;
   onChanged: () => void;
 }) {
-  const [account, setAccount] = React.useState<CustomerAccount | null>(null);
-  const [loading, setLoading] = React.useState(false);
   const [paymentOpen, setPaymentOpen] = React.useState(false);
-
-  const load = React.useCallback(async (id: number) => {
-    setLoading(true);
-    try {
-      setAccount(await getCustomerAccount(id));
-    } catch (err) {
-      console.error(err);
-      toast.error("Error al cargar el estado de cuenta");
-    } finally {
-      setLoading(false);
-    }
-  }, []);
-
-  React.useEffect(() => {
-    if (customerId === null) {
-      setAccount(null);
-      return;
-    }
-    void load(customerId);
-  }, [customerId, load]);
+  // Each answer carries the customer it is about: one about the customer
+  // shown before is not this one's, and a reopened account is read afresh
+  // (read before painting, so the earlier answer never shows meanwhile).
+  const { data, loading, refresh } = useRead(
+    () =>
+      customerId === null
+        ? null
+        : getCustomerAccount(customerId).then((account) => ({ id: customerId, account })),
+    [customerId],
+    { failText: "Error al cargar el estado de cuenta", layout: true },
+  );
+  const account = !loading && data?.id === customerId ? data.account : null;
 
   const c = account?.customer ?? null;
   return (
@@ -208,7 +198,7 @@ export function CustomerAccountDialog({
           onClose={() => setPaymentOpen(false)}
           onSaved={() => {
             setPaymentOpen(false);
-            if (customerId !== null) void load(customerId);
+            void refresh();
             onChanged();
             toast.success("Abono registrado");
           }}

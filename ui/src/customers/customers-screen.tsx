@@ -17,16 +17,12 @@ import {
   SearchField,
 } from "../shared/list-parts";
 import { useConfirm } from "../shared/confirm";
+import { useRead } from "../shared/use-read";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
 import { CustomerFormDialog } from "./customer-form-dialog";
 import { CustomerAccountDialog } from "./customer-account-dialog";
-import {
-  listCustomers,
-  setCustomerActive,
-  type CustomerPage,
-  type CustomerWithBalance,
-} from "./customers-api";
+import { listCustomers, setCustomerActive, type CustomerWithBalance } from "./customers-api";
 
 const PER_PAGE = 50;
 
@@ -37,15 +33,11 @@ export function CustomersScreen() {
   const [search, setSearch] = React.useState("");
   const [onlyDebtors, setOnlyDebtors] = React.useState(false);
   const [includeInactive, setIncludeInactive] = React.useState(false);
-  const [result, setResult] = React.useState<CustomerPage | null>(null);
-  const [loading, setLoading] = React.useState(true);
   const [form, setForm] = React.useState<{ open: boolean; id: number | null }>({
     open: false,
     id: null,
   });
   const [accountId, setAccountId] = React.useState<number | null>(null);
-  const [reloads, setReloads] = React.useState(0);
-  const reload = React.useCallback(() => setReloads((n) => n + 1), []);
 
   React.useEffect(() => {
     const t = window.setTimeout(() => {
@@ -55,29 +47,24 @@ export function CustomersScreen() {
     return () => window.clearTimeout(t);
   }, [typed]);
 
-  React.useEffect(() => {
-    let live = true;
-    setLoading(true);
-    const q = search.trim();
-    listCustomers({
-      page,
-      perPage: PER_PAGE,
-      search: q === "" ? null : q,
-      onlyDebtors,
-      includeInactive,
-    })
-      .then(
-        (p) => live && setResult(p),
-        (err) => {
-          console.error(err);
-          if (live) toast.error("Error al cargar clientes");
-        },
-      )
-      .finally(() => live && setLoading(false));
-    return () => {
-      live = false;
-    };
-  }, [page, search, onlyDebtors, includeInactive, reloads]);
+  const {
+    data: result,
+    loading,
+    reload,
+  } = useRead(
+    () => {
+      const q = search.trim();
+      return listCustomers({
+        page,
+        perPage: PER_PAGE,
+        search: q === "" ? null : q,
+        onlyDebtors,
+        includeInactive,
+      });
+    },
+    [page, search, onlyDebtors, includeInactive],
+    { failText: "Error al cargar clientes" },
+  );
 
   async function setActive(c: CustomerWithBalance, active: boolean) {
     if (!active) {

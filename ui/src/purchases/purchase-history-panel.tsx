@@ -1,7 +1,6 @@
 // "Historial": past purchase orders, newest first, fifty to a page, for all
 // suppliers or one.
 import * as React from "react";
-import { toast } from "sonner";
 import { Box } from "lucide-react";
 import {
   Select,
@@ -13,8 +12,9 @@ import {
 import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { formatMoney } from "../shared/format";
 import { EmptyList, ListTable, Pager, RowsLoading } from "../shared/list-parts";
+import { useRead } from "../shared/use-read";
 import { listSuppliers, type SupplierListItem } from "../suppliers/public";
-import { listPurchaseOrders, type PurchaseOrderPage } from "./purchases-api";
+import { listPurchaseOrders } from "./purchases-api";
 import { StatusBadge, counted, shortDate, supplierText } from "./purchase-labels";
 import { PurchaseOrderDialog } from "./purchase-order-dialog";
 
@@ -31,44 +31,25 @@ export function PurchaseHistoryPanel({
 }) {
   const [filter, setFilter] = React.useState<string>(supplierFilter ? String(supplierFilter) : ALL);
   const [page, setPage] = React.useState(1);
-  const [result, setResult] = React.useState<PurchaseOrderPage | null>(null);
-  const [loading, setLoading] = React.useState(true);
-  const [suppliers, setSuppliers] = React.useState<SupplierListItem[]>([]);
   const [openId, setOpenId] = React.useState<number | null>(null);
-  const [reloads, setReloads] = React.useState(0);
-
-  React.useEffect(() => {
-    let live = true;
-    listSuppliers().then(
-      (rows) => live && setSuppliers(rows),
-      (error) => console.error(error),
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
+  const { data: suppliers } = useRead(() => listSuppliers(), [], {
+    initial: [] as SupplierListItem[],
+  });
 
   React.useEffect(() => {
     setFilter(supplierFilter ? String(supplierFilter) : ALL);
     setPage(1);
   }, [supplierFilter]);
 
-  React.useEffect(() => {
-    let live = true;
-    setLoading(true);
-    listPurchaseOrders(page, HISTORY_PAGE_SIZE, filter === ALL ? null : Number(filter))
-      .then(
-        (p) => live && setResult(p),
-        (error) => {
-          console.error(error);
-          if (live) toast.error("Error al cargar ordenes");
-        },
-      )
-      .finally(() => live && setLoading(false));
-    return () => {
-      live = false;
-    };
-  }, [page, filter, reloads]);
+  const {
+    data: result,
+    loading,
+    reload,
+  } = useRead(
+    () => listPurchaseOrders(page, HISTORY_PAGE_SIZE, filter === ALL ? null : Number(filter)),
+    [page, filter],
+    { failText: "Error al cargar ordenes" },
+  );
 
   function changeFilter(next: string) {
     setFilter(next);
@@ -163,11 +144,7 @@ export function PurchaseHistoryPanel({
           onPage={setPage}
         />
       )}
-      <PurchaseOrderDialog
-        orderId={openId}
-        onClose={() => setOpenId(null)}
-        onPaid={() => setReloads((n) => n + 1)}
-      />
+      <PurchaseOrderDialog orderId={openId} onClose={() => setOpenId(null)} onPaid={reload} />
     </div>
   );
 }

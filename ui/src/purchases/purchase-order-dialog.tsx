@@ -17,7 +17,8 @@ import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from ".
 import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
 import { readAmount } from "../shared/amount-text";
-import { getPurchaseOrder, updatePaymentStatus, type PurchaseOrder } from "./purchases-api";
+import { useRead } from "../shared/use-read";
+import { getPurchaseOrder, updatePaymentStatus } from "./purchases-api";
 import { StatusBadge, longDate, methodText, restText, supplierText } from "./purchase-labels";
 
 // The amount field holds what is typed between 0 and the order's total: a
@@ -41,31 +42,28 @@ export function PurchaseOrderDialog({
   onClose: () => void;
   onPaid: () => void;
 }) {
-  const [order, setOrder] = React.useState<PurchaseOrder | null>(null);
   const [editing, setEditing] = React.useState(false);
   const [amount, setAmount] = React.useState("");
   const [saving, setSaving] = React.useState(false);
-  const current = React.useRef<number | null>(null);
-  current.current = orderId;
-
-  const load = React.useCallback(async (id: number) => {
-    try {
-      const o = await getPurchaseOrder(id);
-      if (current.current !== id) return;
-      setOrder(o);
-      if (o) setAmount(String(o.amount_paid));
-    } catch (error) {
-      console.error(error);
-      if (current.current === id) toast.error("Error al cargar orden");
-    }
-  }, []);
+  // Each answer carries the order it is about: one about the order shown
+  // before is not this order's, and a reopened order is read afresh (read
+  // before painting, so the earlier answer never shows meanwhile).
+  const { data, loading, refresh } = useRead(
+    () => (orderId === null ? null : getPurchaseOrder(orderId).then((o) => ({ id: orderId, o }))),
+    [orderId],
+    { failText: "Error al cargar orden", layout: true },
+  );
+  const order = !loading && data?.id === orderId ? data.o : null;
 
   React.useEffect(() => {
-    setOrder(null);
     setEditing(false);
     setAmount("");
-    if (orderId !== null) void load(orderId);
-  }, [orderId, load]);
+  }, [orderId]);
+
+  // Every answer puts what the order has paid in the field.
+  React.useEffect(() => {
+    if (order) setAmount(String(order.amount_paid));
+  }, [order]);
 
   const typed = readAmount(amount);
   const refused =
@@ -85,7 +83,7 @@ export function PurchaseOrderDialog({
       toast.success("Pago actualizado");
       setEditing(false);
       onPaid();
-      await load(order.id);
+      await refresh();
     } catch (error) {
       toast.error(`Error: ${errorText(error)}`);
     } finally {

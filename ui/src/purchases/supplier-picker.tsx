@@ -10,6 +10,7 @@ import { Input } from "../shared/kit/input";
 import { Button } from "../shared/kit/button";
 import { Badge } from "../shared/kit/badge";
 import { formatMoney } from "../shared/format";
+import { useRead } from "../shared/use-read";
 import { listSuppliers, type SupplierListItem } from "../suppliers/public";
 import type { PurchaseSupplier } from "./purchase-math";
 
@@ -29,7 +30,9 @@ export function SupplierPicker({
   value: PurchaseSupplier;
   onChange: (next: PurchaseSupplier) => void;
 }) {
-  const [suppliers, setSuppliers] = React.useState<SupplierListItem[]>([]);
+  const { data: suppliers } = useRead(() => listSuppliers(), [], {
+    initial: [] as SupplierListItem[],
+  });
   const [text, setText] = React.useState("");
   const [open, setOpen] = React.useState(false);
   const inputRef = React.useRef<HTMLInputElement>(null);
@@ -37,13 +40,7 @@ export function SupplierPicker({
   const focusTimer = React.useRef<number | undefined>(undefined);
 
   React.useEffect(() => {
-    let live = true;
-    listSuppliers().then(
-      (rows) => live && setSuppliers(rows),
-      (error) => console.error(error),
-    );
     return () => {
-      live = false;
       window.clearTimeout(blurTimer.current);
       window.clearTimeout(focusTimer.current);
     };

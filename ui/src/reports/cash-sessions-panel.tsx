@@ -1,13 +1,12 @@
 // "Cortes de caja": the registers opened and closed, newest first, 50 a page.
 import * as React from "react";
-import { toast } from "sonner";
 import { CreditCard } from "lucide-react";
 import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { ListTable } from "../shared/list-parts";
-import { errorText } from "../shared/invoke";
+import { useRead } from "../shared/use-read";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
-import { listCashSessions, type CashSessionPage } from "./reports-api";
+import { listCashSessions } from "./reports-api";
 import { PagedList } from "./report-parts";
 import { TONE_CLASS, plural, shortDateTimeOrRaw, signedDifference } from "./report-format";
 import { CashSessionDetailDialog } from "./cash-session-detail-dialog";
@@ -16,30 +15,15 @@ export const SESSIONS_PAGE_SIZE = 50;
 
 export function CashSessionsPanel() {
   const [page, setPage] = React.useState(1);
-  const [result, setResult] = React.useState<CashSessionPage | null>(null);
-  const [error, setError] = React.useState<string | null>(null);
   const [selected, setSelected] = React.useState<number | null>(null);
-  const [reloads, setReloads] = React.useState(0);
 
-  React.useEffect(() => {
-    let live = true;
-    listCashSessions(page, SESSIONS_PAGE_SIZE).then(
-      (answer) => {
-        if (!live) return;
-        setResult(answer);
-        setError(null);
-      },
-      (err) => {
-        console.error(err);
-        if (!live) return;
-        toast.error("Error al cargar cortes de caja");
-        setError(errorText(err));
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [page, reloads]);
+  const {
+    data: result,
+    error,
+    reload,
+  } = useRead(() => listCashSessions(page, SESSIONS_PAGE_SIZE), [page], {
+    failText: "Error al cargar cortes de caja",
+  });
 
   const pages = result ? Math.ceil(result.total / SESSIONS_PAGE_SIZE) : 0;
   const count = result ? plural(result.total, "corte") : "";
@@ -55,7 +39,7 @@ export function CashSessionsPanel() {
       <PagedList
         error={error}
         failTitle="Error al cargar cortes de caja"
-        onRetry={() => setReloads((n) => n + 1)}
+        onRetry={reload}
         result={result}
         loadingRows={6}
         empty={

@@ -5,6 +5,7 @@
 import * as React from "react";
 import { toast } from "sonner";
 import { errorText } from "../shared/invoke";
+import { useRead } from "../shared/use-read";
 import { LoadError } from "./report-parts";
 
 export type Detail<T> =
@@ -13,51 +14,39 @@ export type Detail<T> =
   | { state: "failed"; error: string }
   | { state: "ready"; value: T };
 
-// `read` answers null for a record that is not there; it must be the same
-// function on every render.
+// `read` answers null for a record that is not there.
 export function useDetail<T>(
   id: number | null,
   read: (id: number) => Promise<T | null>,
   failText: string,
 ) {
-  const [loaded, setLoaded] = React.useState<Detail<T>>({ state: "loading" });
-  // The record the dialog shows now.
-  const shown = React.useRef<number | null>(null);
-
-  const load = React.useCallback(
-    async (asked: number) => {
-      try {
-        const value = await read(asked);
-        if (shown.current !== asked) return;
-        setLoaded(value ? { state: "ready", value } : { state: "missing" });
-      } catch (err) {
-        console.error(err);
-        if (shown.current !== asked) return;
-        toast.error(failText);
-        setLoaded({ state: "failed", error: errorText(err) });
-      }
-    },
-    [read, failText],
+  // Each answer carries the record it is about: one about the record shown
+  // before is not this record's, and a reopened record is read afresh (read
+  // before painting, so the earlier answer never shows meanwhile).
+  const { data, loading, error, reload, refresh } = useRead(
+    () => (id === null ? null : read(id).then((value) => ({ id, value }))),
+    // `read` is the dialog's fixed reader, written inline by each caller:
+    // only the record asked for decides when to read again.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [id],
+    { failText, layout: true },
   );
+  // The record the dialog shows now.
+  const shown = React.useRef(id);
+  shown.current = id;
 
-  React.useEffect(() => {
-    shown.current = id;
-    setLoaded({ state: "loading" });
-    if (id !== null) void load(id);
-  }, [id, load]);
-
-  function retry() {
-    if (id === null) return;
-    setLoaded({ state: "loading" });
-    void load(id);
-  }
+  let loaded: Detail<T>;
+  if (id === null || loading || (error === null && data?.id !== id)) loaded = { state: "loading" };
+  else if (error !== null) loaded = { state: "failed", error };
+  else loaded = data?.value ? { state: "ready", value: data.value } : { state: "missing" };
 
   return {
     loaded,
     value: loaded.state === "ready" ? loaded.value : null,
     shown,
-    load,
-    retry,
+    // Reads the record again, keeping it shown meanwhile.
+    refresh,
+    retry: reload,
   };
 }
 

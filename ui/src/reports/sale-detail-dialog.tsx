@@ -49,7 +49,7 @@ export function SaleDetailDialog({
   const settings = useSettings();
   const signedIn = useCurrentUser();
   const detail = useDetail(saleId, getSaleDetail, "Error al cargar venta");
-  const { shown, load } = detail;
+  const { shown, refresh } = detail;
   const [cancelOpen, setCancelOpen] = React.useState(false);
   const [reason, setReason] = React.useState("");
   const [cancelling, setCancelling] = React.useState(false);
@@ -80,7 +80,7 @@ export function SaleDetailDialog({
       if (shown.current === sale.id) {
         setCancelOpen(false);
         setReason("");
-        await load(sale.id);
+        await refresh();
       }
     } catch (err) {
       toast.error(`Error: ${errorText(err)}`);

@@ -1,7 +1,6 @@
 // "Historial": every sale of a period, 50 a page, by status and by a text
 // sought in the folio or the buyer's text.
 import * as React from "react";
-import { toast } from "sonner";
 import { Wallet } from "lucide-react";
 import { Input, Label } from "../shared/kit/input";
 import {
@@ -11,9 +10,9 @@ import {
   SelectTrigger,
   SelectValue,
 } from "../shared/kit/select";
-import { errorText } from "../shared/invoke";
+import { useRead } from "../shared/use-read";
 import { toLocalDateString } from "../shared/format";
-import { listSales, type SalePage } from "./reports-api";
+import { listSales } from "./reports-api";
 import { SearchField } from "../shared/list-parts";
 import { PagedList } from "./report-parts";
 import { plural } from "./report-format";
@@ -41,39 +40,28 @@ export function SalesHistoryPanel() {
   const [status, setStatus] = React.useState<StatusChoice>("all");
   const [search, setSearch] = React.useState("");
   const [page, setPage] = React.useState(1);
-  const [result, setResult] = React.useState<SalePage | null>(null);
-  const [error, setError] = React.useState<string | null>(null);
   const [selected, setSelected] = React.useState<number | null>(null);
-  const [reloads, setReloads] = React.useState(0);
 
-  React.useEffect(() => {
-    let live = true;
-    const text = search.trim();
-    listSales({
-      page,
-      perPage: HISTORY_PAGE_SIZE,
-      dateFrom: dateFrom === "" ? null : dateFrom,
-      dateTo: dateTo === "" ? null : dateTo,
-      statusFilter: status === "all" ? null : status,
-      search: text === "" ? null : text,
-    }).then(
-      (answer) => {
-        if (!live) return;
-        setResult(answer);
-        setError(null);
-      },
-      (err) => {
-        console.error(err);
-        if (!live) return;
-        toast.error("Error al cargar ventas");
-        setError(errorText(err));
-      },
-    );
-    // A newer filter or page makes this answer stale: it must not land.
-    return () => {
-      live = false;
-    };
-  }, [page, dateFrom, dateTo, status, search, reloads]);
+  // A newer filter or page makes an earlier answer stale: it must not land.
+  const {
+    data: result,
+    error,
+    reload,
+  } = useRead(
+    () => {
+      const text = search.trim();
+      return listSales({
+        page,
+        perPage: HISTORY_PAGE_SIZE,
+        dateFrom: dateFrom === "" ? null : dateFrom,
+        dateTo: dateTo === "" ? null : dateTo,
+        statusFilter: status === "all" ? null : status,
+        search: text === "" ? null : text,
+      });
+    },
+    [page, dateFrom, dateTo, status, search],
+    { failText: "Error al cargar ventas" },
+  );
 
   // Any change of filter starts again from the first page.
   function filter(change: () => void) {
@@ -135,7 +123,7 @@ export function SalesHistoryPanel() {
       <PagedList
         error={error}
         failTitle="Error al cargar ventas"
-        onRetry={() => setReloads((n) => n + 1)}
+        onRetry={reload}
         result={result}
         loadingRows={8}
         empty={
@@ -154,7 +142,7 @@ export function SalesHistoryPanel() {
       <SaleDetailDialog
         saleId={selected}
         onClose={() => setSelected(null)}
-        onSaleUpdated={() => setReloads((n) => n + 1)}
+        onSaleUpdated={reload}
       />
     </div>
   );

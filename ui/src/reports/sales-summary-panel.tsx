@@ -10,7 +10,7 @@ import { Separator } from "../shared/kit/separator";
 import { Skeleton } from "../shared/kit/skeleton";
 import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { ListTable } from "../shared/list-parts";
-import { errorText } from "../shared/invoke";
+import { useRead } from "../shared/use-read";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
 import {
@@ -49,37 +49,18 @@ async function readReport(from: string, to: string): Promise<Report> {
 export function SalesSummaryPanel({ now = () => new Date() }: { now?: () => Date }) {
   const [period, setPeriod] = React.useState<PeriodKey>("today");
   const [range, setRange] = React.useState(() => periodRange("today", now())!);
-  const [report, setReport] = React.useState<Report | null>(null);
-  const [loading, setLoading] = React.useState(true);
-  const [error, setError] = React.useState<string | null>(null);
-  const [reloads, setReloads] = React.useState(0);
 
   const { from, to } = range;
-  React.useEffect(() => {
+  const {
+    data: report,
+    loading,
+    error,
+    reload,
+  } = useRead(
     // A cleared custom date stops the reading until both hold a date again.
-    if (from === "" || to === "") {
-      setLoading(false);
-      return;
-    }
-    let live = true;
-    setLoading(true);
-    readReport(from, to)
-      .then(
-        (answer) => {
-          if (!live) return;
-          setReport(answer);
-          setError(null);
-        },
-        (err) => {
-          console.error(err);
-          if (live) setError(errorText(err));
-        },
-      )
-      .finally(() => live && setLoading(false));
-    return () => {
-      live = false;
-    };
-  }, [from, to, reloads]);
+    () => (from === "" || to === "" ? null : readReport(from, to)),
+    [from, to],
+  );
 
   function choose(key: PeriodKey) {
     setPeriod(key);
@@ -134,7 +115,7 @@ export function SalesSummaryPanel({ now = () => new Date() }: { now?: () => Date
           <LoadError
             title="No se pudo cargar el resumen de este periodo."
             detail={error}
-            onRetry={() => setReloads((n) => n + 1)}
+            onRetry={reload}
           />
         ) : (
           report && <ReportBody report={report} />

@@ -2,47 +2,19 @@
 import * as React from "react";
 import { CreditCard, RefreshCw } from "lucide-react";
 import { Button } from "../shared/kit/button";
-import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
 import { EmptyList, RowsLoading } from "../shared/list-parts";
 import { cn } from "../shared/utils";
-import { getTodaySales, type Sale } from "./reports-api";
+import { useRead } from "../shared/use-read";
+import { getTodaySales } from "./reports-api";
 import { FigureCard, FigureCardsLoading, LoadError } from "./report-parts";
 import { TodaySalesTable } from "./sales-table";
 import { SaleDetailDialog } from "./sale-detail-dialog";
 import { todayFigures } from "./summary-math";
 
 export function TodaySalesPanel() {
-  const [sales, setSales] = React.useState<Sale[] | null>(null);
-  const [loading, setLoading] = React.useState(true);
-  const [error, setError] = React.useState<string | null>(null);
+  const { data: sales, loading, error, reload: load } = useRead(() => getTodaySales(), []);
   const [selected, setSelected] = React.useState<number | null>(null);
-  // Only the latest read may change the screen; an earlier one answering
-  // late would put back an older list.
-  const latest = React.useRef(0);
-
-  const load = React.useCallback(async () => {
-    const ticket = ++latest.current;
-    setLoading(true);
-    try {
-      const list = await getTodaySales();
-      if (ticket !== latest.current) return;
-      setSales(list);
-      setError(null);
-    } catch (err) {
-      console.error(err);
-      if (ticket === latest.current) setError(errorText(err));
-    } finally {
-      if (ticket === latest.current) setLoading(false);
-    }
-  }, []);
-
-  React.useEffect(() => {
-    void load();
-    return () => {
-      latest.current += 1;
-    };
-  }, [load]);
 
   const figures = todayFigures(sales ?? []);
 
@@ -50,7 +22,7 @@ export function TodaySalesPanel() {
     <div className="flex h-full flex-col" data-testid="today-sales">
       <div className="flex shrink-0 items-center justify-between gap-4 px-6 pt-4 pb-3">
         <h2 className="text-lg font-semibold">Ventas de hoy</h2>
-        <Button variant="outline" size="sm" onClick={() => void load()} disabled={loading}>
+        <Button variant="outline" size="sm" onClick={load} disabled={loading}>
           <RefreshCw className={cn(loading && "animate-spin")} /> Actualizar
         </Button>
       </div>
@@ -59,7 +31,7 @@ export function TodaySalesPanel() {
           <LoadError
             title="No se pudieron actualizar las ventas de hoy; se muestran las de la lectura anterior."
             detail={error}
-            onRetry={() => void load()}
+            onRetry={load}
           />
         )}
         {loading ? (
@@ -71,7 +43,7 @@ export function TodaySalesPanel() {
           <LoadError
             title="No se pudieron cargar las ventas de hoy."
             detail={error ?? ""}
-            onRetry={() => void load()}
+            onRetry={load}
           />
         ) : (
           <>
@@ -105,11 +77,7 @@ export function TodaySalesPanel() {
           </>
         )}
       </div>
-      <SaleDetailDialog
-        saleId={selected}
-        onClose={() => setSelected(null)}
-        onSaleUpdated={() => void load()}
-      />
+      <SaleDetailDialog saleId={selected} onClose={() => setSelected(null)} onSaleUpdated={load} />
     </div>
   );
 }

@@ -17,6 +17,7 @@ import {
   SearchField,
 } from "../shared/list-parts";
 import { useConfirm } from "../shared/confirm";
+import { useRead } from "../shared/use-read";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
 import { SupplierFormDialog } from "./supplier-form-dialog";
@@ -41,33 +42,20 @@ export function filterSuppliers(
 
 export function SuppliersScreen() {
   const confirm = useConfirm();
-  const [list, setList] = React.useState<SupplierListItem[]>([]);
-  const [loading, setLoading] = React.useState(true);
   const [search, setSearch] = React.useState("");
   const [includeInactive, setIncludeInactive] = React.useState(false);
   const [dialog, setDialog] = React.useState<{ open: boolean; id: number | null }>({
     open: false,
     id: null,
   });
-  const [reloads, setReloads] = React.useState(0);
-  const reload = React.useCallback(() => setReloads((n) => n + 1), []);
-
-  React.useEffect(() => {
-    let live = true;
-    setLoading(true);
-    listSuppliers(includeInactive)
-      .then(
-        (rows) => live && setList(rows),
-        (error) => {
-          console.error(error);
-          if (live) toast.error("Error al cargar proveedores");
-        },
-      )
-      .finally(() => live && setLoading(false));
-    return () => {
-      live = false;
-    };
-  }, [includeInactive, reloads]);
+  const {
+    data: list,
+    loading,
+    reload,
+  } = useRead(() => listSuppliers(includeInactive), [includeInactive], {
+    initial: [] as SupplierListItem[],
+    failText: "Error al cargar proveedores",
+  });
 
   async function deactivate(s: SupplierListItem) {
     const ok = await confirm({

@@ -1,7 +1,7 @@
-import * as React from "react";
 import { Card, CardContent } from "../shared/kit/card";
 import { Separator } from "../shared/kit/separator";
 import { LOGO_URL, PRODUCT_NAME } from "../shared/identity";
+import { useRead } from "../shared/use-read";
 import { padBusy, usePinEntry } from "./pin-entry";
 import { PinPad } from "./pin-pad";
 import { listUsers, verifyPin, type AppUser } from "./users-api";
@@ -17,23 +17,16 @@ export function LockScreen({
   storeName: string;
   onUnlocked: (user: AppUser) => void;
 }) {
-  const [users, setUsers] = React.useState<AppUser[]>([]);
+  const { data: users } = useRead(
+    () => listUsers(false).then((list) => list.filter((u) => u.is_active)),
+    [],
+    { initial: [] as AppUser[] },
+  );
   const entry = usePinEntry({
     check: verifyPin,
     onFound: onUnlocked,
     wrongMessage: LOCK_WRONG_PIN,
   });
-
-  React.useEffect(() => {
-    let live = true;
-    listUsers(false).then(
-      (list) => live && setUsers(list.filter((u) => u.is_active)),
-      () => live && setUsers([]),
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
 
   return (
     // Centred by its margins, so that a card taller than a short window

@@ -11,6 +11,7 @@ import { Skeleton } from "../shared/kit/skeleton";
 import { Switch } from "../shared/kit/switch";
 import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { useConfirm } from "../shared/confirm";
+import { useRead } from "../shared/use-read";
 import { errorText } from "../shared/invoke";
 import { settingsStore, useSettings } from "../shared/settings/settings-store";
 import { cn } from "../shared/utils";
@@ -41,8 +42,15 @@ const toastError = (error: unknown) => toast.error(`Error: ${errorText(error)}`)
 export function UsersPanel() {
   const settings = useSettings();
   const confirm = useConfirm();
-  const [users, setUsers] = React.useState<AppUser[]>([]);
-  const [loading, setLoading] = React.useState(true);
+  // Changes read the list again quietly, without the loading rows.
+  const {
+    data: users,
+    loading,
+    refresh: reload,
+  } = useRead(() => listUsers(true), [], {
+    initial: [] as AppUser[],
+    failText: "Error al cargar usuarios",
+  });
   const [formOpen, setFormOpen] = React.useState(false);
   const [editing, setEditing] = React.useState<AppUser | null>(null);
   const [pinUser, setPinUser] = React.useState<AppUser | null>(null);
@@ -51,20 +59,6 @@ export function UsersPanel() {
   React.useEffect(() => {
     setAutoLock(String(settings.auto_lock_minutes));
   }, [settings.auto_lock_minutes]);
-
-  const reload = React.useCallback(async () => {
-    try {
-      setUsers(await listUsers(true));
-    } catch {
-      toast.error("Error al cargar usuarios");
-    } finally {
-      setLoading(false);
-    }
-  }, []);
-
-  React.useEffect(() => {
-    void reload();
-  }, [reload]);
 
   const ownerReady = hasActiveOwnerWithPin(users);
 
