@@ -8,7 +8,15 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { call, shot, useProgram } from "./program.mjs";
 import { button, currentView, storeRecord } from "./page.mjs";
-import { startTestCups, waitForJobs as waitForCaptured } from "./test-cups.mjs";
+import {
+  SEP_32,
+  TICKET_END,
+  TICKET_START,
+  pad,
+  startTestCups,
+  ticketBytes,
+  waitForJobs as waitForCaptured,
+} from "./test-cups.mjs";
 
 const T20 = "usb://Kesto/TM-T20?serial=A1";
 
@@ -30,22 +38,20 @@ function waitForJobs(uri, count) {
 // The test ticket of a shop without address or phone, at 32 characters,
 // byte by byte: ESC/POS commands and the text in code page 850.
 function expectedSample(date) {
-  const pad = (n) => " ".repeat(n);
-  const sep = "-".repeat(32) + "\n";
   const parts = [
-    [0x1b, 0x40, 0x1b, 0x74, 0x02],
+    TICKET_START,
     [0x1b, 0x61, 0x01, 0x1b, 0x45, 0x01],
     "Abarrotes Do",
     [0xa4],
     "a Lupe\n",
     [0x1b, 0x61, 0x00, 0x1b, 0x45, 0x00],
-    sep,
+    SEP_32,
     "Folio: PRUEBA\n",
     `Fecha: ${date}\n`,
     "Cajero: Prueba de impresi",
     [0xa2],
     "n\n",
-    sep,
+    SEP_32,
     "Caf",
     [0x82],
     " de olla con canela y\npiloncillo\n",
@@ -55,27 +61,22 @@ function expectedSample(date) {
     "n de pierna (granel)\n",
     `  0.25 x 120.00${pad(12)}30.00\n`,
     `  Descuento${pad(16)}-5.00\n`,
-    sep,
+    SEP_32,
     `Subtotal${pad(19)}67.00\n`,
     `Descuento${pad(18)}-5.00\n`,
     [0x1b, 0x45, 0x01, 0x1d, 0x21, 0x01],
     `TOTAL${pad(21)}$62.00\n`,
     [0x1b, 0x45, 0x00, 0x1d, 0x21, 0x00],
-    sep,
+    SEP_32,
     "Pago: Efectivo\n",
     `Recibido${pad(18)}100.00\n`,
     `Cambio${pad(21)}38.00\n`,
-    sep,
+    SEP_32,
     [0x1b, 0x61, 0x01],
     "Gracias por su compra\n",
-    [
-      0x1b, 0x45, 0x00, 0x1d, 0x21, 0x00, 0x1b, 0x61, 0x00, 0x1b, 0x64, 0x04, 0x1d, 0x56, 0x42,
-      0x00,
-    ],
+    TICKET_END,
   ];
-  return Buffer.concat(
-    parts.map((p) => (typeof p === "string" ? Buffer.from(p, "latin1") : Buffer.from(p))),
-  );
+  return ticketBytes(parts);
 }
 
 function checkSample(bytes) {

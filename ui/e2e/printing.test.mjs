@@ -8,7 +8,15 @@ import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { call, shot, useProgram } from "./program.mjs";
 import { KEY, focused, press, productRecord, storeRecord, textOf } from "./page.mjs";
-import { startTestCups, waitForJobs } from "./test-cups.mjs";
+import {
+  SEP_32,
+  TICKET_END,
+  TICKET_START,
+  pad,
+  startTestCups,
+  ticketBytes,
+  waitForJobs,
+} from "./test-cups.mjs";
 
 const QUEUE = "tickets";
 
@@ -25,45 +33,37 @@ const { freshFolder, open } = useProgram();
 // The ticket of a one-line cash sale at 32 characters, written out byte by
 // byte: ESC/POS commands, the text in code page 850 (é is 0x82, ñ 0xA4).
 function expectedTicket({ folio, date }) {
-  const pad = (n) => " ".repeat(n);
-  const sep = "-".repeat(32) + "\n";
   const parts = [
-    [0x1b, 0x40, 0x1b, 0x74, 0x02], // ESC @, ESC t 2 (PC850)
+    TICKET_START,
     [0x1b, 0x61, 0x01, 0x1b, 0x45, 0x01], // centred, bold
     "Abarrotes Do",
     [0xa4],
     "a Lupe\n",
     [0x1b, 0x61, 0x00, 0x1b, 0x45, 0x00],
-    sep,
+    SEP_32,
     `Folio: ${folio}\n`,
     `Fecha: ${date}\n`,
     "Cajero: Rosa\n",
-    sep,
+    SEP_32,
     "Caf",
     [0x82],
     " de olla\n",
     `  1 x 18.50${pad(16)}18.50\n`,
-    sep,
+    SEP_32,
     `Subtotal${pad(19)}18.50\n`,
     [0x1b, 0x45, 0x01, 0x1d, 0x21, 0x01], // bold, double height
     `TOTAL${pad(21)}$18.50\n`,
     [0x1b, 0x45, 0x00, 0x1d, 0x21, 0x00],
-    sep,
+    SEP_32,
     "Pago: Efectivo\n",
     `Recibido${pad(18)}100.00\n`,
     `Cambio${pad(21)}81.50\n`,
-    sep,
+    SEP_32,
     [0x1b, 0x61, 0x01],
     "Gracias por su compra\n",
-    // style reset, feed four lines, cut
-    [
-      0x1b, 0x45, 0x00, 0x1d, 0x21, 0x00, 0x1b, 0x61, 0x00, 0x1b, 0x64, 0x04, 0x1d, 0x56, 0x42,
-      0x00,
-    ],
+    TICKET_END,
   ];
-  return Buffer.concat(
-    parts.map((p) => (typeof p === "string" ? Buffer.from(p, "latin1") : Buffer.from(p))),
-  );
+  return ticketBytes(parts);
 }
 
 const DRAWER_KICK = Buffer.from([0x1b, 0x70, 0x00, 0x19, 0xfa]);

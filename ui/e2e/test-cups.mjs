@@ -50,3 +50,20 @@ export async function waitForJobs(dir, count) {
   }
   return capturedJobs(dir);
 }
+
+// Expected tickets, written out byte by byte: texts (in code page 850, one
+// byte a character) and ESC/POS commands as arrays of bytes.
+export const pad = (n) => " ".repeat(n);
+export const SEP_32 = "-".repeat(32) + "\n";
+// ESC @, ESC t 2 (code page 850)
+export const TICKET_START = [0x1b, 0x40, 0x1b, 0x74, 0x02];
+// Style reset, feed four lines, cut.
+export const TICKET_END = [
+  0x1b, 0x45, 0x00, 0x1d, 0x21, 0x00, 0x1b, 0x61, 0x00, 0x1b, 0x64, 0x04, 0x1d, 0x56, 0x42, 0x00,
+];
+
+export function ticketBytes(parts) {
+  return Buffer.concat(
+    parts.map((p) => (typeof p === "string" ? Buffer.from(p, "latin1") : Buffer.from(p))),
+  );
+}
