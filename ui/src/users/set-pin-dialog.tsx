@@ -2,6 +2,7 @@ import * as React from "react";
 import { Input } from "../shared/kit/input";
 import { Field } from "../shared/kit/field";
 import { FormDialog } from "../shared/form-dialog";
+import { focusUnlessTyping } from "../shared/focus-later";
 import { useCommand } from "../shared/use-command";
 import { withOwnerPin } from "./access";
 import { cleanPin } from "./pin-entry";
@@ -43,7 +44,7 @@ export function SetPinDialog({
     setPin("");
     setRepeat("");
     clear();
-    const timer = window.setTimeout(() => firstRef.current?.focus(), 100);
+    const timer = window.setTimeout(() => focusUnlessTyping(firstRef.current), 100);
     return () => window.clearTimeout(timer);
   }, [open, user, clear]);
 

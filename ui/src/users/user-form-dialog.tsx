@@ -10,6 +10,7 @@ import {
 } from "../shared/kit/select";
 import { Switch } from "../shared/kit/switch";
 import { FormDialog } from "../shared/form-dialog";
+import { focusUnlessTyping } from "../shared/focus-later";
 import { useCommand } from "../shared/use-command";
 import { withOwnerPin } from "./access";
 import { EMPTY_USER_INPUT, PERMISSIONS, ROLE_OPTIONS, roleLabel } from "./permissions";
@@ -89,7 +90,7 @@ export function UserFormDialog({
     setPin("");
     setForm(user ? inputFromUser(user) : { ...EMPTY_USER_INPUT });
     if (user) return;
-    const timer = window.setTimeout(() => nameRef.current?.focus(), 100);
+    const timer = window.setTimeout(() => focusUnlessTyping(nameRef.current), 100);
     return () => window.clearTimeout(timer);
   }, [open, user, clear]);
 
