@@ -21,7 +21,7 @@ run: deps
 test: deps
 	cmake --preset test
 	cmake --build --preset test
-	ctest --preset test
+	ctest --preset test --parallel $$(nproc)
 
 build: deps
 	cmake --preset release

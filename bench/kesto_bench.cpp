@@ -1,7 +1,7 @@
 // kesto-bench: where the program stands on a shop at scale.
 //
 //   kesto-bench generate --size small|large --data DIR [--seed N]
-//   kesto-bench run --data DIR [--iterations N] [--json FILE] [--only TEXT]
+//   kesto-bench run --data DIR [--iterations N] [--json FILE] [--only TEXT] [--smoke]
 //   kesto-bench export --data DIR [--json FILE]
 //
 // `run` times the main commands through the same dispatcher the window uses,
@@ -18,7 +18,10 @@
 // new, empty data folder (time and peak memory), and the grouping of a
 // barcode lookup's 500 offers from the chains' index. It
 // works on a copy of the shop (DIR/scratch, removed afterwards), and exits 1
-// when any command answered an error.
+// when any command answered an error. --smoke is the test suite's check
+// that every case still answers: the upload and the restore shrink to 1 000
+// sales and 5 000 products, since a sanitised build takes minutes at full
+// size and proves nothing more.
 //
 // `export` exports the shop's last year, every report group, to a workbook
 // and to CSV files through the export_reports command, each in a child
@@ -267,7 +270,16 @@ void reset_peak_rss() {
 // cursors are set before each round so that exactly those sales are due and
 // nothing else: products, sessions, movements and cancellations are at
 // their ends.
-void bench_sync_upload(const kesto::AppContext& shop, int rounds, Json& results, bool& any_error) {
+// The server exchange's cases at full size, or the smoke run's.
+struct ExchangeSizes {
+  int upload_sales = 10'000;  // in passes of 200
+  int restore_products = 100'000;
+};
+
+void bench_sync_upload(const kesto::AppContext& shop, int upload_sales, int rounds, Json& results,
+                       bool& any_error) {
+  const int passes = upload_sales / 200;
+  const std::string sized = fmt::format("{} sales, {} passes", upload_sales, passes);
   kesto::testing::ScriptedHttpsServer server;
   kesto::testing::ScriptedReply accepted;
   accepted.body = "{}";
@@ -284,14 +296,16 @@ void bench_sync_upload(const kesto::AppContext& shop, int rounds, Json& results,
   }
   auto reset_cursors = [&] {
     kesto::Db db = kesto::open_db(app);
-    db.exec(
-        "INSERT OR REPLACE INTO app_setting (key, value) VALUES "
-        "('sync.share_catalog', '0'),"
-        "('sync.cursor.sale_id', (SELECT CAST(max(id) - 10000 AS TEXT) FROM sale)),"
-        "('sync.cursor.cancelled_at', datetime('now', 'localtime')),"
-        "('sync.cursor.cancelled_sale_id', '9223372036854775807'),"
-        "('sync.cursor.session_id', (SELECT CAST(max(id) AS TEXT) FROM cash_register_session)),"
-        "('sync.cursor.movement_id', (SELECT CAST(max(id) AS TEXT) FROM cash_movement))");
+    db.prepare(
+          "INSERT OR REPLACE INTO app_setting (key, value) VALUES "
+          "('sync.share_catalog', '0'),"
+          "('sync.cursor.sale_id', (SELECT CAST(max(id) - ?1 AS TEXT) FROM sale)),"
+          "('sync.cursor.cancelled_at', datetime('now', 'localtime')),"
+          "('sync.cursor.cancelled_sale_id', '9223372036854775807'),"
+          "('sync.cursor.session_id', (SELECT CAST(max(id) AS TEXT) FROM cash_register_session)),"
+          "('sync.cursor.movement_id', (SELECT CAST(max(id) AS TEXT) FROM cash_movement))")
+        .bind_all(static_cast<std::int64_t>(upload_sales))
+        .run();
   };
   struct Round {
     double total = 0, reading = 0, encoding = 0, waiting = 0;
@@ -320,7 +334,7 @@ void bench_sync_upload(const kesto::AppContext& shop, int rounds, Json& results,
     }
     const double total = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     peak_kib = std::max(peak_kib, rss_kib().second - base_kib);
-    if (!r.ok || r.sales != 10000 || stats.passes != 50) {
+    if (!r.ok || r.sales != upload_sales || stats.passes != passes) {
       error = fmt::format("{} ({} sales, {} passes)", r.message, r.sales, stats.passes);
       break;
     }
@@ -328,8 +342,8 @@ void bench_sync_upload(const kesto::AppContext& shop, int rounds, Json& results,
   }
   fs::remove(app.data_dir / "server-credential");
   if (!error.empty() || done.empty()) {
-    fmt::print("sync upload (10 000 sales, 50 passes): error: {}\n", error);
-    results.push_back({{"case", "sync upload (10 000 sales, 50 passes)"}, {"error", error}});
+    fmt::print("sync upload ({}): error: {}\n", sized, error);
+    results.push_back({{"case", fmt::format("sync upload ({})", sized)}, {"error", error}});
     any_error = true;
     return;
   }
@@ -351,16 +365,18 @@ void bench_sync_upload(const kesto::AppContext& shop, int rounds, Json& results,
   const double work_p95 = work.p95_ms;
   const std::string verdict = work_median < 1000 ? "PASS" : "MISS";
   fmt::print(
-      "sync upload, 10 000 sales with {} lines in 50 passes of 200 ({:.1f} MiB sent, largest "
+      "sync upload, {} sales with {} lines in {} passes of 200 ({:.1f} MiB sent, largest "
       "body {:.0f} KiB), {} rounds:\n",
+      upload_sales,
       [&] {
         kesto::Db db = kesto::open_db(app);
         kesto::Statement st = db.prepare(
-            "SELECT count(*) FROM sale_item WHERE sale_id > (SELECT max(id) - 10000 FROM sale)");
+            "SELECT count(*) FROM sale_item WHERE sale_id > (SELECT max(id) - ?1 FROM sale)");
+        st.bind_all(static_cast<std::int64_t>(upload_sales));
         st.step();
         return st.get_i64(0);
       }(),
-      static_cast<double>(stats.bytes_sent) / (1024.0 * 1024.0),
+      passes, static_cast<double>(stats.bytes_sent) / (1024.0 * 1024.0),
       static_cast<double>(stats.largest_body) / 1024.0, done.size());
   fmt::print("  reading + encoding: median {:.1f} ms, p95 {:.1f} ms (target < 1000 ms: {})\n",
              work_median, work_p95, verdict);
@@ -371,12 +387,13 @@ void bench_sync_upload(const kesto::AppContext& shop, int rounds, Json& results,
       median_of(&Round::total));
   fmt::print("  peak memory of the run, above the resident set at its start: {:.1f} MiB\n",
              static_cast<double>(peak_kib) / 1024.0);
-  results.push_back({{"case", "sync upload: reading + encoding (10 000 sales)"},
-                     {"median_ms", work_median},
-                     {"p95_ms", work_p95},
-                     {"target", "< 1000 ms"},
-                     {"target_ms", 1000},
-                     {"result", verdict}});
+  results.push_back(
+      {{"case", fmt::format("sync upload: reading + encoding ({} sales)", upload_sales)},
+       {"median_ms", work_median},
+       {"p95_ms", work_p95},
+       {"target", "< 1000 ms"},
+       {"target_ms", 1000},
+       {"result", verdict}});
   results.push_back({{"case", "sync upload: reading"},
                      {"median_ms", median_of(&Round::reading)},
                      {"p95_ms", p95_of(&Round::reading)}});
@@ -411,14 +428,14 @@ std::string restore_reply_of(int count) {
   return body;
 }
 
-// restore_catalog of 100 000 products into a data folder made new for each
+// restore_catalog of 100 000 products (in the full run) into a data folder made new for each
 // round (the new computer it is for), from the loopback server: the whole
 // command, and apart from it the reading and writing of the reply once it is
 // in memory. Memory is the peak above the resident set at the round's start:
 // it should stay near the reply's own size whatever the catalogue's.
-void bench_catalog_restore(const fs::path& scratch, int rounds, Json& results, bool& any_error) {
-  constexpr int kProducts = 100'000;
-  const std::string reply = restore_reply_of(kProducts);
+void bench_catalog_restore(const fs::path& scratch, int products, int rounds, Json& results,
+                           bool& any_error) {
+  const std::string reply = restore_reply_of(products);
   kesto::testing::ScriptedHttpsServer server;
   server.reply(kesto::kRestorePath, kesto::testing::status_reply(200, reply));
   server.keep_bodies(false);
@@ -450,7 +467,7 @@ void bench_catalog_restore(const fs::path& scratch, int rounds, Json& results, b
       const kesto::RestoreResult r = kesto::restore_catalog(app);
       const double total = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
       peak_kib = std::max(peak_kib, rss_kib().second - base_kib);
-      if (r.restored != kProducts) {
+      if (r.restored != products) {
         error = fmt::format("{} products restored", r.restored);
         break;
       }
@@ -474,7 +491,7 @@ void bench_catalog_restore(const fs::path& scratch, int rounds, Json& results, b
   }
   fs::remove_all(scratch / "restore");
   fs::remove_all(scratch / "restore-local");
-  const std::string name = "restore_catalog (100 000 products, new data folder)";
+  const std::string name = fmt::format("restore_catalog ({} products, new data folder)", products);
   if (!error.empty() || whole.empty()) {
     fmt::print("{}: error: {}\n", name, error);
     results.push_back({{"case", name}, {"error", error}});
@@ -541,7 +558,7 @@ void bench_lookup_grouping(int iterations, Json& results) {
 }
 
 int run_benchmarks(const fs::path& data, int iterations, const std::string& json_out,
-                   const std::string& only) {
+                   const std::string& only, const ExchangeSizes& sizes) {
   const kesto::AppContext app{data, data};
   Json results = Json::array();
   bool any_error = false;
@@ -1203,9 +1220,11 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
     }
   }
   if (only.empty() || std::string("sync upload").find(only) != std::string::npos)
-    bench_sync_upload(app, std::max(3, std::min(iterations, 10)), results, any_error);
+    bench_sync_upload(app, sizes.upload_sales, std::max(3, std::min(iterations, 10)), results,
+                      any_error);
   if (only.empty() || std::string("restore_catalog").find(only) != std::string::npos)
-    bench_catalog_restore(data, iterations <= 3 ? 1 : std::min(iterations, 5), results, any_error);
+    bench_catalog_restore(data, sizes.restore_products,
+                          iterations <= 3 ? 1 : std::min(iterations, 5), results, any_error);
   if (only.empty() || std::string("lookup: grouping").find(only) != std::string::npos)
     bench_lookup_grouping(iterations, results);
 
@@ -1434,8 +1453,9 @@ int run_export_benchmark(const fs::path& data, const std::string& json_out) {
 }
 
 int usage() {
-  std::cerr << "uso: kesto-bench generate --size small|large --data DIR [--seed N]\n"
-               "     kesto-bench run --data DIR [--iterations N] [--json FILE] [--only TEXT]\n"
+  std::cerr << "uso: kesto-bench generate --size smoke|small|large --data DIR [--seed N]\n"
+               "     kesto-bench run --data DIR [--iterations N] [--json FILE] [--only TEXT] "
+               "[--smoke]\n"
                "     kesto-bench export --data DIR [--json FILE]\n";
   return 2;
 }
@@ -1448,8 +1468,16 @@ int main(int argc, char** argv) {
   std::string size = "small", data, json_out, only;
   std::uint64_t seed = 20261217;
   int iterations = 50;
-  for (int i = 2; i + 1 < argc; i += 2) {
-    const std::string key = argv[i], value = argv[i + 1];
+  ExchangeSizes sizes;
+  for (int i = 2; i < argc; i += 2) {
+    const std::string key = argv[i];
+    if (key == "--smoke") {
+      sizes = {1'000, 5'000};
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) return usage();
+    const std::string value = argv[i + 1];
     if (key == "--size")
       size = value;
     else if (key == "--data")
@@ -1468,7 +1496,9 @@ int main(int argc, char** argv) {
   if (data.empty()) return usage();
   try {
     if (verb == "generate") {
-      const auto shape = size == "large" ? kesto::bench::large_shop() : kesto::bench::small_shop();
+      const auto shape = size == "large"   ? kesto::bench::large_shop()
+                         : size == "smoke" ? kesto::bench::smoke_shop()
+                                           : kesto::bench::small_shop();
       const auto t0 = Clock::now();
       const auto shop = kesto::bench::generate_shop(data, shape, seed);
       fmt::print(
@@ -1482,7 +1512,7 @@ int main(int argc, char** argv) {
     if (verb == "export") return run_export_benchmark(data, json_out);
     if (verb == "run") {
       const fs::path scratch = scratch_copy(data);
-      const int rc = run_benchmarks(scratch, iterations, json_out, only);
+      const int rc = run_benchmarks(scratch, iterations, json_out, only, sizes);
       fs::remove_all(scratch);
       return rc;
     }

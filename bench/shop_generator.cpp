@@ -19,6 +19,9 @@ namespace kesto::bench {
 
 namespace fs = std::filesystem;
 
+ShopSize smoke_shop() {
+  return {"smoke", 1'000, 20, 100, 5'000, 60, 10, 250};
+}
 ShopSize small_shop() {
   return {"small", 5'000, 20, 200, 50'000, 365, 20, 2'500};
 }

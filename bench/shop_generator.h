@@ -22,6 +22,8 @@ struct ShopSize {
   int purchase_orders;
 };
 
+// The test suite's: enough of every kind of row for each case to answer.
+ShopSize smoke_shop();
 ShopSize small_shop();
 ShopSize large_shop();
 

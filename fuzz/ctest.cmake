@@ -7,7 +7,9 @@ add_test(NAME fuzz_build
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 # A high cost makes ctest start the build first on a fresh checkout (no
 # timings kept yet), so it runs beside the other tests instead of after them.
-set_tests_properties(fuzz_build PROPERTIES FIXTURES_SETUP fuzz_build TIMEOUT 1800 COST 100000)
+# The limit is for a hang: the build takes about five minutes of processor
+# time, which a two-core machine shares with the other tests.
+set_tests_properties(fuzz_build PROPERTIES FIXTURES_SETUP fuzz_build TIMEOUT 2400 COST 100000)
 
 function(kesto_fuzz_target name source seconds)
   add_test(NAME ${name}

@@ -26,7 +26,15 @@ units="^${escaped}/src/"
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 status=0
-run-clang-tidy -p "$build_dir" -j "$(nproc)" -quiet "$units" >"$out" 2>&1 || status=$?
+# The static analyzer in its shallow mode: every checker still runs over
+# every function of every unit, but a path no longer descends into callees
+# larger than a few blocks. In the default (deep) mode four fifths of the
+# whole run went into walking the insides of {fmt} and nlohmann's templates
+# from each of our calls to them, several seconds a function, for no finding.
+analyzer_mode=(-extra-arg=-Xclang -extra-arg=-analyzer-config -extra-arg=-Xclang
+  -extra-arg=mode=shallow)
+run-clang-tidy -p "$build_dir" -j "$(nproc)" -quiet "${analyzer_mode[@]}" "$units" >"$out" 2>&1 ||
+  status=$?
 sed 's/\x1b\[[0-9;]*m//g' "$out" | grep -v '^clang-tidy' | grep -v ' warnings\? generated\.$' || true
 if [[ $status -ne 0 ]] || sed 's/\x1b\[[0-9;]*m//g' "$out" | grep -qE ': (warning|error):'; then
   echo "clang-tidy: findings above (status $status)" >&2

@@ -30,5 +30,6 @@ export default defineConfig({
     // A bound on a hung test, not a measure: on a busy machine a suite that
     // types into several dialogs can pass the default of five seconds.
     testTimeout: 30_000,
+    pool: "vmThreads",
   },
 });

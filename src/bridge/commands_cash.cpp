@@ -9,7 +9,7 @@ namespace {
 
 using namespace command_names;
 
-constexpr Command kCommands[] = {
+constexpr Command kCashCommands[] = {
     command("get_open_session", CommandMode::ordinary,
             [](const AppContext& app) { return get_open_session(app); }),
     command(
@@ -45,7 +45,7 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 std::span<const Command> cash_commands() {
-  return kCommands;
+  return kCashCommands;
 }
 
 }  // namespace kesto

@@ -10,7 +10,7 @@ namespace {
 
 using namespace command_names;
 
-constexpr Command kCommands[] = {
+constexpr Command kCatalogCommands[] = {
     // Products
     command(
         "get_product", CommandMode::ordinary,
@@ -117,7 +117,7 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 std::span<const Command> catalog_commands() {
-  return kCommands;
+  return kCatalogCommands;
 }
 
 }  // namespace kesto

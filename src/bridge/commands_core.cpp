@@ -9,7 +9,7 @@ namespace kesto {
 
 namespace {
 
-constexpr Command kCommands[] = {
+constexpr Command kCoreCommands[] = {
     command("get_settings", CommandMode::ordinary,
             [](const AppContext& app) {
               Db db = open_db(app);
@@ -38,7 +38,7 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 std::span<const Command> core_commands() {
-  return kCommands;
+  return kCoreCommands;
 }
 
 }  // namespace kesto

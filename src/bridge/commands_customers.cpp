@@ -9,7 +9,7 @@ namespace {
 
 using namespace command_names;
 
-constexpr Command kCommands[] = {
+constexpr Command kCustomerCommands[] = {
     command(
         "list_customers", CommandMode::ordinary,
         [](const AppContext& app, optional<int64_t> page, optional<int64_t> per_page,
@@ -64,7 +64,7 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 std::span<const Command> customers_commands() {
-  return kCommands;
+  return kCustomerCommands;
 }
 
 }  // namespace kesto

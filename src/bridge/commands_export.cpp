@@ -9,7 +9,7 @@ namespace kesto {
 
 namespace {
 
-constexpr Command kCommands[] = {
+constexpr Command kExportCommands[] = {
     command(
         "export_reports", CommandMode::async,
         [](const AppContext& app, const ExportInput& input) { return export_reports(app, input); },
@@ -25,7 +25,7 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 std::span<const Command> export_commands() {
-  return kCommands;
+  return kExportCommands;
 }
 
 }  // namespace kesto

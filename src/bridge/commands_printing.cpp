@@ -16,7 +16,7 @@ namespace {
 
 using namespace command_names;
 
-constexpr Command kCommands[] = {
+constexpr Command kPrintingCommands[] = {
     command(
         "print_sale_ticket", CommandMode::ordinary,
         [](const AppContext& app, int64_t sale_id, optional<int64_t> copies) {
@@ -60,7 +60,7 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 std::span<const Command> printing_commands() {
-  return kCommands;
+  return kPrintingCommands;
 }
 
 }  // namespace kesto

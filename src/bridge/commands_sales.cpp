@@ -9,7 +9,7 @@ namespace {
 
 using namespace command_names;
 
-constexpr Command kCommands[] = {
+constexpr Command kSalesCommands[] = {
     command(
         "create_sale", CommandMode::ordinary,
         [](const AppContext& app, const CreateSaleInput& input) { return create_sale(app, input); },
@@ -67,7 +67,7 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 std::span<const Command> sales_commands() {
-  return kCommands;
+  return kSalesCommands;
 }
 
 }  // namespace kesto

@@ -10,7 +10,7 @@ namespace {
 
 using namespace command_names;
 
-constexpr Command kCommands[] = {
+constexpr Command kSupplierCommands[] = {
     command(
         "list_suppliers", CommandMode::ordinary,
         [](const AppContext& app, optional<bool> include_inactive) {
@@ -91,7 +91,7 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 std::span<const Command> suppliers_commands() {
-  return kCommands;
+  return kSupplierCommands;
 }
 
 }  // namespace kesto

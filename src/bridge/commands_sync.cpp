@@ -8,7 +8,7 @@ namespace kesto {
 
 namespace {
 
-constexpr Command kCommands[] = {
+constexpr Command kSyncCommands[] = {
     command("sync_now", CommandMode::async, [](const AppContext& app) { return run_sync(app); }),
     command("get_sync_state", CommandMode::ordinary,
             [](const AppContext& app) { return get_sync_state(app); }),
@@ -37,7 +37,7 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 std::span<const Command> sync_commands() {
-  return kCommands;
+  return kSyncCommands;
 }
 
 }  // namespace kesto

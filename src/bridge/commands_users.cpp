@@ -13,7 +13,7 @@ namespace {
 
 using namespace command_names;
 
-constexpr Command kCommands[] = {
+constexpr Command kUserCommands[] = {
     command(
         "list_users", CommandMode::ordinary,
         [](const AppContext& app, optional<bool> include_inactive) {
@@ -58,7 +58,7 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 std::span<const Command> users_commands() {
-  return kCommands;
+  return kUserCommands;
 }
 
 }  // namespace kesto

@@ -31,6 +31,14 @@ void set_setting(Db& db, std::string_view key, std::string_view value) {
       .run();
 }
 
+void try_set_setting(Db& db, std::string_view key, std::string_view value) {
+  try {
+    set_setting(db, key, value);
+  } catch (const DbError&) {
+    // Ignored: see the header.
+  }
+}
+
 bool parse_setting_bool(std::string_view stored) {
   const std::string_view v = trim_view(stored);
   return v == "1" || v == "si" || v == "sí" || v == "true" || v == "TRUE";

@@ -37,6 +37,10 @@ std::optional<std::string> get_setting(Db& db, std::string_view key);
 // is none, and a failed read throws the engine's text.
 std::optional<std::string> get_setting_strict(Db& db, std::string_view key);
 void set_setting(Db& db, std::string_view key, std::string_view value);
+// set_setting for the marks a background job can do without (when it last
+// ran, its last error): a database failure is ignored, and the job's next
+// turn writes them again.
+void try_set_setting(Db& db, std::string_view key, std::string_view value);
 
 bool read_bool_setting(Db& db, std::string_view key, bool fallback);
 std::int64_t read_int_setting(Db& db, std::string_view key, std::int64_t fallback);

@@ -23,14 +23,6 @@ std::uint64_t system_now() {
   return since_epoch.count() < 0 ? 0 : static_cast<std::uint64_t>(since_epoch.count());
 }
 
-void try_set(Db& db, const char* key, const std::string& value) {
-  try {
-    set_setting(db, key, value);
-  } catch (const DbError&) {
-    // Ignored: the job tries again on its next turn.
-  }
-}
-
 class UpdateRun {
  public:
   UpdateRun(const AppContext& app, const CatalogUpdateOptions& options, Db& db)
@@ -51,7 +43,7 @@ class UpdateRun {
       }
       if (const auto next = page->find("cursor"); next != page->end() && next->is_string()) {
         cursor = next->get<std::string>();
-        try_set(db_, kUpdatesCursor, *cursor);
+        try_set_setting(db_, kUpdatesCursor, *cursor);
       }
       const auto mas = page->find("mas");
       if (mas == page->end() || !mas->is_boolean() || !mas->get<bool>()) return;
@@ -139,7 +131,7 @@ void check_catalog_updates(const AppContext& app, const CatalogUpdateOptions& op
     const std::uint64_t last = parse_unix_seconds(get_setting(db, kUpdatesLastCheck).value_or(""));
     const std::uint64_t elapsed = now > last ? now - last : 0;
     if (elapsed < kCatalogUpdateIntervalSecs) return;
-    try_set(db, kUpdatesLastCheck, std::to_string(now));
+    try_set_setting(db, kUpdatesLastCheck, std::to_string(now));
     UpdateRun(app, options, db).go();
   } catch (const std::exception&) {
     // The job reports nothing; its next turn tries again.

@@ -25,14 +25,6 @@ bool before(const TextIdCursor& a, const TextIdCursor& b) {
   return a.text < b.text || (a.text == b.text && a.id < b.id);
 }
 
-void try_set(Db& db, const char* key, std::string_view value) {
-  try {
-    set_setting(db, key, value);
-  } catch (const DbError&) {
-    // The run's outcome does not depend on these marks.
-  }
-}
-
 struct RunClock {
   std::string now;    // local time text of the run's start ("" when unknown)
   std::string bound;  // rows written before this are settled ("" : none is)
@@ -162,7 +154,7 @@ class Run {
 SyncResult Run::go() {
   const AppSettings settings = get_settings(db_);
   const RunClock clock = read_clock(db_, options_.settle, options_.now);
-  try_set(db_, kSyncLastRunAt, clock.now);
+  try_set_setting(db_, kSyncLastRunAt, clock.now);
 
   const TextIdCursor product_start{get_setting(db_, kSyncCursorProductUpdatedAt).value_or(""),
                                    setting_i64(db_, kSyncCursorProductId)};
@@ -296,7 +288,7 @@ SyncResult Run::go() {
       return stopped_result();
     if (reply.net.outcome == NetOutcome::failed) throw CommandError(reply.net.description);
     if (const std::optional<std::string> text = upload_refusal(reply)) {
-      try_set(db_, kSyncLastError, *text);
+      try_set_setting(db_, kSyncLastError, *text);
       return failed_result(*text);
     }
 
@@ -324,8 +316,8 @@ SyncResult Run::go() {
     if (!more) break;
   }
 
-  try_set(db_, kSyncLastOkAt, clock.now);
-  try_set(db_, kSyncLastError, "");
+  try_set_setting(db_, kSyncLastOkAt, clock.now);
+  try_set_setting(db_, kSyncLastError, "");
   totals.ok = true;
   totals.message =
       summary(totals.products, totals.sales, totals.cash_sessions, totals.cash_movements);

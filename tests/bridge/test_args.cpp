@@ -25,14 +25,14 @@ std::string outcome(const std::string& json, const std::function<void(const Args
   }
 }
 
-struct Case {
+struct ReadCase {
   const char* json;
   bool accepted;
 };
 
-void check(const char* type, const std::vector<Case>& cases,
+void check(const char* type, const std::vector<ReadCase>& cases,
            const std::function<void(const Args&)>& read) {
-  for (const Case& c : cases) {
+  for (const ReadCase& c : cases) {
     const std::string err = outcome(c.json, read);
     if (c.accepted) {
       EXPECT_EQ(err, "") << type << " should accept " << c.json;

@@ -19,20 +19,19 @@
 #include "support/cups_scheduler.h"
 #include "support/sales_fixture.h"
 #include "support/temp_app.h"
+#include "support/text.h"
 
 namespace kesto {
 
 using testing::CupsScheduler;
+using testing::repeat;
+using testing::sp;
 using testing::TempApp;
 
 namespace {
 
 const std::string kKick("\x1b\x70\x00\x19\xfa", 5);
 constexpr const char* kQueue = "tickets";
-
-std::string sp(std::size_t n) {
-  return std::string(n, ' ');
-}
 
 Json printer_settings(TempApp& t, const Json& changes) {
   Json settings = t.ok("get_settings");
@@ -118,12 +117,6 @@ std::string seeded_ticket(const SeededSale& s) {
   b += "Gracias por su compra\n";
   b += std::string("\x1b\x45\x00\x1d\x21\x00\x1b\x61\x00\x1b\x64\x04\x1d\x56\x42\x00", 16);
   return b;
-}
-
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
 }
 
 class PrintCommands : public ::testing::Test {

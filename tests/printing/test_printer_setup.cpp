@@ -6,8 +6,11 @@
 #include "bridge/wire_printing.h"
 #include "common/error.h"
 #include "printing/printer_setup.h"
+#include "support/text.h"
 
 namespace kesto {
+
+using testing::repeat;
 
 namespace {
 
@@ -18,12 +21,6 @@ std::string refusal(auto&& call) {
     return e.what();
   }
   return "(accepted)";
-}
-
-std::string repeat(std::string_view s, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += s;
-  return out;
 }
 
 }  // namespace

@@ -3,14 +3,14 @@
 
 #include "printing/escpos.h"
 #include "printing/ticket_layout.h"
+#include "support/text.h"
 
 namespace kesto {
 
+using testing::sp;
+
 namespace {
 
-std::string sp(std::size_t n) {
-  return std::string(n, ' ');
-}
 std::string dashes(std::size_t n) {
   return std::string(n, '-');
 }

@@ -11,9 +11,11 @@
 #include "printing/ticket_preview.h"
 #include "support/sales_fixture.h"
 #include "support/temp_app.h"
+#include "support/text.h"
 
 namespace kesto {
 
+using testing::sp;
 using testing::TempApp;
 
 namespace {
@@ -27,10 +29,6 @@ std::vector<std::string> split_lines(const std::string& text) {
     if (end == std::string::npos) return out;
     start = end + 1;
   }
-}
-
-std::string sp(std::size_t n) {
-  return std::string(n, ' ');
 }
 
 void set_printer_settings(TempApp& t, const Json& changes) {

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kPath = "/api/v1/ean/updates";
+constexpr const char* kUpdatesPath = "/api/v1/ean/updates";
 constexpr std::uint64_t kNow = 1'750'000'000;
 
 // A small PNG made by libvips, which the catalogue's pictures accept.
@@ -41,7 +41,7 @@ std::string png() {
 
 class CatalogUpdates : public SyncTest {
  protected:
-  CatalogUpdates() { server.reply(kPath, status_reply(200, R"({"cambios": []})")); }
+  CatalogUpdates() { server.reply(kUpdatesPath, status_reply(200, R"({"cambios": []})")); }
 
   void run(std::uint64_t now = kNow, int max_pictures = kCatalogUpdateMaxPictures) {
     CatalogUpdateOptions options;
@@ -52,7 +52,7 @@ class CatalogUpdates : public SyncTest {
 
   std::vector<std::string> targets() const {
     std::vector<std::string> out;
-    for (const RecordedRequest& r : server.requests(kPath)) out.push_back(r.target);
+    for (const RecordedRequest& r : server.requests(kUpdatesPath)) out.push_back(r.target);
     return out;
   }
 
@@ -76,7 +76,7 @@ class CatalogUpdates : public SyncTest {
         .run();
   }
 
-  void page(const std::string& body) { server.reply(kPath, status_reply(200, body)); }
+  void page(const std::string& body) { server.reply(kUpdatesPath, status_reply(200, body)); }
 };
 
 TEST_F(CatalogUpdates, TheServerIsAskedAtMostOnceEveryTwelveHours) {
@@ -107,7 +107,7 @@ TEST_F(CatalogUpdates, TheServerIsAskedAtMostOnceEveryTwelveHours) {
     if (c.stored) set("ean.updates.last_check", *c.stored);
     server.clear_requests();
     run();
-    EXPECT_EQ(server.requests(kPath).size(), c.runs ? 1u : 0u);
+    EXPECT_EQ(server.requests(kUpdatesPath).size(), c.runs ? 1u : 0u);
     EXPECT_EQ(setting("ean.updates.last_check"),
               c.runs ? std::optional(std::to_string(kNow)) : c.stored);
   }
@@ -115,23 +115,25 @@ TEST_F(CatalogUpdates, TheServerIsAskedAtMostOnceEveryTwelveHours) {
   set("ean.updates.last_check", std::to_string(kNow + 100));
   server.clear_requests();
   run(kNow + 100 + 43'199);
-  EXPECT_TRUE(server.requests(kPath).empty());
+  EXPECT_TRUE(server.requests(kUpdatesPath).empty());
   run(kNow + 100 + 43'200);
-  EXPECT_EQ(server.requests(kPath).size(), 1u);
+  EXPECT_EQ(server.requests(kUpdatesPath).size(), 1u);
 }
 
 TEST_F(CatalogUpdates, PagesFollowTheCursorAndStopWhenNoMoreCome) {
-  server.script(kPath, {status_reply(200, R"({"cambios": [], "cursor": "c1", "mas": true})"),
-                        status_reply(200, R"({"cambios": [], "mas": true, "cursor": 5})"),
-                        status_reply(200, R"({"cambios": [], "cursor": "c 3/+", "mas": "true"})"),
-                        status_reply(200, R"({"cambios": []})")});
+  server.script(kUpdatesPath,
+                {status_reply(200, R"({"cambios": [], "cursor": "c1", "mas": true})"),
+                 status_reply(200, R"({"cambios": [], "mas": true, "cursor": 5})"),
+                 status_reply(200, R"({"cambios": [], "cursor": "c 3/+", "mas": "true"})"),
+                 status_reply(200, R"({"cambios": []})")});
   run();
-  EXPECT_EQ(targets(), (std::vector<std::string>{kPath, std::string(kPath) + "?since=c1",
-                                                 std::string(kPath) + "?since=c1"}));
+  EXPECT_EQ(targets(),
+            (std::vector<std::string>{kUpdatesPath, std::string(kUpdatesPath) + "?since=c1",
+                                      std::string(kUpdatesPath) + "?since=c1"}));
   EXPECT_EQ(setting("ean.updates.cursor"), "c 3/+");
   run(kNow + 43'200);
-  EXPECT_EQ(targets().back(), std::string(kPath) + "?since=c+3%2F%2B");
-  for (const RecordedRequest& r : server.requests(kPath)) {
+  EXPECT_EQ(targets().back(), std::string(kUpdatesPath) + "?since=c+3%2F%2B");
+  for (const RecordedRequest& r : server.requests(kUpdatesPath)) {
     EXPECT_EQ(r.header("Authorization"), std::string("Bearer ") + kTestCredential);
     EXPECT_EQ(r.header("x-app-version"), "1.1.0");
   }
@@ -140,9 +142,9 @@ TEST_F(CatalogUpdates, PagesFollowTheCursorAndStopWhenNoMoreCome) {
 TEST_F(CatalogUpdates, ARunFetchesAtMostTenPages) {
   page(R"({"cambios": [], "cursor": "sigue", "mas": true})");
   run();
-  EXPECT_EQ(server.requests(kPath).size(), 10u);
+  EXPECT_EQ(server.requests(kUpdatesPath).size(), 10u);
   run(kNow + 43'200);
-  EXPECT_EQ(server.requests(kPath).size(), 20u);
+  EXPECT_EQ(server.requests(kUpdatesPath).size(), 20u);
 }
 
 TEST_F(CatalogUpdates, AFailingOrStrangePageEndsTheRunAndItWaitsTwelveHours) {
@@ -156,19 +158,19 @@ TEST_F(CatalogUpdates, AFailingOrStrangePageEndsTheRunAndItWaitsTwelveHours) {
     SCOPED_TRACE(reply.body);
     server.clear_requests();
     set("ean.updates.last_check", "0");
-    server.reply(kPath, reply);
+    server.reply(kUpdatesPath, reply);
     run();
-    EXPECT_EQ(server.requests(kPath).size(), 1u);
+    EXPECT_EQ(server.requests(kUpdatesPath).size(), 1u);
     EXPECT_EQ(setting("ean.updates.cursor"), "antes");
     EXPECT_EQ(setting("ean.updates.last_check"), std::to_string(kNow));
     run(kNow + 60);
-    EXPECT_EQ(server.requests(kPath).size(), 1u);
+    EXPECT_EQ(server.requests(kUpdatesPath).size(), 1u);
   }
   // Without a credential nothing is asked, and the time is still taken.
   std::filesystem::remove(app.data_dir / "server-credential");
   server.clear_requests();
   run(kNow + 43'200);
-  EXPECT_TRUE(server.requests(kPath).empty());
+  EXPECT_TRUE(server.requests(kUpdatesPath).empty());
   EXPECT_EQ(setting("ean.updates.last_check"), std::to_string(kNow + 43'200));
 }
 
@@ -299,7 +301,7 @@ TEST_F(CatalogUpdates, TheBackgroundLoopRunsTheUpdatesFirst) {
   loop->stop();
   const std::vector<RecordedRequest> sent = server.requests();
   ASSERT_GE(sent.size(), 2u);
-  EXPECT_EQ(sent[0].path(), kPath);
+  EXPECT_EQ(sent[0].path(), kUpdatesPath);
   EXPECT_EQ(sent[1].path(), "/api/v1/sync");
   EXPECT_TRUE(setting("ean.updates.last_check").has_value());
 }

@@ -15,13 +15,13 @@
 namespace kesto::testing {
 namespace {
 
-constexpr const char* kPath = "/api/v1/ean/lookup";
+constexpr const char* kLookupPath = "/api/v1/ean/lookup";
 constexpr const char* kCode = "7501055300075";
 
 class EanLookup : public SyncTest {
  protected:
   LookupEanResult ask(const std::string& body, int status = 200) {
-    server.reply(kPath, status_reply(status, body));
+    server.reply(kLookupPath, status_reply(status, body));
     return lookup_ean(app, kCode, std::nullopt);
   }
 
@@ -48,27 +48,27 @@ std::vector<std::string> retailer_names(const EanSuggestion& s) {
 }
 
 TEST_F(EanLookup, CodesShorterThanEightCharactersAreIdleWithoutARequest) {
-  server.reply(kPath, status_reply(200, R"({"origen": "ninguno"})"));
+  server.reply(kLookupPath, status_reply(200, R"({"origen": "ninguno"})"));
   for (const char* code : {"", "1234567", "  1234567  ", "\u00a0abcdefg\u3000", "ñññññññ"}) {
     SCOPED_TRACE(code);
     EXPECT_TRUE(std::holds_alternative<LookupIdle>(lookup_ean(app, code, std::nullopt)));
   }
-  EXPECT_TRUE(server.requests(kPath).empty());
+  EXPECT_TRUE(server.requests(kLookupPath).empty());
   // Eight characters count as eight, whatever their bytes.
   for (const char* code : {" 12345678 ", "ñññññññ1", "áéíóúüñ€"}) {
     SCOPED_TRACE(code);
     EXPECT_TRUE(std::holds_alternative<LookupEmpty>(lookup_ean(app, code, std::nullopt)));
   }
-  EXPECT_EQ(server.requests(kPath).size(), 3u);
+  EXPECT_EQ(server.requests(kLookupPath).size(), 3u);
 }
 
 TEST_F(EanLookup, TheQueryCarriesTheCodeTheLimitAndOnlyThenTheCommunitySwitch) {
-  server.reply(kPath, status_reply(200, R"({"origen": "ninguno"})"));
+  server.reply(kLookupPath, status_reply(200, R"({"origen": "ninguno"})"));
   lookup_ean(app, "  7501055300075\n", std::nullopt);
   lookup_ean(app, "código 7501/&=+", 5);
   set("ean.community_enabled", "0");
   lookup_ean(app, kCode, 0);
-  const std::vector<RecordedRequest> sent = server.requests(kPath);
+  const std::vector<RecordedRequest> sent = server.requests(kLookupPath);
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[0].target, "/api/v1/ean/lookup?ean=7501055300075&limit=12");
   EXPECT_EQ(sent[1].target, "/api/v1/ean/lookup?ean=c%C3%B3digo+7501%2F%26%3D%2B&limit=5");
@@ -85,9 +85,10 @@ TEST_F(EanLookup, AnUnreadableDatabaseLeavesCommunitySuggestionsOn) {
   set("ean.community_enabled", "0");
   std::filesystem::remove(app.data_dir / "kesto.db");
   std::filesystem::create_directory(app.data_dir / "kesto.db");
-  server.reply(kPath, status_reply(200, R"({"origen": "ninguno"})"));
+  server.reply(kLookupPath, status_reply(200, R"({"origen": "ninguno"})"));
   EXPECT_TRUE(std::holds_alternative<LookupEmpty>(lookup_ean(app, kCode, std::nullopt)));
-  EXPECT_EQ(server.requests(kPath).at(0).target, "/api/v1/ean/lookup?ean=7501055300075&limit=12");
+  EXPECT_EQ(server.requests(kLookupPath).at(0).target,
+            "/api/v1/ean/lookup?ean=7501055300075&limit=12");
 }
 
 TEST_F(EanLookup, FailuresAreResultsWithTheirTexts) {
@@ -124,7 +125,7 @@ TEST_F(EanLookup, FailuresAreResultsWithTheirTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.result.dump());
-    server.reply(kPath, c.reply);
+    server.reply(kLookupPath, c.reply);
     EXPECT_EQ(wire(lookup_ean(app, kCode, std::nullopt)), c.result);
   }
   app.server_base_url = "https://127.0.0.1:" + std::to_string(refused_port());
@@ -145,7 +146,7 @@ TEST_F(EanLookup, WithoutACredentialNothingIsAsked) {
   std::filesystem::remove(app.data_dir / "server-credential");
   EXPECT_EQ(wire(ask(R"({"origen": "ninguno"})")),
             (Json{{"status", "failed"}, {"reason", kLookupUnauthorized}}));
-  EXPECT_TRUE(server.requests(kPath).empty());
+  EXPECT_TRUE(server.requests(kLookupPath).empty());
 }
 
 TEST_F(EanLookup, CuratedEntriesCarryTheCatalogueLabelAndFullPictureAddresses) {
@@ -349,7 +350,7 @@ TEST_F(EanLookup, FiveHundredOffersOfTwentyProductsGroupIntoTwenty) {
 TEST_F(EanLookup, TheCommandAnswersEachStatusWithItsKeys) {
   Dispatcher dispatcher(app);
   EXPECT_EQ(dispatcher.call("lookup_ean", R"({"code": "123"})").payload, R"({"status":"idle"})");
-  server.reply(kPath, status_reply(200, R"({"origen": "global", "productos": [
+  server.reply(kLookupPath, status_reply(200, R"({"origen": "global", "productos": [
     {"nombre": "Leche", "precio": 20, "imagen": "https://img.example.com/l.jpg",
      "retailer": "Soriana", "retailer_key": "soriana", "match": "exacto"}]})"));
   const Answer a = dispatcher.call("lookup_ean", R"({"code": "7501055300075", "limit": 3})");
@@ -358,11 +359,12 @@ TEST_F(EanLookup, TheCommandAnswersEachStatusWithItsKeys) {
             R"({"status":"found","items":[{"nombre":"Leche","precio_min":20.0,"precio_max":20.0,)"
             R"("imagen":"https://img.example.com/l.jpg","retailers":[{"nombre":"Soriana",)"
             R"("key":"soriana","logo":null}],"origen":"global","exacto":true}]})");
-  EXPECT_EQ(server.requests(kPath).back().target, "/api/v1/ean/lookup?ean=7501055300075&limit=3");
-  server.reply(kPath, status_reply(429));
+  EXPECT_EQ(server.requests(kLookupPath).back().target,
+            "/api/v1/ean/lookup?ean=7501055300075&limit=3");
+  server.reply(kLookupPath, status_reply(429));
   EXPECT_EQ(dispatcher.call("lookup_ean", R"({"code": "7501055300075", "limit": null})").payload,
             R"({"status":"failed","reason":"Demasiadas consultas seguidas; espera un momento"})");
-  server.reply(kPath, status_reply(200, R"({"origen": "global", "nota": "Granel"})"));
+  server.reply(kLookupPath, status_reply(200, R"({"origen": "global", "nota": "Granel"})"));
   EXPECT_EQ(dispatcher.call("lookup_ean", R"({"code": "2000000000001"})").payload,
             R"({"status":"not_global","nota":"Granel"})");
 
