@@ -6,10 +6,11 @@ add_test(NAME fuzz_build
   COMMAND sh -c "cmake --preset fuzz >/dev/null && cmake --build --preset fuzz"
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 # A high cost makes ctest start the build first on a fresh checkout (no
-# timings kept yet), so it runs beside the other tests instead of after them.
-# The limit is for a hang: the build takes about five minutes of processor
-# time, which a two-core machine shares with the other tests.
-set_tests_properties(fuzz_build PROPERTIES FIXTURES_SETUP fuzz_build TIMEOUT 2400 COST 100000)
+# timings kept yet), so the fuzz runs that need it are not left for the end;
+# it compiles on every core, alone. The limit is for a hang: the build takes
+# about five minutes of processor time.
+set_tests_properties(fuzz_build PROPERTIES FIXTURES_SETUP fuzz_build TIMEOUT 2400 COST 100000
+  PROCESSORS ${KESTO_CORES})
 
 function(kesto_fuzz_target name source seconds)
   add_test(NAME ${name}
