@@ -37,7 +37,14 @@
 
 namespace kesto {
 
-enum class CommandMode { ordinary, async };
+// ordinary: runs to its end on the caller's thread (the window's), one at a
+//   time; for the quick local work that most commands are.
+// async: runs on the worker pool at once, beside anything else; for what
+//   waits on the network, a long read or another program.
+// queued: runs off the caller's thread on the one queue, in the order the
+//   calls came: for what must not interleave nor hold the window, the
+//   prints and the drawer (two tickets never mix on the paper).
+enum class CommandMode { ordinary, async, queued };
 
 // At most this many parameters per command; the table's widest has four.
 inline constexpr std::size_t kMaxParams = 8;

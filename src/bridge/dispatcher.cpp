@@ -48,7 +48,8 @@ bool Dispatcher::dispatch_command(std::string_view name, std::string args_json, 
     }
     reply(std::move(answer));
   } else {
-    pool_.submit([this, command, args = std::move(args_json), reply = std::move(reply)]() mutable {
+    WorkerPool& runner = command->mode == CommandMode::queued ? queue_ : pool_;
+    runner.submit([this, command, args = std::move(args_json), reply = std::move(reply)]() mutable {
       reply(run_command(*command, app_, args));
     });
   }

@@ -1,8 +1,10 @@
 // The back end's side of the command bridge. A call (name, JSON arguments)
 // is answered exactly once: with the result's JSON text or an error text.
 // Ordinary commands run to their end on the caller's thread, one at a time;
-// asynchronous ones go to the worker pool and answer from there, so whoever
-// carries the answer to a user interface must hand it back to its own thread.
+// asynchronous ones go to the worker pool and queued ones to the one queue
+// (a single thread, first come first served), and answer from there, so
+// whoever carries the answer to a user interface must hand it back to its
+// own thread.
 // Nothing here knows about windows: tests and kesto-call use it directly.
 #pragma once
 
@@ -44,7 +46,9 @@ class Dispatcher {
  private:
   AppContext app_;
   std::mutex ordinary_;  // ordinary commands never overlap, whoever calls
-  WorkerPool pool_;      // declared last: joined first, while app_ is alive
+  // Both joined in the destructor, while app_ is alive (declared after it).
+  WorkerPool queue_{1};
+  WorkerPool pool_;
 };
 
 }  // namespace kesto

@@ -2,8 +2,12 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "common/error.h"
 
@@ -35,7 +39,70 @@ using CharsPtr = std::unique_ptr<gchar, GFreeChars>;
 }
 
 constexpr const char* kFileManager = "org.freedesktop.FileManager1";
-constexpr int kBusTimeoutMs = 2000;
+constexpr std::chrono::milliseconds kCallLimit{2000};
+constexpr int kBusTimeoutMs = static_cast<int>(kCallLimit.count());
+
+// A GCancellable that cancels itself `kCallLimit` after it is made: each
+// call to the bus or the desktop below takes a fresh one, so that none can
+// hold the command longer, whether or not GLib has a time limit of its own
+// for it (connecting to the bus, flushing and closing it, and launching an
+// application have none).
+class CallLimit {
+ public:
+  CallLimit() : cancellable_(g_cancellable_new()) {
+    timer_ = std::thread([this] {
+      std::unique_lock lock(mutex_);
+      if (!ended_.wait_for(lock, kCallLimit, [this] { return done_; }))
+        g_cancellable_cancel(cancellable_);
+    });
+  }
+  ~CallLimit() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_one();
+    timer_.join();
+    g_object_unref(cancellable_);
+  }
+  CallLimit(const CallLimit&) = delete;
+  CallLimit& operator=(const CallLimit&) = delete;
+
+  GCancellable* get() const { return cancellable_; }
+
+ private:
+  GCancellable* cancellable_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread timer_;
+};
+
+// g_app_info_launch_default_for_uri, within kCallLimit: the blocking form
+// may wait on the bus for an application that starts by activation, for as
+// long as the bus lets it. The asynchronous form is driven on a context of
+// this thread's own until it ends, which the cancellable makes sure of.
+void launch_default_for_uri(const char* uri) {
+  struct Launch {
+    bool finished = false;
+    GError* error = nullptr;
+  } launch;
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  const CallLimit limit;
+  g_app_info_launch_default_for_uri_async(
+      uri, nullptr, limit.get(),
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        auto* l = static_cast<Launch*>(data);
+        g_app_info_launch_default_for_uri_finish(result, &l->error);
+        l->finished = true;
+      },
+      &launch);
+  while (!launch.finished) g_main_context_iteration(context, TRUE);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  if (launch.error != nullptr) fail(launch.error);
+}
 
 // Whether `name` has an owner on the bus now or can be started by it.
 bool bus_name_present(GDBusConnection* bus, const char* name) {
@@ -85,23 +152,31 @@ void open_with_desktop(const fs::path& target, const fs::path& opener) {
   }
   CharsPtr uri(g_filename_to_uri(target.c_str(), nullptr, &raw));
   if (!uri) fail(raw);
-  if (!g_app_info_launch_default_for_uri(uri.get(), nullptr, &raw)) fail(raw);
+  launch_default_for_uri(uri.get());
 }
 
 bool show_in_file_manager(const fs::path& file) {
   GError* raw = nullptr;
-  CharsPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+  CharsPtr address;
+  {
+    const CallLimit limit;
+    address.reset(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, limit.get(), &raw));
+  }
   ErrorPtr error(raw);
   if (!address) return false;
   // A connection of our own for this one call: the shared session
   // connection would stay open (and keep its worker thread) for the rest
   // of the program.
   raw = nullptr;
-  std::unique_ptr<GDBusConnection, GUnref> bus(g_dbus_connection_new_for_address_sync(
-      address.get(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &raw));
+  std::unique_ptr<GDBusConnection, GUnref> bus;
+  {
+    const CallLimit limit;
+    bus.reset(g_dbus_connection_new_for_address_sync(
+        address.get(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, limit.get(), &raw));
+  }
   error.reset(raw);
   if (!bus) return false;
   g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
@@ -118,12 +193,14 @@ bool show_in_file_manager(const fs::path& file) {
                              "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
                              G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
       raw = nullptr;
-      sent = g_dbus_connection_flush_sync(bus.get(), nullptr, &raw);
+      const CallLimit limit;
+      sent = g_dbus_connection_flush_sync(bus.get(), limit.get(), &raw);
       error.reset(raw);
     }
   }
   raw = nullptr;
-  g_dbus_connection_close_sync(bus.get(), nullptr, &raw);
+  const CallLimit limit;
+  g_dbus_connection_close_sync(bus.get(), limit.get(), &raw);
   error.reset(raw);
   return sent;
 }

@@ -7,6 +7,9 @@
 //     a name holding quotes, "$", ";" or a line break is one argument.
 //   - Nothing is waited for: the opener is started and left to run (GLib
 //     reaps it, so no zombie stays behind).
+//   - Every call to the session bus or the desktop ends within two seconds,
+//     whether or not they answer: the command runs on a worker thread, and
+//     a desktop that does not answer must not hold it.
 #pragma once
 
 #include <filesystem>

@@ -1,8 +1,9 @@
 #include "printing/cups_client.h"
 
 #include <dlfcn.h>
+#include <sys/socket.h>
 
-#include <mutex>
+#include <algorithm>
 
 namespace kesto {
 
@@ -11,7 +12,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kLibrary = "libcups.so.2";
-constexpr int kConnectMs = 3000;
+constexpr std::chrono::milliseconds kConnectLimit{3000};
 
 template <class F>
 bool resolve(void* handle, const char* name, F& fn) {
@@ -35,11 +36,11 @@ const CupsLibrary* cups_library() {
     void* h = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) return;
     loaded =
-        resolve(h, "cupsServer", lib.server) && resolve(h, "cupsUser", lib.user) &&
-        resolve(h, "cupsEncryption", lib.encryption) &&
+        resolve(h, "cupsServer", lib.server) && resolve(h, "cupsSetServer", lib.set_server) &&
+        resolve(h, "cupsUser", lib.user) && resolve(h, "cupsEncryption", lib.encryption) &&
         resolve(h, "cupsSetPasswordCB2", lib.set_password_cb) && resolve(h, "ippPort", lib.port) &&
         resolve(h, "httpConnect2", lib.connect) && resolve(h, "httpClose", lib.close) &&
-        resolve(h, "httpSetTimeout", lib.set_timeout) &&
+        resolve(h, "httpSetTimeout", lib.set_timeout) && resolve(h, "httpGetFd", lib.get_fd) &&
         resolve(h, "httpAssembleURI", lib.assemble_uri) &&
         resolve(h, "ippNewRequest", lib.new_request) &&
         resolve(h, "ippAddString", lib.add_string) &&
@@ -64,21 +65,43 @@ const CupsLibrary* cups_library() {
   return loaded ? &lib : nullptr;
 }
 
-CupsConnection::CupsConnection(const CupsLibrary& cups, std::chrono::milliseconds limit)
-    : cups_(cups), deadline_(Clock::now() + limit) {
+CupsConnection::CupsConnection(const CupsLibrary& cups, Clock::time_point deadline)
+    : cups_(cups), deadline_(deadline) {
   cups_.set_password_cb(&no_password, nullptr);
+  cups_.set_server(nullptr);  // the environment and client.conf, read now
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
+  if (left.count() <= 0) return;
   http_ = cups_.connect(cups_.server(), cups_.port(), nullptr, AF_UNSPEC, cups_.encryption(), 1,
-                        kConnectMs, nullptr);
-  // One wait may last the whole limit, and a wait that runs out ends the
+                        static_cast<int>(std::min(left, kConnectLimit).count()), nullptr);
+  if (http_ == nullptr) return;
+  // One wait may last all the time left, and a wait that runs out ends the
   // request. libcups can also ask, after each short wait, whether to go on;
   // but going on does not always keep the answer whole: when the scheduler
   // pauses mid-answer for longer than the short wait (the device search, or
-  // any request on a busy machine) the request fails all the same.
-  if (http_ != nullptr)
-    cups_.set_timeout(http_, std::chrono::duration<double>(limit).count(), nullptr, nullptr);
+  // any request on a busy machine) the request fails all the same. The
+  // watcher ends whatever is still waiting at the deadline.
+  cups_.set_timeout(http_, std::chrono::duration<double>(deadline_ - Clock::now()).count(), nullptr,
+                    nullptr);
+  watcher_ = std::thread([this] { watch(); });
+}
+
+void CupsConnection::watch() {
+  std::unique_lock lock(mutex_);
+  if (closing_.wait_until(lock, deadline_, [this] { return closed_; })) return;
+  // Both ways shut: a read or write under way fails at once, and so does
+  // any that follows. The descriptor stays ours until httpClose.
+  ::shutdown(cups_.get_fd(http_), SHUT_RDWR);
 }
 
 CupsConnection::~CupsConnection() {
+  if (watcher_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    closing_.notify_one();
+    watcher_.join();
+  }
   if (http_ != nullptr) cups_.close(http_);
 }
 

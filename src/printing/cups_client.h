@@ -9,19 +9,29 @@
 //     thread that makes it: libcups' own asks on the terminal, which would
 //     hold a command thread for ever in a program without one.
 //   - The scheduler is the one libcups finds by itself (CUPS_SERVER, the
-//     client configuration, the local socket).
+//     client configuration, the local socket), looked up afresh for every
+//     connection: the prints run on a thread that lives as long as the
+//     program, and libcups would otherwise keep the first answer for good.
+//   - A connection ends at its deadline whatever the scheduler does: libcups
+//     bounds each wait, but one request may wait several times, so a
+//     watcher shuts the socket at the deadline and the wait under way
+//     returns at once.
 #pragma once
 
 #include <cups/cups.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace kesto {
 
 struct CupsLibrary {
   decltype(&::cupsServer) server;
+  decltype(&::cupsSetServer) set_server;
   decltype(&::cupsUser) user;
   decltype(&::cupsEncryption) encryption;
   decltype(&::cupsSetPasswordCB2) set_password_cb;
@@ -29,6 +39,7 @@ struct CupsLibrary {
   decltype(&::httpConnect2) connect;
   decltype(&::httpClose) close;
   decltype(&::httpSetTimeout) set_timeout;
+  decltype(&::httpGetFd) get_fd;
   decltype(&::httpAssembleURI) assemble_uri;
   decltype(&::ippNewRequest) new_request;
   decltype(&::ippAddString) add_string;
@@ -62,24 +73,34 @@ inline bool ipp_failed(ipp_status_t status) {
   return status >= IPP_STATUS_REDIRECTION_OTHER_SITE;
 }
 
-// One connection to the scheduler, whose every read or write gives up when
-// it has waited `limit`.
+// One connection to the scheduler, over by `deadline`: the connecting, every
+// request on it and every wait inside a request end by then.
 class CupsConnection {
  public:
-  CupsConnection(const CupsLibrary& cups, std::chrono::milliseconds limit);
+  using Clock = std::chrono::steady_clock;
+
+  CupsConnection(const CupsLibrary& cups, Clock::time_point deadline);
+  CupsConnection(const CupsLibrary& cups, std::chrono::milliseconds limit)
+      : CupsConnection(cups, Clock::now() + limit) {}
   ~CupsConnection();
   CupsConnection(const CupsConnection&) = delete;
   CupsConnection& operator=(const CupsConnection&) = delete;
 
-  // Null when the scheduler could not be reached.
+  // Null when the scheduler could not be reached in time.
   http_t* get() const { return http_; }
   // Whether the deadline has passed (a failure then means "no answer").
-  bool out_of_time() const { return std::chrono::steady_clock::now() >= deadline_; }
+  bool out_of_time() const { return Clock::now() >= deadline_; }
 
  private:
+  void watch();
+
   const CupsLibrary& cups_;
-  std::chrono::steady_clock::time_point deadline_;
+  Clock::time_point deadline_;
   http_t* http_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable closing_;
+  bool closed_ = false;
+  std::thread watcher_;
 };
 
 // "ipp://localhost/printers/NAME", the address of a queue in a request, with

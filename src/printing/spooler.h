@@ -4,9 +4,10 @@
 // ESC/POS stream to the printer as it is.
 //
 // Rules easy to break:
-//   - Every exchange with the scheduler is bounded by kSpoolerTimeLimit. The
-//     prints run on the window's thread: a scheduler that stopped answering
-//     must cost the cashier seconds, not the program.
+//   - A whole print (connecting, every exchange, and cancelling a half-sent
+//     job) or printer list ends within kSpoolerTimeLimit. The prints run in
+//     order on a thread of their own, never the window's; a scheduler that
+//     stopped answering costs the next print in line that long, not more.
 //   - The queue is looked up before the job is made: asked for a queue it
 //     does not have, CUPS answers with a text that points elsewhere.
 //   - Acceptance by the scheduler is success. A job on a queue whose printer
@@ -28,7 +29,7 @@
 namespace kesto {
 
 inline constexpr const char* kTicketJobName = "Ticket Kesto";
-inline constexpr std::chrono::seconds kSpoolerTimeLimit{5};
+inline constexpr std::chrono::seconds kSpoolerTimeLimit{6};
 
 // The names of the scheduler's queues and classes (instances left out),
 // sorted by their bytes. Throws "No se pudieron leer las impresoras del

@@ -12,9 +12,9 @@ namespace kesto {
 
 namespace {
 
-// How long a clean-up (cancelling a half-made job) may still take once the
-// print itself has failed.
-constexpr std::chrono::seconds kCleanUpLimit{2};
+// The part of a print's time kept for cancelling a half-made job when the
+// print fails: the print's own exchanges end this much before its deadline.
+constexpr std::chrono::milliseconds kCleanUpShare{1500};
 
 // CUPS refuses these in a queue name; a name holding one cannot be a queue,
 // and would change the request's address if sent.
@@ -90,7 +90,8 @@ void send_raw_to_printer(const std::string& printer_name, std::string_view bytes
   const std::string not_opened = "No se pudo abrir la impresora «" + shown(printer_name) + "»";
   const CupsLibrary* cups = cups_library();
   if (cups == nullptr || !valid_queue_name(printer_name)) throw CommandError(not_opened);
-  CupsConnection http(*cups, kSpoolerTimeLimit);
+  const auto deadline = CupsConnection::Clock::now() + kSpoolerTimeLimit;
+  CupsConnection http(*cups, deadline - kCleanUpShare);
   if (http.get() == nullptr || !queue_exists(*cups, http, printer_name))
     throw CommandError(not_opened);
 
@@ -102,7 +103,7 @@ void send_raw_to_printer(const std::string& printer_name, std::string_view bytes
   // it): it is cancelled, on a connection of its own since this one may be
   // half-way through a request, so that nothing prints later on its own.
   auto fail = [&](const char* text) {
-    CupsConnection cleanup(*cups, kCleanUpLimit);
+    CupsConnection cleanup(*cups, deadline);
     if (cleanup.get() != nullptr) cups->cancel_job(cleanup.get(), queue, job, 0);
     throw CommandError(text);
   };

@@ -5,16 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "db/connection.h"
 #include "printing/escpos.h"
 #include "printing/print_commands.h"
 #include "printing/sample_ticket_bytes.h"
+#include "printing/spooler.h"
 #include "printing/ticket_documents.h"
 #include "support/cups_scheduler.h"
 #include "support/sales_fixture.h"
@@ -387,6 +394,99 @@ TEST_F(PrintCommands, HungOrMissingSchedulerGivesUp) {
   EXPECT_EQ(t_.err("list_printers"), "No se pudieron leer las impresoras del sistema");
   cups_.point_clients_here();
   EXPECT_TRUE(cups_.captured(kQueue).empty());
+}
+
+// The prints leave the caller's thread at once and run one at a time in the
+// order asked: the tickets come out whole and in that order, and their
+// answers arrive in it too.
+TEST_F(PrintCommands, PrintsRunInTheOrderAskedOffTheCallersThread) {
+  const SeededSale s = seed_shop(t_);
+  printer_settings(t_, {});
+  std::mutex mutex;
+  std::vector<std::string> answered;
+  std::vector<std::future<void>> done;
+  auto send = [&](const std::string& name, const Json& args) {
+    auto promise = std::make_shared<std::promise<void>>();
+    done.push_back(promise->get_future());
+    t_.dispatcher().dispatch(name, args.dump(), [&, name, promise](const Answer& a) {
+      EXPECT_TRUE(a.ok) << name << ": " << a.payload;
+      std::lock_guard lock(mutex);
+      answered.push_back(name);
+      promise->set_value();
+    });
+  };
+  // With the scheduler stopped, nothing can be printed yet, and the calls
+  // still return at once.
+  cups_.pause();
+  send("print_sale_ticket", {{"saleId", s.id}});
+  send("open_cash_drawer", Json::object());
+  send("print_test_ticket", Json::object());
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(answered.empty());
+  }
+  cups_.resume();
+  for (auto& d : done) d.wait();
+  EXPECT_EQ(answered, (std::vector<std::string>{"print_sale_ticket", "open_cash_drawer",
+                                                "print_test_ticket"}));
+  const auto jobs = cups_.wait_for_captures(kQueue, 3);
+  ASSERT_EQ(jobs.size(), 3u);
+  EXPECT_NE(jobs[0].find("Folio: " + s.folio), std::string::npos);
+  EXPECT_EQ(jobs[1], kKick);
+  EXPECT_NE(jobs[2].find("Folio: PRUEBA"), std::string::npos);  // the test ticket
+}
+
+// A scheduler that takes connections and never answers (a socket nobody
+// reads) costs each call the spooler's time limit and no more: the calls
+// queued behind answer one limit after another, each with its failure text.
+TEST(PrintQueue, ASchedulerThatNeverAnswersCostsEachCallItsTimeLimit) {
+  const auto folder = testing::make_temp_dir("mute-scheduler");
+  const std::string path = (folder / "cups.sock").string();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::copy(path.begin(), path.end(), address.sun_path);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 16), 0);
+  const char* old = std::getenv("CUPS_SERVER");
+  const std::string previous = old != nullptr ? old : "";
+  ::setenv("CUPS_SERVER", path.c_str(), 1);
+
+  TempApp t;
+  printer_settings(t, {});
+  using Clock = std::chrono::steady_clock;
+  struct Call {
+    const char* name;
+    const char* text;
+    std::promise<std::pair<Answer, Clock::time_point>> answer;
+  };
+  Call calls[] = {{"open_cash_drawer", "No se pudo abrir la impresora «tickets»", {}},
+                  {"list_printers", "No se pudieron leer las impresoras del sistema", {}},
+                  {"print_test_ticket", "No se pudo abrir la impresora «tickets»", {}}};
+  const Clock::time_point start = Clock::now();
+  for (Call& c : calls)
+    t.dispatcher().dispatch(c.name, "{}", [&c](Answer a) {
+      c.answer.set_value({std::move(a), Clock::now()});
+    });
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));  // none waited here
+  Clock::time_point previous_end = start;
+  for (Call& c : calls) {
+    const auto [answer, at] = c.answer.get_future().get();
+    EXPECT_FALSE(answer.ok) << c.name;
+    EXPECT_EQ(answer.payload, c.text);
+    // Each within the limit of its own turn, with a little room for a
+    // loaded machine.
+    EXPECT_LE(at - previous_end, kSpoolerTimeLimit + std::chrono::milliseconds(700)) << c.name;
+    previous_end = at;
+  }
+  ::close(listener);
+  if (old != nullptr)
+    ::setenv("CUPS_SERVER", previous.c_str(), 1);
+  else
+    ::unsetenv("CUPS_SERVER");
+  std::filesystem::remove_all(folder);
 }
 
 // CUPS queue names ignore case ("a" and "A" are one queue), so the bytes
