@@ -72,6 +72,7 @@
 #include "support/scripted_https_server.h"
 #include "sync/catalog_restore.h"
 #include "sync/ean_lookup.h"
+#include "sync/server_client.h"
 #include "sync/sync_run.h"
 
 namespace fs = std::filesystem;
@@ -555,6 +556,37 @@ void bench_lookup_grouping(int iterations, Json& results) {
                      {"target", "< 5 ms"},
                      {"target_ms", 5},
                      {"result", verdict}});
+
+  // The worst a reply can hold: as many offers as its 10 MiB allow, all of
+  // one product, each from a retailer of its own (half with a key), so that
+  // every offer is looked for among all the retailers before it.
+  nlohmann::json one_name = nlohmann::json::array();
+  std::size_t bytes = 0;
+  for (int i = 0; bytes < kesto::kTextReplyLimit; ++i) {
+    nlohmann::json offer = {{"nombre", "Leche Entera 1 L"},
+                            {"precio", 20.0 + i % 13},
+                            {"retailer", fmt::format("Tienda {}", i)},
+                            {"retailer_logo", fmt::format("https://logos.example.com/{}.png", i)},
+                            {"match", "parcial"}};
+    if (i % 2 == 0) offer["retailer_key"] = fmt::format("tienda-{}", i);
+    bytes += offer.dump().size() + 1;
+    one_name.push_back(std::move(offer));
+  }
+  std::size_t retailers = 0;
+  const Figures big = measure(std::max(3, std::min(iterations, 10)), [&](int) {
+    retailers = kesto::group_global_offers(one_name).at(0).retailers.size();
+  });
+  const std::string big_name = "lookup: grouping a 10 MiB reply of one name";
+  const std::string big_verdict = big.median_ms < 1000 ? "PASS" : "MISS";
+  fmt::print(
+      "{}: median {:.1f} ms, p95 {:.1f} ms, {} offers from {} retailers (target < 1 s: {})\n",
+      big_name, big.median_ms, big.p95_ms, one_name.size(), retailers, big_verdict);
+  results.push_back({{"case", big_name},
+                     {"median_ms", big.median_ms},
+                     {"p95_ms", big.p95_ms},
+                     {"target", "< 1000 ms"},
+                     {"target_ms", 1000},
+                     {"result", big_verdict}});
 }
 
 int run_benchmarks(const fs::path& data, int iterations, const std::string& json_out,

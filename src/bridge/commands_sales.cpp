@@ -1,5 +1,7 @@
 // Commands of sales: charging and cancelling a sale, the sale lists and the
-// period reports.
+// period reports. A sale and its cancellation run on the worker pool: each
+// may wait for another connection's write lock (a restore, a report storing
+// its figures) rather than be refused, and the window must not wait with it.
 #include "bridge/command_table.h"
 #include "bridge/wire_sales.h"
 
@@ -11,11 +13,11 @@ using namespace command_names;
 
 constexpr Command kSalesCommands[] = {
     command(
-        "create_sale", CommandMode::ordinary,
+        "create_sale", CommandMode::async,
         [](const AppContext& app, const CreateSaleInput& input) { return create_sale(app, input); },
         param<CreateSaleInput>("input")),
     command(
-        "cancel_sale", CommandMode::ordinary,
+        "cancel_sale", CommandMode::async,
         [](const AppContext& app, int64_t sale_id, const string& reason,
            const optional<string>& cancelled_by) {
           cancel_sale(app, sale_id, reason, cancelled_by);

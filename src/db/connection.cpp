@@ -187,6 +187,10 @@ Db::~Db() {
   if (db_ != nullptr) sqlite3_close_v2(db_);
 }
 
+void Db::set_busy_timeout(int ms) {
+  sqlite3_busy_timeout(db_, ms);
+}
+
 void Db::exec(std::string_view sql) {
   // sqlite3_exec needs a terminated string; statements here are program texts.
   const std::string text(sql);

@@ -35,6 +35,11 @@ class DbError : public CommandError {
 inline constexpr const char* kNoRows = "Query returned no rows";
 // How long an operation waits for another connection's write lock.
 inline constexpr int kBusyTimeoutMs = 5000;
+// How long a write at the counter (a sale, its cancellation) waits instead:
+// those must never be refused because a restore or a report is writing.
+// No write holds the lock anywhere near this long; the wait is only a bound
+// on a database that another program keeps locked.
+inline constexpr int kCounterBusyTimeoutMs = 60000;
 
 class Db;
 
@@ -114,6 +119,8 @@ class Db {
   // Runs a batch of statements separated by semicolons; stops at the first
   // failure and throws its text.
   void exec(std::string_view sql);
+  // Replaces kBusyTimeoutMs for the rest of this connection's life.
+  void set_busy_timeout(int ms);
   Statement prepare(std::string_view sql) { return Statement(*this, sql); }
   std::int64_t last_insert_rowid() const;
   int changes() const;

@@ -395,37 +395,50 @@ std::pair<std::string, std::string> month_bounds(const std::string& month) {
   return {month + "-01", fmt::format("{}-{:02}", month, static_cast<unsigned>(last.day()))};
 }
 
-// Works the given past days out and stores them, and then the given months
-// from their days, in steps of a month (or a month's worth of days) per
-// write transaction, so that a sale waits at most for one step (a few
-// hundred milliseconds) and memory holds one day or month at a time.
-// Working out inside the write transaction means no other connection can
-// change the figures in between. A step that cannot be written (a
-// read-only file, a full disk, the write lock held beyond the busy timeout)
-// ends the storing and nothing more: the answer does not depend on it.
+// Works the given past days out and stores them, a day per write
+// transaction, and then the given months from their days, each month's
+// missing days first (a day per transaction too) and then its row. A sale
+// waits at most for one day's work, never for a month's or a period's;
+// memory holds one day or month at a time. Working a day out inside its
+// write transaction means no other connection can change its figures in
+// between. A step that cannot be written (a read-only file, a full disk,
+// the write lock held beyond the busy timeout) ends the storing and nothing
+// more: the answer does not depend on it.
 void store_rows(Db& db, const std::vector<std::string>& days,
                 const std::vector<std::string>& months) {
-  constexpr std::size_t kDaysPerStep = 31;
-  try {
-    for (std::size_t i = 0; i < days.size(); i += kDaysPerStep) {
+  auto store_days = [&](const std::vector<std::string>& which) {
+    for (const std::string& day : which) {
       Transaction tx(db, Transaction::Kind::immediate);
       DayStore store(db);
-      for (std::size_t k = i; k < std::min(days.size(), i + kDaysPerStep); ++k) store.put(days[k]);
+      store.put(day);
       tx.commit();
     }
+  };
+  // The days of [first, last] with sales and no row.
+  auto unstored_days = [&](const std::string& first, const std::string& last) {
+    std::vector<std::string> out;
+    Statement has = db.prepare("SELECT 1 FROM report_day WHERE day = ?1");
+    for (const std::string& day : sale_days(db, first, last)) {
+      has.bind(1, day);
+      if (!has.step()) out.push_back(day);
+      has.reset();
+    }
+    return out;
+  };
+  try {
+    store_days(days);
     for (const std::string& month : months) {
-      Transaction tx(db, Transaction::Kind::immediate);
       const auto [first, last] = month_bounds(month);
-      // Its days first, the ones without a row worked out now.
-      std::vector<std::string> unstored;
       {
-        Statement has = db.prepare("SELECT 1 FROM report_day WHERE day = ?1");
-        for (const std::string& day : sale_days(db, first, last)) {
-          has.bind(1, day);
-          if (!has.step()) unstored.push_back(day);
-          has.reset();
-        }
+        Transaction read(db);
+        const std::vector<std::string> missing = unstored_days(first, last);
+        read.commit();
+        store_days(missing);
       }
+      Transaction tx(db, Transaction::Kind::immediate);
+      // A day changed since (a sale cancelled meanwhile drops its row) is
+      // worked out here, under the lock; usually none is.
+      const std::vector<std::string> unstored = unstored_days(first, last);
       if (!unstored.empty()) {
         DayStore store(db);
         for (const std::string& day : unstored) store.put(day);

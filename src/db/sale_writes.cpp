@@ -84,6 +84,7 @@ std::string sale_folio(std::string_view yyyymmdd, std::int64_t sale_id) {
 CreateSaleResult create_sale(const AppContext& app, const CreateSaleInput& in) {
   check_lines(in.items);
   Db db = open_db(app);
+  db.set_busy_timeout(kCounterBusyTimeoutMs);
   // The session is looked up under the sale's own write lock: a session
   // closed by another program meanwhile cannot receive the sale.
   Transaction tx(db, Transaction::Kind::immediate);
@@ -153,6 +154,7 @@ CreateSaleResult create_sale(const AppContext& app, const CreateSaleInput& in) {
 void cancel_sale(const AppContext& app, std::int64_t sale_id, const std::string& reason,
                  const std::optional<std::string>& cancelled_by) {
   Db db = open_db(app);
+  db.set_busy_timeout(kCounterBusyTimeoutMs);
   Transaction tx(db, Transaction::Kind::immediate);
   {
     Statement st = db.prepare("SELECT status FROM sale WHERE id = ?1");

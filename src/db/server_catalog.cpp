@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "common/quantity.h"
 #include "db/inventory.h"
@@ -18,17 +19,51 @@ bool found(Statement& st) {
   return row;
 }
 
-}  // namespace
+// SQLite's lower() folds A to Z only, and so does this.
+std::string sql_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
 
-// Each prepared once for the whole catalogue.
-struct RestoreWriter::Statements {
-  explicit Statements(Db& d)
+// Which products the catalogue lacks, as the database stands for `db` now:
+// a product whose barcode any product here has (active or not), or, without
+// a barcode, whose name under lower() a product without barcode has, is
+// held; so is one that an earlier product of the list would add. A failed
+// check throws: a product must not go in on a guess.
+std::vector<bool> products_to_add(Db& db, const std::vector<RestoreProduct>& products) {
+  Statement by_barcode = db.prepare("SELECT 1 FROM product WHERE barcode = ?1");
+  // Served by the partial index on lower(name) of the products without a
+  // barcode (schema.cpp), not by a scan of the catalogue per product.
+  Statement by_name =
+      db.prepare("SELECT 1 FROM product WHERE barcode IS NULL AND lower(name) = lower(?1)");
+  std::unordered_set<std::string> barcodes, names;
+  std::vector<bool> wanted(products.size(), false);
+  for (std::size_t i = 0; i < products.size(); ++i) {
+    const RestoreProduct& p = products[i];
+    const bool first_in_list =
+        p.barcode ? barcodes.insert(*p.barcode).second : names.insert(sql_lower(p.name)).second;
+    if (!first_in_list) continue;
+    Statement& held = p.barcode ? by_barcode : by_name;
+    held.reset();
+    held.bind(1, p.barcode ? *p.barcode : p.name);
+    wanted[i] = !found(held);
+  }
+  return wanted;
+}
+
+// Commits by other connections that `db` has seen since it opened.
+std::int64_t data_version(Db& db) {
+  Statement st = db.prepare("PRAGMA data_version");
+  if (!st.step()) throw DbError(kNoRows);
+  return st.get_i64(0);
+}
+
+// The writes of the restore, each prepared once for the whole catalogue.
+struct Writes {
+  explicit Writes(Db& d)
       : db(d),
-        by_barcode(db.prepare("SELECT 1 FROM product WHERE barcode = ?1")),
-        // Served by the partial index on lower(name) of the products without
-        // a barcode (schema.cpp), not by a scan of the catalogue per product.
-        by_name(
-            db.prepare("SELECT 1 FROM product WHERE barcode IS NULL AND lower(name) = lower(?1)")),
         add_category(db.prepare("INSERT OR IGNORE INTO category (name) VALUES (?1)")),
         category_id(db.prepare("SELECT id FROM category WHERE name = ?1")),
         product(db.prepare(
@@ -71,9 +106,25 @@ struct RestoreWriter::Statements {
     if (sqlite3_get_autocommit(db.handle()) != 0) throw;
   }
 
+  void add(const RestoreProduct& p) {
+    const std::optional<std::int64_t> category =
+        p.category ? category_id_of(*p.category) : std::nullopt;
+    product.reset();
+    product
+        .bind_all(p.barcode, p.name, p.sale_price, p.cost_price, p.brand, category, p.description,
+                  p.unit, p.min_stock, p.is_bulk)
+        .run();
+    const std::int64_t id = db.last_insert_rowid();
+    const double quantity = round_stock(p.stock);
+    stock.reset();
+    stock.bind_all(id, quantity).run();
+    if (quantity != 0.0) {
+      movement.reset();
+      movement.bind_all(id, movement_type(MovementKind::initial), quantity, kRestoredReason).run();
+    }
+  }
+
   Db& db;
-  Statement by_barcode;
-  Statement by_name;
   Statement add_category;
   Statement category_id;
   Statement product;
@@ -83,46 +134,33 @@ struct RestoreWriter::Statements {
   std::unordered_map<std::string, std::optional<std::int64_t>> categories;
 };
 
-// Reads decide the writes: the write lock is taken first, so another writer
-// makes this wait instead of failing the upgrade half-way.
-RestoreWriter::RestoreWriter(Db& db)
-    : db_(db), tx_(db, Transaction::Kind::immediate), st_(std::make_unique<Statements>(db)) {}
+}  // namespace
 
-// The statements go before the transaction's rollback.
-RestoreWriter::~RestoreWriter() {
-  st_.reset();
-}
-
-bool RestoreWriter::add(const RestoreProduct& p) {
-  Statements& st = *st_;
-  // A failed check throws: a product must not go in on a guess.
-  Statement& held = p.barcode ? st.by_barcode : st.by_name;
-  held.reset();
-  held.bind(1, p.barcode ? *p.barcode : p.name);
-  if (found(held)) return false;
-
-  const std::optional<std::int64_t> category =
-      p.category ? st.category_id_of(*p.category) : std::nullopt;
-  st.product.reset();
-  st.product
-      .bind_all(p.barcode, p.name, p.sale_price, p.cost_price, p.brand, category, p.description,
-                p.unit, p.min_stock, p.is_bulk)
-      .run();
-  const std::int64_t id = db_.last_insert_rowid();
-  const double stock = round_stock(p.stock);
-  st.stock.reset();
-  st.stock.bind_all(id, stock).run();
-  if (stock != 0.0) {
-    st.movement.reset();
-    st.movement.bind_all(id, movement_type(MovementKind::initial), stock, kRestoredReason).run();
+std::int64_t add_restored_products(Db& db, const std::vector<RestoreProduct>& products) {
+  // The checks on a snapshot, without the write lock.
+  const std::int64_t seen = data_version(db);
+  std::vector<bool> wanted;
+  {
+    Transaction snapshot(db);
+    wanted = products_to_add(db, products);
+    snapshot.commit();
   }
-  ++added_;
-  return true;
-}
-
-void RestoreWriter::commit() {
-  st_.reset();
-  tx_.commit();
+  // The write lock is taken before anything is read again, so another
+  // writer makes this wait instead of failing it half-way; what was found
+  // on the snapshot still holds unless somebody committed since.
+  Transaction tx(db, Transaction::Kind::immediate);
+  if (data_version(db) != seen) wanted = products_to_add(db, products);
+  std::int64_t added = 0;
+  {
+    Writes writes(db);
+    for (std::size_t i = 0; i < products.size(); ++i) {
+      if (!wanted[i]) continue;
+      writes.add(products[i]);
+      ++added;
+    }
+  }  // the statements go before the commit
+  tx.commit();
+  return added;
 }
 
 std::optional<BarcodeProduct> find_product_by_exact_barcode(Db& db, std::string_view barcode) {

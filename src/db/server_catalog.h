@@ -8,7 +8,11 @@
 //   without barcode already has under SQLite's lower(), is left alone. If
 //   that check itself fails the whole restore fails: going on could insert
 //   the duplicate it was meant to stop;
-// - the restore is one transaction, all or nothing;
+// - the restore is one transaction, all or nothing, and holds the write
+//   lock only to write: the duplicates are looked for before, on a read
+//   snapshot, and looked for again under the lock only when another
+//   connection committed in between (a sale made meanwhile, a product
+//   added), so a sale at the counter waits for the writing alone;
 // - a rename touches only a product nobody in the shop has edited
 //   (updated_at still equal to created_at), tested in the UPDATE itself, so
 //   an edit made after the product was read is never overwritten; it leaves
@@ -20,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/connection.h"
 
@@ -44,32 +49,13 @@ struct RestoreProduct {
   double stock = 0;
 };
 
-// A restore in progress: one transaction, begun when the writer is made
-// (taking the write lock first) and rolled back unless commit() ends it.
-// add() puts in one product unless the catalogue holds it already (products
-// added earlier by this writer count as held): active, with its category
-// (created when missing), its stock row and, for a stock other than 0, an
-// "initial" movement from 0. Every failure throws DbError, and the writer's
-// end without commit() leaves the catalogue as it was.
-class RestoreWriter {
- public:
-  explicit RestoreWriter(Db& db);
-  ~RestoreWriter();
-  RestoreWriter(const RestoreWriter&) = delete;
-  RestoreWriter& operator=(const RestoreWriter&) = delete;
-
-  // Whether the product was added.
-  bool add(const RestoreProduct& product);
-  void commit();
-  std::int64_t added() const { return added_; }
-
- private:
-  struct Statements;
-  Db& db_;
-  Transaction tx_;
-  std::unique_ptr<Statements> st_;
-  std::int64_t added_ = 0;
-};
+// Adds, in one transaction, each product of `products` (in their order)
+// that the catalogue does not hold already (one added earlier in the list
+// counts as held): active, with its category (created when missing), its
+// stock row and, for a stock other than 0, an "initial" movement from 0.
+// Answers how many were added. Every failure throws DbError and leaves the
+// catalogue as it was.
+std::int64_t add_restored_products(Db& db, const std::vector<RestoreProduct>& products);
 
 struct BarcodeProduct {
   std::int64_t id = 0;

@@ -379,11 +379,13 @@ RestoreResult restore_reply(const AppContext& app, std::string_view body) {
   const std::optional<ReplyHead> head = read_head(body);
   if (!head) throw CommandError(kRestoreUnreadable);
 
+  // Read whole before the database is touched, so that the write lock is
+  // held for writing alone.
+  std::vector<RestoreProduct> products;
+  for_each_product(body, *head, [&](const RestoreProduct& p) { products.push_back(p); });
   Db db = open_db(app);
-  RestoreWriter writer(db);
-  for_each_product(body, *head, [&](const RestoreProduct& p) { writer.add(p); });
-  writer.commit();
-  return {writer.added(), head->from_terminal, head->last_sync_at};
+  const std::int64_t added = add_restored_products(db, products);
+  return {added, head->from_terminal, head->last_sync_at};
 }
 
 RestoreResult restore_catalog(const AppContext& app, const RestoreOptions& options) {

@@ -59,23 +59,54 @@ std::int64_t shop_count(const json& entry) {
   return 1;
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
 }
 
-// Two offers name the same retailer by key when both have one, else by
-// name with only A to Z folded.
-bool same_retailer(const RetailerRef& known, const RetailerRef& offered) {
-  if (offered.key && known.key) return *known.key == *offered.key;
-  return equal_ignoring_ascii_case(known.nombre, offered.nombre);
-}
+// The retailers of one group, found by what an offer may share with them.
+// Two offers name the same retailer by key when both have one, else by name
+// with only A to Z folded; the first retailer of the group (in the order
+// they came) that meets an offer takes it. That is not an equivalence (an
+// offer with a key meets a retailer without one by name), so each way of
+// meeting has its own index of first places: the first with each key, the
+// first without a key under each folded name, the first under each folded
+// name whatever its key. A lookup is then a few probes, not a walk over the
+// group, which a reply of tens of thousands of offers of one name made
+// quadratic.
+class RetailerIndex {
+ public:
+  // The place of the retailer that meets `offered`, or none.
+  std::optional<std::size_t> find(const RetailerRef& offered) const {
+    const std::string name = ascii_lower(offered.nombre);
+    if (!offered.key) return first(by_name_, name);
+    const std::optional<std::size_t> keyed = first(by_key_, *offered.key);
+    const std::optional<std::size_t> named = first(unkeyed_by_name_, name);
+    if (keyed && named) return std::min(*keyed, *named);
+    return keyed ? keyed : named;
+  }
+
+  void add(const RetailerRef& r, std::size_t place) {
+    const std::string name = ascii_lower(r.nombre);
+    by_name_.try_emplace(name, place);
+    if (r.key)
+      by_key_.try_emplace(*r.key, place);
+    else
+      unkeyed_by_name_.try_emplace(name, place);
+  }
+
+ private:
+  using Places = std::unordered_map<std::string, std::size_t>;
+  static std::optional<std::size_t> first(const Places& places, const std::string& k) {
+    const auto it = places.find(k);
+    if (it == places.end()) return std::nullopt;
+    return it->second;
+  }
+
+  Places by_key_, unkeyed_by_name_, by_name_;
+};
 
 LookupEanResult catalog_suggestions(const json& reply, const std::string& origen,
                                     std::string_view base_url) {
@@ -153,6 +184,7 @@ std::string form_encode(std::string_view value) {
 
 std::vector<EanSuggestion> group_global_offers(const json& productos) {
   std::vector<EanSuggestion> groups;
+  std::vector<RetailerIndex> retailer_indexes;           // one per group
   std::unordered_map<std::string, std::size_t> by_name;  // lower-cased name -> place
   for (const json& entry : productos) {
     const json* nombre = member(entry, "nombre");
@@ -165,8 +197,10 @@ std::vector<EanSuggestion> group_global_offers(const json& productos) {
       g.nombre = name;
       g.origen = "global";
       groups.push_back(std::move(g));
+      retailer_indexes.emplace_back();
     }
     EanSuggestion& g = groups[it->second];
+    RetailerIndex& index = retailer_indexes[it->second];
 
     if (const json* precio = member(entry, "precio"); precio != nullptr && precio->is_number()) {
       const double p = precio->get<double>();
@@ -179,14 +213,13 @@ std::vector<EanSuggestion> group_global_offers(const json& productos) {
     if (std::optional<std::string> retailer = optional_text(entry, "retailer")) {
       RetailerRef offered{std::move(*retailer), optional_text(entry, "retailer_key"),
                           optional_text(entry, "retailer_logo")};
-      bool known = false;
-      for (RetailerRef& r : g.retailers) {
-        if (!same_retailer(r, offered)) continue;
+      if (const std::optional<std::size_t> place = index.find(offered)) {
+        RetailerRef& r = g.retailers[*place];
         if (!r.logo) r.logo = std::move(offered.logo);
-        known = true;
-        break;
+      } else {
+        index.add(offered, g.retailers.size());
+        g.retailers.push_back(std::move(offered));
       }
-      if (!known) g.retailers.push_back(std::move(offered));
     }
     if (const json* match = member(entry, "match");
         match != nullptr && match->is_string() && *match == "exacto")

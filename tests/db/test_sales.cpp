@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <thread>
 
 #include "db/cash.h"
 #include "db/connection.h"
@@ -277,14 +278,22 @@ TEST(CreateSale, AmountsBeyondTheDoubleRangeAreRefused) {
 
 // Another program holding the write lock past the busy timeout: the
 // cashier is told so, not that the register is closed.
-TEST(CreateSale, ABusyDatabaseIsReportedAsSuch) {
+// A sale is never refused because another connection writes (a restore, a
+// report storing its figures): it waits for the write lock longer than
+// other operations do, and goes through.
+TEST(CreateSale, ASaleWaitsForAnotherWriterInsteadOfBeingRefused) {
   TempApp t;
   t.ok("open_cash_session", open_args(0));
   Db other = open_db(t.app());
   other.exec("BEGIN IMMEDIATE");
-  EXPECT_EQ(t.err("create_sale", sale("cash", {line(nullptr, "Pan", 1, 5)})), "database is locked");
-  other.exec("ROLLBACK");
-  EXPECT_EQ(count(t, "sale"), 0);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyTimeoutMs + 500));
+    other.exec("ROLLBACK");
+  });
+  const Json done = t.ok("create_sale", sale("cash", {line(nullptr, "Pan", 1, 5)}));
+  release.join();
+  EXPECT_EQ(done["total"], 5);
+  EXPECT_EQ(count(t, "sale"), 1);
 }
 
 TEST(CreateSale, InputRecordIsReadStrictly) {

@@ -4,11 +4,18 @@
 // opening movements, the one transaction, the replies that cannot be read,
 // and the texts of every failure.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <random>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "bridge/dispatcher.h"
 #include "db/server_catalog.h"
+#include "support/shop_invariants.h"
 #include "support/sql.h"
 #include "sync/catalog_restore.h"
 #include "sync/server_texts.h"
@@ -348,6 +355,76 @@ TEST_F(CatalogRestore, ARestoreWaitsForAnotherWriterInsteadOfFailing) {
   release.join();
   EXPECT_EQ(r.restored, 1);
   EXPECT_EQ(products()[0].category, "Otra");
+}
+
+// The duplicates are looked for before the write lock is taken; a product
+// another connection commits in between (here while the restore waits for
+// the lock) is looked for again, so it is never added twice.
+TEST_F(CatalogRestore, AProductAddedWhileTheRestoreWaitsIsNotAddedTwice) {
+  Db other = db();
+  other.exec(
+      "BEGIN IMMEDIATE; INSERT INTO product (barcode, name, sale_price) VALUES ('750', 'a', 1);"
+      "INSERT INTO product (name, sale_price) VALUES ('B', 1);");
+  server.reply(kPath, status_reply(200, R"({"products": [{"name": "a", "barcode": "750"},
+                                              {"name": "b"}, {"name": "c"}]})"));
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.exec("COMMIT");
+  });
+  const RestoreResult r = restore_catalog(app);
+  release.join();
+  EXPECT_EQ(r.restored, 1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "B", "c"}));
+}
+
+// A restore killed at any moment leaves every product of the reply or none,
+// and a shop whose invariants hold: the restore is one transaction however
+// its work is split around the write lock.
+TEST_F(CatalogRestore, KilledAnywhereItLeavesAllOrNothing) {
+  constexpr int kProducts = 3000;
+  std::string body = R"({"products": [)";
+  for (int i = 0; i < kProducts; ++i)
+    body += fmt::format(R"({}{{"name": "Producto {}", "barcode": "75{:08}", "stock": {},
+                           "categoryName": "Cat {}"}})",
+                        i ? "," : "", i, i, i % 7, i % 9);
+  body += "]}";
+  server.reply(kPath, status_reply(200, body));
+  std::mt19937 random(20261217);
+  std::set<std::int64_t> seen;
+  for (int trial = 0; trial < 8; ++trial) {
+    const auto folder = make_temp_dir("restore-kill");
+    {
+      const auto credential = folder / "server-credential";
+      std::ofstream(credential) << kTestCredential;
+      ::chmod(credential.c_str(), 0600);
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const std::string url = server.base_url(), ca = server.ca_file().string();
+      ::freopen("/dev/null", "w", stdout);
+      execl(KESTO_CALL_BIN, KESTO_CALL_BIN, "--data", folder.c_str(), "--server", url.c_str(),
+            "--server-ca", ca.c_str(), "restore_catalog", nullptr);
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 1500));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    if (!std::filesystem::exists(folder / "kesto.db")) {
+      std::filesystem::remove_all(folder);
+      continue;
+    }
+    AppContext killed = app;
+    killed.data_dir = folder;
+    Db d = open_db(killed);
+    const std::int64_t products = scalar_i64(d, "SELECT count(*) FROM product");
+    EXPECT_TRUE(products == 0 || products == kProducts) << products;
+    seen.insert(products);
+    EXPECT_EQ(shop_invariant_failures(d), std::vector<std::string>{});
+    std::filesystem::remove_all(folder);
+  }
+  // The kills fell before the end at least once.
+  EXPECT_TRUE(seen.count(0)) << "no kill fell before the commit";
 }
 
 TEST_F(CatalogRestore, RepliesThatCannotBeReadAreErrorsAndWriteNothing) {

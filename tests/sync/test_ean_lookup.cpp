@@ -292,6 +292,65 @@ TEST_F(EanLookup, RetailersMeetByKeyOrByNameFoldingOnlyAToZ) {
   EXPECT_FALSE(r[6].logo.has_value());
 }
 
+// The rule above, written as plainly as it reads: the first retailer of the
+// group that meets the offer takes it. The grouping must give the same
+// retailers, in the same order with the same keys and logos, on offers
+// drawn to meet each other every way (names differing in case or accent,
+// keys shared or absent).
+TEST(EanLookupRetailers, TheFirstRetailerThatMeetsAnOfferTakesItAsThePlainRuleSays) {
+  auto fold = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+  };
+  auto plain_rule = [&](const nlohmann::json& offers) {
+    std::vector<RetailerRef> out;
+    for (const nlohmann::json& o : offers) {
+      RetailerRef offered{o["retailer"].get<std::string>(), std::nullopt, std::nullopt};
+      if (o.contains("retailer_key")) offered.key = o["retailer_key"].get<std::string>();
+      if (o.contains("retailer_logo")) offered.logo = o["retailer_logo"].get<std::string>();
+      bool met = false;
+      for (RetailerRef& r : out) {
+        const bool same =
+            offered.key && r.key ? *offered.key == *r.key : fold(offered.nombre) == fold(r.nombre);
+        if (!same) continue;
+        if (!r.logo) r.logo = offered.logo;
+        met = true;
+        break;
+      }
+      if (!met) out.push_back(offered);
+    }
+    return out;
+  };
+  const char* names[] = {"Soriana", "SORIANA", "soriana", "Sorianá", "Uno", "UNO", "Dos"};
+  const char* keys[] = {"soriana", "uno", "dos", "otra"};
+  std::uint32_t seed = 20261217;
+  auto next = [&](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    nlohmann::json offers = nlohmann::json::array();
+    const std::uint32_t count = 1 + next(12);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      nlohmann::json o = {{"nombre", "P"}, {"retailer", names[next(7)]}};
+      if (next(2) == 0) o["retailer_key"] = keys[next(4)];
+      if (next(3) == 0) o["retailer_logo"] = "https://logos.example.com/" + std::to_string(i);
+      offers.push_back(o);
+    }
+    const std::vector<EanSuggestion> groups = group_global_offers(offers);
+    ASSERT_EQ(groups.size(), 1u);
+    const std::vector<RetailerRef> expected = plain_rule(offers);
+    const std::vector<RetailerRef>& got = groups[0].retailers;
+    ASSERT_EQ(got.size(), expected.size()) << offers.dump();
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].nombre, expected[i].nombre) << offers.dump();
+      EXPECT_EQ(got[i].key, expected[i].key) << offers.dump();
+      EXPECT_EQ(got[i].logo, expected[i].logo) << offers.dump();
+    }
+  }
+}
+
 TEST_F(EanLookup, AGroupIsExactWhenAnyOfItsOffersIs) {
   for (
       const char* body :
