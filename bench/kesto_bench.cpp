@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -275,6 +276,7 @@ void reset_peak_rss() {
 struct ExchangeSizes {
   int upload_sales = 10'000;  // in passes of 200
   int restore_products = 100'000;
+  int restore_during_sales = 200'000;  // restored while the counter sells
 };
 
 void bench_sync_upload(const kesto::AppContext& shop, int upload_sales, int rounds, Json& results,
@@ -587,6 +589,70 @@ void bench_lookup_grouping(int iterations, Json& results) {
                      {"target", "< 1000 ms"},
                      {"target_ms", 1000},
                      {"result", big_verdict}});
+}
+
+// A sale at the counter every 200 ms while `work` runs on another thread
+// (a restore, a report storing its figures): every sale must go through,
+// and the longest one is how long the cashier waited for the write lock.
+struct CounterUnderLoad {
+  int sales = 0;
+  int refused = 0;
+  double longest_ms = 0;
+  double work_ms = 0;
+  std::string error;  // the first refusal, or the work's own failure
+};
+
+CounterUnderLoad sales_during(kesto::Dispatcher& dispatcher, const std::function<Json(int)>& sale,
+                              const std::function<void()>& work) {
+  CounterUnderLoad out;
+  std::atomic<bool> done{false};
+  std::string work_error;
+  const auto start = Clock::now();
+  std::thread other([&] {
+    try {
+      work();
+    } catch (const std::exception& e) {
+      work_error = e.what();
+    }
+    out.work_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    done = true;
+  });
+  auto next = Clock::now();
+  for (int i = 0; !done; ++i) {
+    const auto t0 = Clock::now();
+    const kesto::Answer a = dispatcher.call("create_sale", sale(i).dump());
+    out.longest_ms = std::max(out.longest_ms,
+                              std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    ++out.sales;
+    if (!a.ok) {
+      ++out.refused;
+      if (out.error.empty()) out.error = a.payload;
+    }
+    next += std::chrono::milliseconds(200);
+    std::this_thread::sleep_until(next);
+  }
+  other.join();
+  if (!work_error.empty()) out.error = work_error;
+  return out;
+}
+
+void counter_row(const std::string& name, const CounterUnderLoad& c, Json& results,
+                 bool& any_error) {
+  const bool ok = c.refused == 0 && c.error.empty();
+  const std::string verdict = !ok ? "MISS" : c.longest_ms < 1000 ? "PASS" : "MISS (wait)";
+  fmt::print(
+      "{}: {} sales, {} refused, longest {:.0f} ms; the other work took {:.0f} ms (target: none "
+      "refused, the longest under 1 s: {})\n",
+      name, c.sales, c.refused, c.longest_ms, c.work_ms, verdict);
+  if (!c.error.empty()) fmt::print("  error: {}\n", c.error);
+  if (!ok) any_error = true;
+  results.push_back({{"case", name},
+                     {"sales", c.sales},
+                     {"refused", c.refused},
+                     {"longest_ms", c.longest_ms},
+                     {"work_ms", c.work_ms},
+                     {"target", "0 refused, longest < 1000 ms"},
+                     {"result", verdict}});
 }
 
 int run_benchmarks(const fs::path& data, int iterations, const std::string& json_out,
@@ -1260,6 +1326,32 @@ int run_benchmarks(const fs::path& data, int iterations, const std::string& json
   if (only.empty() || std::string("lookup: grouping").find(only) != std::string::npos)
     bench_lookup_grouping(iterations, results);
 
+  // Last, since they change the shop: the counter while something else
+  // writes. First the year's report with none of its day figures stored
+  // yet (as after an upgrade), then a restore into this catalogue.
+  const std::string during_report = "sales every 200 ms during the first year report";
+  if (only.empty() || during_report.find(only) != std::string::npos) {
+    kesto::open_db(app).exec("DELETE FROM report_day; DELETE FROM report_month;");
+    kesto::Dispatcher reports(app);
+    const Json year = {{"dateFrom", year_from}, {"dateTo", last_day}};
+    counter_row(during_report,
+                sales_during(dispatcher, sale_input,
+                             [&] {
+                               const kesto::Answer a =
+                                   reports.call("get_sales_summary", year.dump());
+                               if (!a.ok) throw std::runtime_error(a.payload);
+                             }),
+                results, any_error);
+  }
+  const std::string during_restore =
+      fmt::format("sales every 200 ms during a restore of {} products", sizes.restore_during_sales);
+  if (only.empty() || during_restore.find(only) != std::string::npos) {
+    const std::string reply = restore_reply_of(sizes.restore_during_sales);
+    counter_row(during_restore,
+                sales_during(dispatcher, sale_input, [&] { kesto::restore_reply(app, reply); }),
+                results, any_error);
+  }
+
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   fmt::print("peak memory (RSS): {:.1f} MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
@@ -1504,7 +1596,7 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; i += 2) {
     const std::string key = argv[i];
     if (key == "--smoke") {
-      sizes = {1'000, 5'000};
+      sizes = {1'000, 5'000, 5'000};
       --i;
       continue;
     }

@@ -38,6 +38,7 @@ PictureStatus answer_text(std::string* out, PictureStatus status, const char* te
 // --- download ---
 
 struct Download {
+  const std::atomic<bool>* cancel = nullptr;
   std::string body;
   bool too_big = false;
   long status = 0;
@@ -86,16 +87,25 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
+// Called by libcurl several times a second, also while it waits: a set
+// flag ends the transfer.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* d = static_cast<const Download*>(user);
+  return d->cancel->load() ? 1 : 0;
+}
+
 void init_curl() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string download_picture(const char* url, const char* extra_ca_file) {
+std::string download_picture(const char* url, const char* extra_ca_file,
+                             const std::atomic<bool>* cancel) {
   init_curl();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) throw CommandError(kPictureDownloadFailed);
   Download d;
+  d.cancel = cancel;
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, url);
   curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
@@ -112,6 +122,11 @@ std::string download_picture(const char* url, const char* extra_ca_file) {
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &d);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &d);
+  if (cancel != nullptr) {
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &d);
+  }
   if (extra_ca_file[0] != '\0') {
     // CAINFO alone would replace the system store; the hashed folder keeps it.
     curl_easy_setopt(c, CURLOPT_CAINFO, extra_ca_file);
@@ -247,8 +262,9 @@ PictureStatus guarded(std::string* out, Body&& body) noexcept {
   }
 }
 
-PictureStatus download(const char* url, const char* extra_ca_file, std::string* out) noexcept {
-  return guarded(out, [&] { return download_picture(url, extra_ca_file); });
+PictureStatus download(const char* url, const char* extra_ca_file, const std::atomic<bool>* cancel,
+                       std::string* out) noexcept {
+  return guarded(out, [&] { return download_picture(url, extra_ca_file, cancel); });
 }
 
 PictureStatus normalize_bytes(const char* data, std::size_t size, std::string* out) noexcept {

@@ -10,6 +10,7 @@
 // caller raises its own CommandError from it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,7 +19,7 @@ namespace kesto {
 
 // Raised whenever the table's layout or meaning changes, so a stale module
 // left beside a newer program is refused instead of called wrongly.
-inline constexpr std::uint32_t kPictureModuleVersion = 1;
+inline constexpr std::uint32_t kPictureModuleVersion = 2;
 inline constexpr const char* kPictureModuleEntry = "kesto_pictures_entry";
 
 enum class PictureStatus : int {
@@ -29,8 +30,11 @@ enum class PictureStatus : int {
 
 struct PictureModule {
   std::uint32_t version;
-  // Fetches an https address under the size cap; `extra_ca_file` may be empty.
-  PictureStatus (*download)(const char* url, const char* extra_ca_file, std::string* out) noexcept;
+  // Fetches an https address under the size cap; `extra_ca_file` may be
+  // empty. When `cancel` (may be null) reads true the transfer ends within
+  // a fraction of a second, refused: the program is closing.
+  PictureStatus (*download)(const char* url, const char* extra_ca_file,
+                            const std::atomic<bool>* cancel, std::string* out) noexcept;
   // The stored JPEG for JPEG, PNG or WebP bytes (see normalize_product_image).
   PictureStatus (*normalize)(const char* data, std::size_t size, std::string* out) noexcept;
 };

@@ -58,10 +58,12 @@ std::string module_answer(PictureStatus status, std::string&& out) {
   throw std::runtime_error(out.empty() ? "error del módulo de imágenes" : out);
 }
 
-std::string download_picture(const AppContext& app, const std::string& url) {
+std::string download_picture(const AppContext& app, const std::string& url,
+                             const std::atomic<bool>* cancel) {
   const PictureModule& module = picture_module();
   std::string out;
-  const PictureStatus status = module.download(url.c_str(), app.extra_ca_file.c_str(), &out);
+  const PictureStatus status =
+      module.download(url.c_str(), app.extra_ca_file.c_str(), cancel, &out);
   return module_answer(status, std::move(out));
 }
 
@@ -114,11 +116,12 @@ void write_file_atomically(const fs::path& target, std::string_view bytes) {
 
 }  // namespace
 
-void save_product_image(const AppContext& app, std::int64_t product_id, std::string_view url) {
+void save_product_image(const AppContext& app, std::int64_t product_id, std::string_view url,
+                        const std::atomic<bool>* cancel) {
   const bool https = url.rfind("https://", 0) == 0;
   const bool server = !app.server_base_url.empty() && url.rfind(app.server_base_url, 0) == 0;
   if (!https && !server) throw CommandError(kPictureOnlyHttps);
-  const std::string body = download_picture(app, std::string(url));
+  const std::string body = download_picture(app, std::string(url), cancel);
   const fs::path path = product_image_path(app, product_id);
   const std::string jpeg = normalize_product_image(body);
   write_file_atomically(path, jpeg);

@@ -15,6 +15,7 @@
 //   reader never meets half a picture and a failed save keeps the old one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -35,7 +36,10 @@ std::filesystem::path product_image_path(const AppContext& app, std::int64_t pro
 
 // Downloads, normalises and stores the picture of any id (the catalogue is
 // not consulted). Throws CommandError with the text the interface shows.
-void save_product_image(const AppContext& app, std::int64_t product_id, std::string_view url);
+// A download ends, refused, soon after `cancel` (may be null) reads true:
+// the background job passes the flag the window's closing sets.
+void save_product_image(const AppContext& app, std::int64_t product_id, std::string_view url,
+                        const std::atomic<bool>* cancel = nullptr);
 
 // "data:image/jpeg;base64,..." or none; never fails.
 std::optional<std::string> get_product_image(const AppContext& app, std::int64_t product_id);

@@ -110,7 +110,8 @@ class UpdateRun {
     try {
       save_product_image(
           app_, product->id,
-          !address.empty() && address.front() == '/' ? server_url(app_, address) : address);
+          !address.empty() && address.front() == '/' ? server_url(app_, address) : address,
+          options_.stop);
     } catch (const std::exception&) {
       // Ignored: the product simply stays without a picture.
     }

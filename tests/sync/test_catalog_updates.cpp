@@ -290,6 +290,32 @@ TEST_F(CatalogUpdates, PictureDownloadsPerRunAreCapped) {
   EXPECT_EQ(scalar_i64(d, "SELECT count(*) FROM product WHERE name LIKE 'Nuevo %'"), 6);
 }
 
+// Closing the window stops the job at once, also in the middle of a picture
+// download from a server that does not answer (the picture's own limit is
+// six seconds).
+TEST_F(CatalogUpdates, StoppingEndsAPictureDownloadUnderWay) {
+  add_product("Lento", "2025-01-01 10:00:00", "3001");
+  ScriptedReply slow = status_reply(200, png());
+  slow.content_type = "image/png";
+  slow.delay = 8s;
+  server.reply("/img/lento.png", slow);
+  page(R"({"cambios": [{"ean": "3001", "nombre": "Lento", "imagen": "/img/lento.png"}]})");
+  std::atomic<bool> stop{false};
+  CatalogUpdateOptions options;
+  options.now = kNow;
+  options.stop = &stop;
+  std::thread job([&] { check_catalog_updates(app, options); });
+  const auto asked = std::chrono::steady_clock::now() + 10s;
+  while (server.requests("/img/lento.png").empty() && std::chrono::steady_clock::now() < asked)
+    std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(200ms);  // the download under way
+  const auto stopped = std::chrono::steady_clock::now();
+  stop = true;
+  job.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s);
+  EXPECT_FALSE(product_image_exists(app, 1));
+}
+
 TEST_F(CatalogUpdates, TheBackgroundLoopRunsTheUpdatesFirst) {
   set("sync.enabled", "1");
   add_sale("2025-03-01 10:00:00");
