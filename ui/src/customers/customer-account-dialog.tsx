@@ -12,7 +12,8 @@ import {
 } from "../shared/kit/dialog";
 import { Input, Textarea } from "../shared/kit/input";
 import { Field } from "../shared/kit/field";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { Table, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { ROWS_SCROLLER, VirtualTableBody } from "../shared/virtual-rows";
 import { failureText } from "../shared/invoke";
 import { formatMoney, parseLocalDateTime } from "../shared/format";
 import { RowsLoading } from "../shared/list-parts";
@@ -126,7 +127,7 @@ export function CustomerAccountDialog({
             ) : (
               <div className="grid gap-2">
                 <h3 className="text-sm font-medium">Movimientos ({account!.entries.length})</h3>
-                <div className="max-h-72 overflow-y-auto rounded-md border">
+                <div {...ROWS_SCROLLER} className="max-h-72 overflow-y-auto rounded-md border">
                   <Table>
                     <TableHeader>
                       <TableRow>
@@ -137,13 +138,15 @@ export function CustomerAccountDialog({
                         <TableHead className="text-right">Saldo</TableHead>
                       </TableRow>
                     </TableHeader>
-                    <TableBody>
-                      {account!.entries.map((e) => {
+                    <VirtualTableBody
+                      rows={account!.entries}
+                      columns={5}
+                      renderRow={(e, { index, ref: measure }) => {
                         const ref =
                           e.folio ??
                           (e.method ? (ACCOUNT_METHOD_LABELS[e.method] ?? e.method) : "—");
                         return (
-                          <TableRow key={`${e.kind}-${e.id}`}>
+                          <TableRow key={`${e.kind}-${e.id}`} ref={measure} data-index={index}>
                             <TableCell>{entryDate(e.date)}</TableCell>
                             <TableCell>
                               {e.kind === "sale" ? (
@@ -169,8 +172,8 @@ export function CustomerAccountDialog({
                             </TableCell>
                           </TableRow>
                         );
-                      })}
-                    </TableBody>
+                      }}
+                    />
                   </Table>
                 </div>
               </div>

@@ -10,6 +10,7 @@ import { Label, Textarea } from "../shared/kit/input";
 import { Separator } from "../shared/kit/separator";
 import { ProductPicker } from "../shared/product-picker";
 import { errorText } from "../shared/invoke";
+import { focusUnlessTyping } from "../shared/focus-later";
 import { formatMoney } from "../shared/format";
 import { readAmount, unusable } from "../shared/amount-text";
 import { NumberInput } from "../shared/number-input";
@@ -75,8 +76,10 @@ export function NewPurchasePanel() {
 
   React.useEffect(() => () => timers.current.forEach((t) => window.clearTimeout(t)), []);
 
+  // Back to the search a moment later, unless the owner has meanwhile gone
+  // to another field (a refused save puts the cursor on the line at fault).
   function focusSearchLater(ms: number) {
-    timers.current.push(window.setTimeout(() => searchRef.current?.focus(), ms));
+    timers.current.push(window.setTimeout(() => focusUnlessTyping(searchRef.current), ms));
   }
 
   function focusLineField(key: string, field: LineField) {

@@ -13,7 +13,8 @@ import {
 } from "../shared/kit/dialog";
 import { Label } from "../shared/kit/input";
 import { NumberInput } from "../shared/number-input";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { Table, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { ROWS_SCROLLER, VirtualTableBody } from "../shared/virtual-rows";
 import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
 import { readAmount } from "../shared/amount-text";
@@ -136,7 +137,7 @@ export function PurchaseOrderDialog({
 
             <div className="grid gap-2">
               <h3 className="text-sm font-medium">Articulos ({o.items.length})</h3>
-              <div className="max-h-56 overflow-y-auto rounded-md border">
+              <div {...ROWS_SCROLLER} className="max-h-56 overflow-y-auto rounded-md border">
                 <Table className="table-fixed">
                   <TableHeader>
                     <TableRow>
@@ -146,9 +147,11 @@ export function PurchaseOrderDialog({
                       <TableHead className="w-28 text-right">Total</TableHead>
                     </TableRow>
                   </TableHeader>
-                  <TableBody>
-                    {o.items.map((item) => (
-                      <TableRow key={item.id} data-item={item.id}>
+                  <VirtualTableBody
+                    rows={o.items}
+                    columns={4}
+                    renderRow={(item, { index, ref }) => (
+                      <TableRow key={item.id} ref={ref} data-index={index} data-item={item.id}>
                         <TableCell>
                           <div className="flex min-w-0 items-center gap-2">
                             <span className="truncate" title={item.product_name}>
@@ -171,8 +174,8 @@ export function PurchaseOrderDialog({
                           {formatMoney(item.line_total)}
                         </TableCell>
                       </TableRow>
-                    ))}
-                  </TableBody>
+                    )}
+                  />
                 </Table>
               </div>
             </div>

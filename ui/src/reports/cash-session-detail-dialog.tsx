@@ -11,7 +11,8 @@ import {
   DialogTitle,
 } from "../shared/kit/dialog";
 import { Separator } from "../shared/kit/separator";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { Table, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
+import { ROWS_SCROLLER, VirtualTableBody } from "../shared/virtual-rows";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
 import { getSessionSummary, printCashSessionTicket, type SessionSummary } from "./reports-api";
@@ -189,7 +190,7 @@ function SessionBody({
           <Separator />
           <div className="grid gap-2">
             <h3 className="text-sm font-semibold">Movimientos ({summary.movements.length})</h3>
-            <div className="rounded-md border">
+            <div {...ROWS_SCROLLER} className="max-h-72 overflow-y-auto rounded-md border">
               <Table>
                 <TableHeader>
                   <TableRow>
@@ -199,11 +200,18 @@ function SessionBody({
                     <TableHead>Hora</TableHead>
                   </TableRow>
                 </TableHeader>
-                <TableBody>
-                  {summary.movements.map((m, i) => {
+                <VirtualTableBody
+                  rows={summary.movements}
+                  columns={4}
+                  renderRow={(m, { index, ref }) => {
                     const entry = m.movement_type === "entry";
                     return (
-                      <TableRow key={m.id ?? `m${i}`} data-movement={m.movement_type}>
+                      <TableRow
+                        key={m.id ?? `m${index}`}
+                        ref={ref}
+                        data-index={index}
+                        data-movement={m.movement_type}
+                      >
                         <TableCell>
                           {entry ? (
                             <Badge className="bg-emerald-600">Entrada</Badge>
@@ -228,8 +236,8 @@ function SessionBody({
                         </TableCell>
                       </TableRow>
                     );
-                  })}
-                </TableBody>
+                  }}
+                />
               </Table>
             </div>
           </div>

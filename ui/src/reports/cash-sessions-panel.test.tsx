@@ -151,7 +151,12 @@ describe("one cut", () => {
     ).toBeInTheDocument();
     expect(screen.getByText("Todo <b>bien</b>")).toBeInTheDocument();
     expect(screen.getByText("Movimientos (2)")).toBeInTheDocument();
-    const entry = document.querySelector("[data-movement=entry]") as HTMLElement;
+    // The rows are drawn once their box is measured.
+    const entry = await waitFor(() => {
+      const row = document.querySelector<HTMLElement>("[data-movement=entry]");
+      expect(row).not.toBeNull();
+      return row!;
+    });
     expect(entry).toHaveTextContent("Entrada+$30.00Cambio09:10");
     const withdrawal = document.querySelector("[data-movement=withdrawal]") as HTMLElement;
     expect(withdrawal).toHaveTextContent("Retiro-$20.00——");

@@ -3,6 +3,7 @@
 // no longer counts.
 import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { ListTable } from "../shared/list-parts";
+import { VirtualTableBody } from "../shared/virtual-rows";
 import { formatMoney } from "../shared/format";
 import { cn } from "../shared/utils";
 import type { Sale } from "./reports-api";
@@ -26,13 +27,17 @@ export function SaleTotal({ sale }: { sale: Sale }) {
   );
 }
 
-// Today's sales: the time is enough.
+// Today's sales: the time is enough. A busy day holds thousands, drawn only
+// where their box (marked ROWS_SCROLLER) shows them.
 export function TodaySalesTable({
   sales,
   onOpen,
+  layoutKey,
 }: {
   sales: Sale[];
   onOpen: (id: number) => void;
+  // Changes when what stands above the table in its box does.
+  layoutKey?: unknown;
 }) {
   return (
     <ListTable>
@@ -46,10 +51,15 @@ export function TodaySalesTable({
           <TableHead>Estado</TableHead>
         </TableRow>
       </TableHeader>
-      <TableBody>
-        {sales.map((sale) => (
+      <VirtualTableBody
+        rows={sales}
+        columns={6}
+        layoutKey={layoutKey}
+        renderRow={(sale, { index, ref }) => (
           <TableRow
             key={sale.id}
+            ref={ref}
+            data-index={index}
             data-sale={sale.id}
             className="cursor-pointer"
             onClick={() => onOpen(sale.id)}
@@ -65,8 +75,8 @@ export function TodaySalesTable({
               <SaleStatusBadge status={sale.status} />
             </TableCell>
           </TableRow>
-        ))}
-      </TableBody>
+        )}
+      />
     </ListTable>
   );
 }

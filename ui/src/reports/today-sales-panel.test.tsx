@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { render, screen, within } from "@testing-library/react";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { TodaySalesPanel } from "./today-sales-panel";
 import { makeItem, makeSale } from "./test-sales";
@@ -50,6 +50,32 @@ describe("today's sales", () => {
     expect(within(completed).getByText("3")).toBeInTheDocument();
     expect(within(completed).getByText("Transfer.")).toBeInTheDocument();
     expect(within(completed).getByText("$100.00")).not.toHaveClass("line-through");
+  });
+
+  it("a day of 5 000 sales draws the rows in view, counts them all, and draws more on scrolling", async () => {
+    const day = Array.from({ length: 5000 }, (_, i) => makeSale(5000 - i));
+    backend.on("get_today_sales", () => day);
+    render(<TodaySalesPanel />);
+    await screen.findByTestId("today-total");
+    expect(figure("today-count")).toBe("5000");
+    expect(figure("today-total")).toBe("$50000.00");
+    const drawn = () => document.querySelectorAll("[data-sale]").length;
+    expect(drawn()).toBeGreaterThan(10);
+    expect(drawn()).toBeLessThan(100);
+    expect(document.querySelector("[data-sale='5000']")).not.toBeNull();
+    expect(document.querySelector("[data-sale='1']")).toBeNull();
+    // Scrolled to the end: the last sale of the list is drawn, the first not.
+    // (The table moves up as its box scrolls, as a browser lays it out.)
+    const scroller = screen.getByTestId("today-sales").querySelector(".overflow-y-auto")!;
+    const body = scroller.querySelector("tbody")!;
+    vi.spyOn(body, "getBoundingClientRect").mockImplementation(
+      () => new DOMRect(0, -scroller.scrollTop, 0, 0),
+    );
+    scroller.scrollTop = 5000 * 41;
+    fireEvent.scroll(scroller);
+    await waitFor(() => expect(document.querySelector("[data-sale='1']")).not.toBeNull());
+    expect(document.querySelector("[data-sale='5000']")).toBeNull();
+    expect(drawn()).toBeLessThan(100);
   });
 
   it("a failed first read shows the failure, not an empty day", async () => {

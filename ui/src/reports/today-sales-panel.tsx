@@ -9,6 +9,7 @@ import { useRead } from "../shared/use-read";
 import { getTodaySales } from "./reports-api";
 import { FigureCard, FigureCardsLoading, LoadError } from "./report-parts";
 import { TodaySalesTable } from "./sales-table";
+import { ROWS_SCROLLER } from "../shared/virtual-rows";
 import { SaleDetailDialog } from "./sale-detail-dialog";
 import { todayFigures } from "./summary-math";
 
@@ -26,7 +27,7 @@ export function TodaySalesPanel() {
           <RefreshCw className={cn(loading && "animate-spin")} /> Actualizar
         </Button>
       </div>
-      <div className="min-h-0 flex-1 space-y-4 overflow-y-auto px-6 pb-6">
+      <div {...ROWS_SCROLLER} className="min-h-0 flex-1 space-y-4 overflow-y-auto px-6 pb-6">
         {error !== null && sales !== null && !loading && (
           <LoadError
             title="No se pudieron actualizar las ventas de hoy; se muestran las de la lectura anterior."
@@ -72,7 +73,7 @@ export function TodaySalesPanel() {
                 <p>No hay ventas hoy</p>
               </EmptyList>
             ) : (
-              <TodaySalesTable sales={sales} onOpen={setSelected} />
+              <TodaySalesTable sales={sales} onOpen={setSelected} layoutKey={error !== null} />
             )}
           </>
         )}

@@ -8,6 +8,7 @@ import { Input, Label } from "../shared/kit/input";
 import { ProductPicker } from "../shared/product-picker";
 import { readAmount } from "../shared/amount-text";
 import { NumberInput } from "../shared/number-input";
+import { ROWS_SCROLLER, VirtualList } from "../shared/virtual-rows";
 import { errorText } from "../shared/invoke";
 import { formatMoney } from "../shared/format";
 import type { ProductSearchItem } from "../shared/wire.gen";
@@ -168,7 +169,8 @@ export function SupplierProductsPanel({ supplierId }: { supplierId: number }) {
         </div>
       )}
       <div
-        className="max-h-80 min-h-24 flex-1 divide-y overflow-y-auto rounded-md border"
+        {...ROWS_SCROLLER}
+        className="max-h-80 min-h-24 flex-1 overflow-y-auto rounded-md border"
         data-testid="linked"
       >
         {loading && rows.length === 0 ? (
@@ -176,37 +178,43 @@ export function SupplierProductsPanel({ supplierId }: { supplierId: number }) {
         ) : rows.length === 0 ? (
           <p className="p-3 text-center text-sm text-muted-foreground">Sin productos vinculados</p>
         ) : (
-          rows.map((r) => (
-            <div
-              key={r.product_id}
-              data-linked={r.product_id}
-              className="flex items-center gap-2 px-3 py-1.5 text-sm"
-            >
-              <span className="min-w-0 flex-1 truncate" title={r.product_name}>
-                {r.product_name}
-              </span>
-              {r.supplier_cost !== null && (
-                <span className="shrink-0 tabular-nums">{formatMoney(r.supplier_cost)}</span>
-              )}
-              {r.supplier_sku && (
-                <span
-                  className="max-w-28 shrink-0 truncate font-mono text-xs text-muted-foreground"
-                  title={r.supplier_sku}
-                >
-                  {r.supplier_sku}
-                </span>
-              )}
-              <Button
-                type="button"
-                variant="ghost"
-                size="icon-xs"
-                aria-label={`Desvincular ${r.product_name}`}
-                onClick={() => void unlink(r.product_id)}
+          <VirtualList
+            rows={rows}
+            estimateSize={37}
+            renderRow={(r, { index, ref }) => (
+              <div
+                key={r.product_id}
+                ref={ref}
+                data-index={index}
+                data-linked={r.product_id}
+                className="flex items-center gap-2 border-b px-3 py-1.5 text-sm last:border-b-0"
               >
-                <X />
-              </Button>
-            </div>
-          ))
+                <span className="min-w-0 flex-1 truncate" title={r.product_name}>
+                  {r.product_name}
+                </span>
+                {r.supplier_cost !== null && (
+                  <span className="shrink-0 tabular-nums">{formatMoney(r.supplier_cost)}</span>
+                )}
+                {r.supplier_sku && (
+                  <span
+                    className="max-w-28 shrink-0 truncate font-mono text-xs text-muted-foreground"
+                    title={r.supplier_sku}
+                  >
+                    {r.supplier_sku}
+                  </span>
+                )}
+                <Button
+                  type="button"
+                  variant="ghost"
+                  size="icon-xs"
+                  aria-label={`Desvincular ${r.product_name}`}
+                  onClick={() => void unlink(r.product_id)}
+                >
+                  <X />
+                </Button>
+              </div>
+            )}
+          />
         )}
       </div>
     </div>

@@ -11,6 +11,21 @@ import { backend } from "./fake-backend";
 // from failing.
 configure({ asyncUtilTimeout: 10_000 });
 
+// jsdom lays nothing out, so every box measures 0 and the long lists, which
+// draw only the rows in view of their box, would draw none. Boxes measure
+// as the window does instead, and a table row as one line of the program's
+// tables (a list then draws its first thirty rows or so).
+for (const [name, size] of [
+  ["clientHeight", 768],
+  ["clientWidth", 1024],
+] as const) {
+  Object.defineProperty(HTMLElement.prototype, name, { configurable: true, get: () => size });
+}
+Object.defineProperty(HTMLTableRowElement.prototype, "offsetHeight", {
+  configurable: true,
+  get: () => 41,
+});
+
 beforeEach(() => {
   backend.reset();
   authorization.reset();
