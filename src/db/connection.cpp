@@ -1,6 +1,8 @@
 #include "db/connection.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <sqlite3.h>
@@ -187,8 +189,51 @@ Db::~Db() {
   if (db_ != nullptr) sqlite3_close_v2(db_);
 }
 
+namespace {
+
+struct CounterWrites {
+  std::mutex mutex;
+  std::condition_variable none;
+  int waiting = 0;
+};
+
+CounterWrites& counter_writes() {
+  static CounterWrites writes;
+  return writes;
+}
+
+}  // namespace
+
+CounterWriteTurn::CounterWriteTurn() {
+  CounterWrites& c = counter_writes();
+  std::lock_guard lock(c.mutex);
+  ++c.waiting;
+}
+
+CounterWriteTurn::~CounterWriteTurn() {
+  CounterWrites& c = counter_writes();
+  {
+    std::lock_guard lock(c.mutex);
+    --c.waiting;
+  }
+  c.none.notify_all();
+}
+
+void give_way_to_counter_writes() {
+  CounterWrites& c = counter_writes();
+  std::unique_lock lock(c.mutex);
+  // Bounded, so that a counter write stuck on another program's lock does
+  // not stop the background for good.
+  c.none.wait_for(lock, std::chrono::milliseconds(kBusyTimeoutMs), [&] { return c.waiting == 0; });
+}
+
 void Db::set_busy_timeout(int ms) {
   sqlite3_busy_timeout(db_, ms);
+}
+
+void Db::checkpoint_late() {
+  constexpr int kLatePages = 4000;
+  sqlite3_wal_autocheckpoint(db_, kLatePages);
 }
 
 void Db::exec(std::string_view sql) {

@@ -121,6 +121,12 @@ class Db {
   void exec(std::string_view sql);
   // Replaces kBusyTimeoutMs for the rest of this connection's life.
   void set_busy_timeout(int ms);
+  // This connection's commits fold the journal back into the file only once
+  // it is far longer than SQLite's thousand pages: a restore or a report
+  // folds what it wrote at its own commits, and a sale must not pay for
+  // copying that, mid-sale, when their fold was cut short by a reader. A day
+  // of nothing but sales still gets folded, a few megabytes at a time.
+  void checkpoint_late();
   Statement prepare(std::string_view sql) { return Statement(*this, sql); }
   std::int64_t last_insert_rowid() const;
   int changes() const;
@@ -151,6 +157,24 @@ class Transaction {
 
 std::filesystem::path db_path(const AppContext& app);
 Db open_db(const AppContext& app);
+
+// Writes at the counter (a sale, its cancellation) go before the background
+// writes that take the write lock a piece at a time (a report's figures, a
+// day after another). SQLite keeps no queue for its lock: a waiting writer
+// polls, sleeping up to a tenth of a second between tries, and a writer
+// that takes the lock again at once after each piece kept a sale out for
+// seconds though no piece held it for more than a few milliseconds. A
+// counter write holds a CounterWriteTurn while it waits and writes; the
+// piecewise writers call give_way_to_counter_writes() before each piece.
+// Within this process only; other programs on the file still just wait.
+class CounterWriteTurn {
+ public:
+  CounterWriteTurn();
+  ~CounterWriteTurn();
+  CounterWriteTurn(const CounterWriteTurn&) = delete;
+  CounterWriteTurn& operator=(const CounterWriteTurn&) = delete;
+};
+void give_way_to_counter_writes();
 
 // One idle connection the program holds from start to exit, so the journal
 // (the -wal file and its index) stays in place between operations. Without

@@ -408,6 +408,7 @@ void store_rows(Db& db, const std::vector<std::string>& days,
                 const std::vector<std::string>& months) {
   auto store_days = [&](const std::vector<std::string>& which) {
     for (const std::string& day : which) {
+      give_way_to_counter_writes();
       Transaction tx(db, Transaction::Kind::immediate);
       DayStore store(db);
       store.put(day);
@@ -435,6 +436,7 @@ void store_rows(Db& db, const std::vector<std::string>& days,
         read.commit();
         store_days(missing);
       }
+      give_way_to_counter_writes();
       Transaction tx(db, Transaction::Kind::immediate);
       // A day changed since (a sale cancelled meanwhile drops its row) is
       // worked out here, under the lock; usually none is.
@@ -689,6 +691,7 @@ std::size_t warm_report_figures(Db& db, const std::atomic<bool>& stop) {
   try {
     for (const std::string& day : days) {
       if (stop) return stored;
+      give_way_to_counter_writes();
       Transaction tx(db, Transaction::Kind::immediate);
       DayStore(db).put(day);
       tx.commit();

@@ -85,6 +85,8 @@ CreateSaleResult create_sale(const AppContext& app, const CreateSaleInput& in) {
   check_lines(in.items);
   Db db = open_db(app);
   db.set_busy_timeout(kCounterBusyTimeoutMs);
+  db.checkpoint_late();
+  const CounterWriteTurn turn;
   // The session is looked up under the sale's own write lock: a session
   // closed by another program meanwhile cannot receive the sale.
   Transaction tx(db, Transaction::Kind::immediate);
@@ -155,6 +157,8 @@ void cancel_sale(const AppContext& app, std::int64_t sale_id, const std::string&
                  const std::optional<std::string>& cancelled_by) {
   Db db = open_db(app);
   db.set_busy_timeout(kCounterBusyTimeoutMs);
+  db.checkpoint_late();
+  const CounterWriteTurn turn;
   Transaction tx(db, Transaction::Kind::immediate);
   {
     Statement st = db.prepare("SELECT status FROM sale WHERE id = ?1");

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <thread>
 
@@ -294,6 +295,33 @@ TEST(CreateSale, ASaleWaitsForAnotherWriterInsteadOfBeingRefused) {
   release.join();
   EXPECT_EQ(done["total"], 5);
   EXPECT_EQ(count(t, "sale"), 1);
+}
+
+// A background writer that takes the lock a piece at a time, again at once
+// after each piece (as the report figures are stored), gives way to a sale
+// waiting for it: SQLite alone would let the sale poll and lose for seconds.
+TEST(CreateSale, ASaleGoesBeforeAWriterThatTakesTheLockPieceByPiece) {
+  TempApp t;
+  t.ok("open_cash_session", open_args(0));
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    Db db = open_db(t.app());
+    while (!done) {
+      give_way_to_counter_writes();
+      db.exec("BEGIN IMMEDIATE");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      db.exec("COMMIT");
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto start = std::chrono::steady_clock::now();
+  t.ok("create_sale", sale("cash", {line(nullptr, "Pan", 1, 5)}));
+  const auto took = std::chrono::steady_clock::now() - start;
+  done = true;
+  writer.join();
+  // Without giving way the sale loses every poll until its 60 s wait ends;
+  // the bound is far above what a loaded machine needs either way.
+  EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 TEST(CreateSale, InputRecordIsReadStrictly) {

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "app/setup.h"
 #include "bridge/dispatcher.h"
 #include "db/server_catalog.h"
 #include "support/shop_invariants.h"
@@ -393,6 +394,9 @@ TEST_F(CatalogRestore, KilledAnywhereItLeavesAllOrNothing) {
   std::set<std::int64_t> seen;
   for (int trial = 0; trial < 8; ++trial) {
     const auto folder = make_temp_dir("restore-kill");
+    AppContext killed = app;
+    killed.data_dir = folder;
+    ASSERT_FALSE(setup_app(killed).has_value());  // the kill is for the restore, not the start
     {
       const auto credential = folder / "server-credential";
       std::ofstream(credential) << kTestCredential;
@@ -410,12 +414,6 @@ TEST_F(CatalogRestore, KilledAnywhereItLeavesAllOrNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 1500));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    if (!std::filesystem::exists(folder / "kesto.db")) {
-      std::filesystem::remove_all(folder);
-      continue;
-    }
-    AppContext killed = app;
-    killed.data_dir = folder;
     Db d = open_db(killed);
     const std::int64_t products = scalar_i64(d, "SELECT count(*) FROM product");
     EXPECT_TRUE(products == 0 || products == kProducts) << products;
