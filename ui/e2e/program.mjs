@@ -16,6 +16,11 @@ if (!BIN) throw new Error("KESTO_POS_BIN must name the kesto-pos program");
 // until exit, which its leak report would count.
 const PROGRAM_ENV = { ASAN_OPTIONS: "detect_leaks=0" };
 
+// One time zone for the tests, the program and kesto-call, set before any of
+// them starts: "today" is then the same day for all, whatever the hour of
+// the run (between midnight UTC and the shop's midnight it was not).
+process.env.TZ ??= "America/Mexico_City";
+
 // Registers the file's set-up and clean-up; returns the helpers its tests use.
 export function useProgram() {
   let xvfb;
@@ -28,7 +33,6 @@ export function useProgram() {
       ...process.env,
       ...PROGRAM_ENV,
       DISPLAY: xvfb.display,
-      TZ: process.env.TZ ?? "America/Mexico_City",
       NO_AT_BRIDGE: "1",
     });
   });
