@@ -39,14 +39,16 @@ before(async () => {
       client.pause();
       return;
     }
+    // Each side's end is passed on once what it sent is written (pipe's own
+    // end), never cut short: a reply must reach the program whole.
     const upstream = createConnection(scheduler.server);
     client.pipe(upstream).pipe(client);
-    const end = () => {
+    const broken = () => {
       client.destroy();
       upstream.destroy();
     };
-    client.on("error", end).on("close", end);
-    upstream.on("error", end).on("close", end);
+    client.on("error", broken);
+    upstream.on("error", broken);
   });
   const path = join(relay.dir, "cups.sock");
   await new Promise((resolve) => relay.server.listen(path, resolve));
@@ -149,10 +151,10 @@ test("a sale charged with automatic printing on prints its ticket", async () => 
   try {
     await sellOne(s, product);
     // Printed by itself, without a click.
-    await s.waitFor(
-      "the ticket printed",
-      async () => (await textOf(s, "[data-testid=print-message]")) === "Ticket impreso",
+    const message = await s.waitFor("the print's answer", () =>
+      textOf(s, "[data-testid=print-message]"),
     );
+    assert.equal(message, "Ticket impreso");
     await shot(s, "printing-01-sale-printed");
   } finally {
     await s.close();
