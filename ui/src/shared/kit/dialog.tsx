@@ -86,7 +86,15 @@ export function DialogFooter({
   return (
     <div
       data-slot="dialog-footer"
-      className={cn("flex flex-col-reverse gap-2 sm:flex-row sm:justify-end", className)}
+      className={cn(
+        // In a dialog taller than the window the body scrolls under the
+        // buttons, which stay at the foot of the dialog in view. WebKit
+        // keeps them above the dialog's bottom padding; a white strip below
+        // them hides what scrolls through that padding.
+        "sticky bottom-0 z-10 flex flex-col-reverse gap-2 bg-white sm:flex-row sm:justify-end",
+        "after:pointer-events-none after:absolute after:-inset-x-6 after:top-full after:h-6 after:bg-white",
+        className,
+      )}
       {...props}
     >
       {children}
