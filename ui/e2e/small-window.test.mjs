@@ -254,9 +254,9 @@ const CRAMPED_NUMBERS = `
   }
   return out;`;
 
-// The dialog's primary button is on screen and nothing covers it: a click at
-// its middle lands on it.
-async function assertButtonInView(s, css) {
+// The element is on screen and nothing covers it: a click at its middle
+// lands on it.
+async function assertInView(s, css) {
   const state = await s.execute(
     `const b = document.querySelector(arguments[0]);
      if (!b) return "no button";
@@ -276,66 +276,94 @@ test("at 960 x 600 long names keep every row's figures and actions in view, and 
   await closeAfter(s, "small-failure", async () => {
     await s.waitForSelector("[data-testid=store-name]");
 
-    // "Productos" at 1024 x 768: the name takes the room the others leave.
+    // Every list, at 1024 x 768 and then at the smallest window.
+    for (const [width, height] of [
+      [1024, 768],
+      [960, 600],
+    ]) {
+      await resize(s, width, height);
+      const at = `${width}`;
+
+      // "Productos": the name takes the room the others leave.
+      await s.ctrl("2");
+      await s.waitForSelector("[data-testid=product-table] tbody tr");
+      const nameWidth = await s.execute(
+        "return document.querySelector('[data-testid=product-table] th').getBoundingClientRect().width;",
+      );
+      assert.ok(nameWidth >= (width === 1024 ? 320 : 260), `the name column: ${nameWidth} px`);
+      await assertRowsEnd(s, "[data-testid=product-table]", 2);
+      await assertFits(s, "[data-testid=products-screen]");
+      await shot(s, `small-${at}-01-products`);
+
+      await s.ctrl("3");
+      await s.waitForSelector("[data-supplier]");
+      await assertRowsEnd(s, "[data-testid=suppliers-screen]", 1);
+      await assertFits(s, "[data-testid=suppliers-screen]");
+      await shot(s, `small-${at}-02-suppliers`);
+      // The supplier's dialog, with its products beside the form.
+      await s.click(await s.find("[data-testid=suppliers-screen] [data-supplier] td"));
+      await s.waitForSelector("[data-testid=supplier-products] [data-testid=linked]");
+      await assertFits(s, "[data-testid=supplier-form]");
+      await assertInView(s, "[data-testid=supplier-form] button[type=submit]");
+      await shot(s, `small-${at}-03-supplier-form`);
+      await press(s, [KEY.escape]);
+      await gone(s, "[data-testid=supplier-form]");
+
+      await s.ctrl("4");
+      await s.click(await button(s, "Historial"));
+      await s.waitForSelector("[data-order]");
+      await assertRowsEnd(s, "[data-testid=purchase-history]", 1);
+      await assertFits(s, "[data-testid=purchase-history]");
+      await shot(s, `small-${at}-04-purchases`);
+      await s.click(await s.find("[data-testid=purchase-history] [data-order] td"));
+      await s.waitForSelector("[data-testid=purchase-order-dialog] [title]");
+      await assertFits(s, "[data-testid=purchase-order-dialog]");
+      await shot(s, `small-${at}-05-purchase-order`);
+      await press(s, [KEY.escape]);
+      await gone(s, "[data-testid=purchase-order-dialog]");
+
+      await s.ctrl("5");
+      await s.click(await button(s, "Ventas del dia"));
+      await s.waitForSelector("[data-testid=today-sales] [data-sale]");
+      await assertRowsEnd(s, "[data-testid=today-sales]", 1);
+      await assertFits(s, "[data-testid=reports-screen]");
+      await s.click(await button(s, "Historial"));
+      await s.waitForSelector("[data-testid=sales-history] [data-sale]");
+      await assertRowsEnd(s, "[data-testid=sales-history]", 1);
+      await assertFits(s, "[data-testid=reports-screen]");
+      await shot(s, `small-${at}-06-history`);
+      await s.click(await button(s, "Cortes de caja"));
+      await s.waitForSelector("[data-session]");
+      await assertRowsEnd(s, "[data-testid=reports-screen]", 1);
+      await assertFits(s, "[data-testid=reports-screen]");
+      await shot(s, `small-${at}-07-cuts`);
+
+      await s.ctrl("6");
+      await s.waitForSelector("[data-customer]");
+      await assertRowsEnd(s, "[data-testid=customers-screen]", 1);
+      await assertFits(s, "[data-testid=customers-screen]");
+      await shot(s, `small-${at}-08-customers`);
+
+      await s.ctrl("7");
+      await s.click(await button(s, "Usuarios"));
+      await s.waitForSelector("[data-user]");
+      await assertRowsEnd(s, "[data-testid=users-panel]", 1);
+      await assertFits(s, "[data-testid=users-panel]");
+      await shot(s, `small-${at}-09-users`);
+    }
+
+    // "Guardar cambios" of the product form, with its details open, stays in
+    // view while its body scrolls.
     await s.ctrl("2");
-    await s.waitForSelector("[data-testid=product-table] tbody tr");
-    const nameWidth = await s.execute(
-      "return document.querySelector('[data-testid=product-table] th').getBoundingClientRect().width;",
-    );
-    assert.ok(nameWidth >= 320, `the name column is ${nameWidth} px at 1024`);
-    await shot(s, "small-01-products-1024");
-
-    await resize(s, 960, 600);
-    await assertRowsEnd(s, "[data-testid=product-table]", 2);
-    await assertFits(s, "[data-testid=products-screen]");
-    await shot(s, "small-02-products");
-
-    // "Guardar" of the product form stays in view while its body scrolls.
+    await s.waitForSelector(`[data-product="${queso.id}"]`);
     await s.click(await s.find(`[data-product="${queso.id}"] td`));
+    await s.waitForSelector("[data-testid=product-details-toggle]");
     await s.click(await s.find("[data-testid=product-details-toggle]"));
     await s.waitForSelector("#pf-cost");
-    await assertButtonInView(s, "[data-testid=product-form] button[type=submit]");
-    await shot(s, "small-03-product-form");
+    await assertInView(s, "[data-testid=product-form] button[type=submit]");
+    await shot(s, "small-10-product-form");
     await press(s, [KEY.escape]);
     await gone(s, "[data-testid=product-form]");
-
-    await s.ctrl("3");
-    await s.waitForSelector("[data-supplier]");
-    await assertRowsEnd(s, "[data-testid=suppliers-screen]", 1);
-    await assertFits(s, "[data-testid=suppliers-screen]");
-    await shot(s, "small-04-suppliers");
-
-    await s.ctrl("4");
-    await s.click(await button(s, "Historial"));
-    await s.waitForSelector("[data-order]");
-    await assertRowsEnd(s, "[data-testid=purchase-history]", 1);
-    await assertFits(s, "[data-testid=purchase-history]");
-    await shot(s, "small-05-purchases");
-
-    await s.ctrl("5");
-    await s.click(await button(s, "Historial"));
-    await s.waitForSelector("[data-testid=sales-history] [data-sale]");
-    await assertRowsEnd(s, "[data-testid=sales-history]", 1);
-    await assertFits(s, "[data-testid=reports-screen]");
-    await shot(s, "small-06-history");
-    await s.click(await button(s, "Cortes de caja"));
-    await s.waitForSelector("[data-session]");
-    await assertRowsEnd(s, "[data-testid=reports-screen]", 1);
-    await assertFits(s, "[data-testid=reports-screen]");
-    await shot(s, "small-07-cuts");
-
-    await s.ctrl("6");
-    await s.waitForSelector("[data-customer]");
-    await assertRowsEnd(s, "[data-testid=customers-screen]", 1);
-    await assertFits(s, "[data-testid=customers-screen]");
-    await shot(s, "small-08-customers");
-
-    await s.ctrl("7");
-    await s.click(await button(s, "Usuarios"));
-    await s.waitForSelector("[data-user]");
-    await assertRowsEnd(s, "[data-testid=users-panel]", 1);
-    await assertFits(s, "[data-testid=users-panel]");
-    await shot(s, "small-09-users");
 
     // The sale screen: a bulk line of 0.7551 kg with a discount, both
     // figures whole in their fields.
@@ -358,7 +386,7 @@ test("at 960 x 600 long names keep every row's figures and actions in view, and 
     await waitText(s, "[data-testid=cart-count]", "0.7551");
     assert.deepEqual(await s.execute(CRAMPED_NUMBERS), []);
     await assertFits(s, "[data-testid=cart]");
-    await shot(s, "small-10-cart");
+    await shot(s, "small-11-cart");
 
     // The payment dialog's credit section: "Registrar fiado" stays in view.
     await press(s, [KEY.f4]);
@@ -371,9 +399,11 @@ test("at 960 x 600 long names keep every row's figures and actions in view, and 
     await s.click(await s.find(option));
     await s.waitForSelector("[data-testid=credit-customer]");
     await s.type(await s.find("#pay-down"), "1234.56");
+    // The field typed in shows above the buttons, not under them.
+    await assertInView(s, "#pay-down");
     assert.deepEqual(await s.execute(CRAMPED_NUMBERS), []);
-    await assertButtonInView(s, "[data-testid=payment-submit]");
-    await shot(s, "small-11-payment-credit");
+    await assertInView(s, "[data-testid=payment-submit]");
+    await shot(s, "small-12-payment-credit");
     await press(s, [KEY.escape]);
     await gone(s, "[data-testid=payment-dialog]");
 
@@ -383,17 +413,18 @@ test("at 960 x 600 long names keep every row's figures and actions in view, and 
     await s.type(await s.find("#close-counted"), "123456.78");
     await s.waitForSelector("[data-testid=count-difference]");
     assert.deepEqual(await s.execute(CRAMPED_NUMBERS), []);
-    await assertButtonInView(
+    await assertInView(
       s,
       "[data-testid=close-cash-dialog] [data-slot=dialog-footer] button:last-child",
     );
-    await shot(s, "small-12-cash-cut");
+    await shot(s, "small-13-cash-cut");
     await press(s, [KEY.escape]);
     await gone(s, "[data-testid=close-cash-dialog]");
 
     // A purchase line's quantity and cost, whole.
     await s.ctrl("4");
     await s.click(await button(s, "Nueva Compra"));
+    await s.waitForSelector("#purchase-product-search");
     await s.click(await s.find("#purchase-product-search"));
     await press(s, [..."2000000000015", KEY.enter]);
     await s.waitForSelector("[data-testid=new-purchase] [data-field=quantity]");
@@ -403,6 +434,6 @@ test("at 960 x 600 long names keep every row's figures and actions in view, and 
     await s.type(await s.find("[data-testid=new-purchase] [data-field=cost]"), "12345.67");
     assert.deepEqual(await s.execute(CRAMPED_NUMBERS), []);
     await assertFits(s, "[data-testid=new-purchase]");
-    await shot(s, "small-13-purchase-lines");
+    await shot(s, "small-14-purchase-lines");
   });
 });
