@@ -22,6 +22,10 @@ import {
 
 // The sale is seeded through kesto-call: its day is the program's day.
 process.env.TZ ??= "America/Mexico_City";
+// A print scheduler that never answers (nothing listens on port 1): the
+// printer list cannot be read. Set before the driver starts, so the program
+// it launches inherits it.
+process.env.CUPS_SERVER = "127.0.0.1:1";
 const { freshFolder, open } = useProgram();
 
 const long = (start) => `${start} ${"de la casa de abarrotes del centro ".repeat(4)}`.slice(0, 110);
@@ -435,5 +439,23 @@ test("at 960 x 600 long names keep every row's figures and actions in view, and 
     assert.deepEqual(await s.execute(CRAMPED_NUMBERS), []);
     await assertFits(s, "[data-testid=new-purchase]");
     await shot(s, "small-14-purchase-lines");
+
+    // The printer tab says the list could not be read, not that no printer
+    // is installed, and says it again after a retry that fails too.
+    await s.ctrl("7");
+    await s.click(await button(s, "Impresora"));
+    await waitText(
+      s,
+      "[data-testid=printers-failed] p + p",
+      "No se pudieron leer las impresoras del sistema",
+    );
+    assert.equal(
+      await s.execute("return !!document.querySelector('[data-testid=no-printers]');"),
+      false,
+    );
+    await s.click(await button(s, "Reintentar", "[data-testid=printers-failed]"));
+    await s.waitForSelector("[data-testid=printers-failed]");
+    await assertFits(s, "[data-testid=printer-panel]");
+    await shot(s, "small-15-printers-failed");
   });
 });
