@@ -325,6 +325,9 @@ test("at 960 x 600 long names keep every row's figures and actions in view, and 
       await shot(s, `small-${at}-05-purchase-order`);
       await press(s, [KEY.escape]);
       await gone(s, "[data-testid=purchase-order-dialog]");
+      await s.click(await button(s, "Pagos Pendientes"));
+      await s.waitForSelector("[data-testid=pending-total]");
+      await assertFits(s, "[data-testid=pending-payments]");
 
       await s.ctrl("5");
       await s.click(await button(s, "Ventas del dia"));
@@ -336,6 +339,14 @@ test("at 960 x 600 long names keep every row's figures and actions in view, and 
       await assertRowsEnd(s, "[data-testid=sales-history]", 1);
       await assertFits(s, "[data-testid=reports-screen]");
       await shot(s, `small-${at}-06-history`);
+      await s.click(await s.find("[data-testid=sales-history] [data-sale] td"));
+      await s.waitForSelector("[data-testid=sale-detail] [data-slot=item-name]");
+      await assertFits(s, "[data-testid=sale-detail]");
+      await press(s, [KEY.escape]);
+      await gone(s, "[data-testid=sale-detail]");
+      await s.click(await button(s, "Resumen"));
+      await s.waitForSelector("[data-testid=summary-top] [data-slot=product-name]");
+      await assertFits(s, "[data-testid=sales-summary]");
       await s.click(await button(s, "Cortes de caja"));
       await s.waitForSelector("[data-session]");
       await assertRowsEnd(s, "[data-testid=reports-screen]", 1);
@@ -347,6 +358,12 @@ test("at 960 x 600 long names keep every row's figures and actions in view, and 
       await assertRowsEnd(s, "[data-testid=customers-screen]", 1);
       await assertFits(s, "[data-testid=customers-screen]");
       await shot(s, `small-${at}-08-customers`);
+      await s.click(await s.find("[data-testid=customers-screen] [data-customer] td"));
+      await s.waitForSelector("[data-testid=account-balance]");
+      await assertFits(s, "[data-testid=customer-account]");
+      await shot(s, `small-${at}-08b-account`);
+      await press(s, [KEY.escape]);
+      await gone(s, "[data-testid=customer-account]");
 
       await s.ctrl("7");
       await s.click(await button(s, "Usuarios"));
