@@ -7,9 +7,9 @@ const field =
 
 // A number field has no spin arrows: WebKit draws them over the end of the
 // figure, so a narrow field showed "0.755" for 0.7551. Up and Down still
-// step the figure; the room goes to the digits, with a narrower padding.
+// step the figure; the room goes to the digits.
 const numberField =
-  "px-2 [appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none";
+  "[appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none";
 
 export function Input({ className, type = "text", ...props }: React.ComponentProps<"input">) {
   return (
