@@ -411,8 +411,8 @@ export function CloseCashDialog({
                 <span className="text-xs text-muted-foreground">Movimientos del turno</span>
                 <div className="max-h-28 overflow-y-auto rounded-md border text-sm">
                   {summary.movements.map((m, i) => (
-                    <div key={m.id ?? i} className="flex justify-between px-3 py-1">
-                      <span>
+                    <div key={m.id ?? i} className="flex justify-between gap-2 px-3 py-1">
+                      <span className="min-w-0 break-words">
                         {m.movement_type === "entry" ? (
                           <span className="text-emerald-700">Entrada</span>
                         ) : (
@@ -420,7 +420,7 @@ export function CloseCashDialog({
                         )}
                         {m.reason && <span className="text-muted-foreground"> - {m.reason}</span>}
                       </span>
-                      <span className="tabular-nums">
+                      <span className="shrink-0 whitespace-nowrap tabular-nums">
                         {m.movement_type === "entry" ? "+" : "-"}
                         {formatMoney(m.amount)}
                       </span>

@@ -38,18 +38,21 @@ export type ProductActions = {
 type PriceEdit = { id: number; value: string };
 type StockEdit = { id: number; value: string; reason: string };
 
-// The columns' widths; the product's name takes what the others leave, so
-// the table fits a 1024-pixel window without scrolling sideways.
+// The columns' widths; the product's name takes what the others leave (326
+// px at 1024, 262 at 960), so the table fits the window without scrolling
+// sideways. The columns that are mostly empty or hold a word (supplier,
+// unit) are the narrowest that still show their heading; a longer text in
+// them is cut, with the whole of it in its tooltip.
 const COLUMNS: ReadonlyArray<{ heading: string; width?: number; align: string }> = [
   { heading: "Producto", align: "px-2" },
-  { heading: "Codigo", width: 120, align: "px-2" },
-  { heading: "Precio", width: 100, align: "px-2 text-right" },
-  { heading: "Costo", width: 90, align: "px-2 text-right" },
+  { heading: "Codigo", width: 108, align: "px-2" },
+  { heading: "Precio", width: 96, align: "px-2 text-right" },
+  { heading: "Costo", width: 84, align: "px-2 text-right" },
   { heading: "Stock", width: 80, align: "px-2 text-right" },
-  { heading: "Categoria", width: 120, align: "px-2" },
-  { heading: "Proveedor", width: 120, align: "px-2" },
+  { heading: "Categoria", width: 96, align: "px-2" },
+  { heading: "Proveedor", width: 92, align: "px-2" },
   { heading: "Unidad", width: 60, align: "px-1 text-center" },
-  { heading: "", width: 60, align: "px-2" },
+  { heading: "", width: 48, align: "px-2" },
 ];
 
 export function ProductTable({ rows, ...actions }: { rows: ProductListItem[] } & ProductActions) {
@@ -241,7 +244,10 @@ const ProductRow = React.memo(function ProductRow({
           </button>
         )}
       </td>
-      <td className="truncate p-2 text-right align-middle tabular-nums text-muted-foreground">
+      <td
+        className="truncate p-2 text-right align-middle tabular-nums text-muted-foreground"
+        title={p.cost_price ? formatMoney(p.cost_price) : undefined}
+      >
         {p.cost_price ? formatMoney(p.cost_price) : "—"}
       </td>
       <td className="p-2 text-right align-middle" onClick={stop}>
@@ -272,7 +278,10 @@ const ProductRow = React.memo(function ProductRow({
       <td className="truncate p-2 align-middle" title={p.supplier_name ?? undefined}>
         {p.supplier_name ?? <span className="text-muted-foreground">—</span>}
       </td>
-      <td className="truncate px-1 py-2 text-center align-middle text-muted-foreground">
+      <td
+        className="truncate px-1 py-2 text-center align-middle text-muted-foreground"
+        title={p.unit}
+      >
         {p.unit}
       </td>
       <td className="p-2 align-middle" onClick={stop}>

@@ -161,14 +161,16 @@ export function CustomersScreen() {
             )}
           </EmptyList>
         ) : (
-          <ListTable>
+          // Fixed columns: a long name or phone is cut in its own column
+          // and never pushes the figures or the menu out of the window.
+          <ListTable className="table-fixed">
             <TableHeader>
               <TableRow>
                 <TableHead>Nombre</TableHead>
-                <TableHead>Teléfono</TableHead>
-                <TableHead className="text-right">Límite</TableHead>
-                <TableHead className="text-right">Saldo</TableHead>
-                <TableHead className="w-10" />
+                <TableHead className="w-40">Teléfono</TableHead>
+                <TableHead className="w-28 text-right">Límite</TableHead>
+                <TableHead className="w-28 text-right">Saldo</TableHead>
+                <TableHead className="w-12" />
               </TableRow>
             </TableHeader>
             <TableBody>
@@ -180,18 +182,20 @@ export function CustomersScreen() {
                   onClick={() => setAccountId(c.id)}
                 >
                   <TableCell className="font-medium">
-                    {c.name}
-                    {!c.is_active && (
-                      <Badge variant="outline" className="ml-2">
-                        Inactivo
-                      </Badge>
-                    )}
+                    <div className="flex min-w-0 items-center gap-2">
+                      <span className="truncate" title={c.name} data-slot="customer-name">
+                        {c.name}
+                      </span>
+                      {!c.is_active && <Badge variant="outline">Inactivo</Badge>}
+                    </div>
                   </TableCell>
-                  <TableCell>{c.phone ?? "—"}</TableCell>
-                  <TableCell className="text-right tabular-nums">
+                  <TableCell className="truncate" title={c.phone ?? undefined}>
+                    {c.phone ?? "—"}
+                  </TableCell>
+                  <TableCell className="truncate text-right tabular-nums">
                     {c.credit_limit === null ? "Sin límite" : formatMoney(c.credit_limit)}
                   </TableCell>
-                  <TableCell className="text-right tabular-nums" data-slot="balance">
+                  <TableCell className="truncate text-right tabular-nums" data-slot="balance">
                     {c.balance > 0 ? (
                       <span className="font-semibold text-red-600">{formatMoney(c.balance)}</span>
                     ) : (

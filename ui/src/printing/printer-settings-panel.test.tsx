@@ -108,13 +108,26 @@ describe("the printer", () => {
     expect(screen.getByText("¿Cambiaste de impresora?")).toBeInTheDocument();
   });
 
-  it("an empty list on failure, without a message", async () => {
+  it("a failed read says so with its error and a retry, never 'no printer installed'", async () => {
+    let fail = true;
     backend.on("list_printers", () => {
-      throw "No se pudieron leer las impresoras del sistema";
+      if (fail) throw "No se pudieron leer las impresoras del sistema";
+      return ["Caja"];
     });
-    mount();
-    expect(await screen.findByTestId("no-printers")).toBeInTheDocument();
-    expect(screen.queryByText(/No se pudieron leer/)).toBeNull();
+    const user = mount();
+    const failed = await screen.findByTestId("printers-failed");
+    expect(failed).toHaveTextContent("No se pudo leer la lista de impresoras");
+    expect(failed).toHaveTextContent("No se pudieron leer las impresoras del sistema");
+    expect(screen.queryByTestId("no-printers")).toBeNull();
+    // The stored printer is still shown and may still be chosen away.
+    expect(screen.getByTestId("printer-select")).toHaveTextContent("Kesto_Ticket");
+
+    fail = false;
+    await user.click(button("Reintentar"));
+    await waitFor(() => expect(screen.queryByTestId("printers-failed")).toBeNull());
+    await user.click(screen.getByTestId("printer-select"));
+    const options = await screen.findAllByRole("option");
+    expect(options.map((o) => o.textContent)).toEqual(["Sin impresora", "Caja"]);
   });
 
   it("the width is saved at once, and says how many characters fit", async () => {

@@ -20,6 +20,8 @@ import {
 } from "../shared/kit/select";
 import { Switch } from "../shared/kit/switch";
 import { errorText } from "../shared/invoke";
+import { ReadFailed } from "../shared/list-parts";
+import { useRead } from "../shared/use-read";
 import { settingsStore, useSettings, type AppSettings } from "../shared/settings/settings-store";
 import {
   hasUnsavedChanges,
@@ -68,7 +70,10 @@ function SwitchRow({
 
 export function PrinterSettingsPanel() {
   const settings = useSettings();
-  const [printers, setPrinters] = React.useState<string[]>([]);
+  // A failed read of the system's printers stays said, with its retry: an
+  // empty list would tell the owner that no printer is installed.
+  const printerList = useRead(() => listPrinters(), []);
+  const printers = printerList.data ?? [];
   const [texts, setTexts] = React.useState<TicketTexts>(() => storedTexts(settings));
   const [saving, setSaving] = React.useState(false);
   const [lastTicket, setLastTicket] = React.useState<string | null>(null);
@@ -76,10 +81,7 @@ export function PrinterSettingsPanel() {
   const [loadingLast, setLoadingLast] = React.useState(false);
   const [wizardOpen, setWizardOpen] = React.useState(false);
 
-  const reloadPrinters = React.useCallback(() => {
-    listPrinters().then(setPrinters, () => setPrinters([]));
-  }, []);
-  React.useEffect(reloadPrinters, [reloadPrinters]);
+  const reloadPrinters = printerList.reload;
 
   const { printer_header, printer_footer, printer_copies } = settings;
   React.useEffect(() => {
@@ -201,10 +203,19 @@ export function PrinterSettingsPanel() {
               ))}
             </SelectContent>
           </Select>
-          {printers.length === 0 && (
-            <p className="text-sm text-muted-foreground" data-testid="no-printers">
-              El sistema no reporta ninguna impresora instalada. Usa «Configurar paso a paso».
-            </p>
+          {printerList.error !== null ? (
+            <ReadFailed
+              title="No se pudo leer la lista de impresoras"
+              error={printerList.error}
+              onRetry={reloadPrinters}
+              testId="printers-failed"
+            />
+          ) : (
+            printerList.data?.length === 0 && (
+              <p className="text-sm text-muted-foreground" data-testid="no-printers">
+                El sistema no reporta ninguna impresora instalada. Usa «Configurar paso a paso».
+              </p>
+            )
           )}
         </div>
         <div className="grid min-w-0 content-start gap-2">

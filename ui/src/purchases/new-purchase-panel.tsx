@@ -355,7 +355,7 @@ function LineRow({
         title="Cantidad"
         aria-label={`Cantidad de ${line.product_name}`}
         data-field="quantity"
-        className="h-8 w-20 shrink-0 text-right tabular-nums"
+        className="h-8 w-24 shrink-0 text-right tabular-nums"
         value={line.quantityText}
         aria-invalid={quantityBad || flagged === "quantity" || undefined}
         onText={onQuantity}
@@ -375,6 +375,7 @@ function LineRow({
       <span
         className="w-24 shrink-0 truncate text-right text-sm font-semibold tabular-nums"
         data-slot="line-total"
+        title={moneyOrDash(lineTotal(line))}
       >
         {moneyOrDash(lineTotal(line))}
       </span>

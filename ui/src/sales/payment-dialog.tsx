@@ -4,7 +4,13 @@ import * as React from "react";
 import { Banknote, CreditCard, Landmark, Layers, Smartphone, UserRound } from "lucide-react";
 import { Button } from "../shared/kit/button";
 import { Badge } from "../shared/kit/badge";
-import { Dialog, DialogContent, DialogHeader, DialogTitle } from "../shared/kit/dialog";
+import {
+  Dialog,
+  DialogContent,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "../shared/kit/dialog";
 import { Input } from "../shared/kit/input";
 import { Field } from "../shared/kit/field";
 import { Separator } from "../shared/kit/separator";
@@ -450,20 +456,24 @@ export function PaymentDialog({
             </Field>
           )}
 
-          {sale.error && (
-            <p role="alert" className="text-sm text-red-600" data-testid="payment-error">
-              {sale.error}
-            </p>
-          )}
-          <Button
-            type="button"
-            size="lg"
-            data-testid="payment-submit"
-            disabled={sale.busy || !figures.canCharge}
-            onClick={charge}
-          >
-            {mainLabel}
-          </Button>
+          {/* The refusal and the charge button stay in view at the foot
+              while a tall credit section scrolls. */}
+          <DialogFooter className="flex-col sm:flex-col">
+            {sale.error && (
+              <p role="alert" className="text-sm text-red-600" data-testid="payment-error">
+                {sale.error}
+              </p>
+            )}
+            <Button
+              type="button"
+              size="lg"
+              data-testid="payment-submit"
+              disabled={sale.busy || !figures.canCharge}
+              onClick={charge}
+            >
+              {mainLabel}
+            </Button>
+          </DialogFooter>
         </DialogContent>
       </Dialog>
       <CustomerFormDialog

@@ -36,8 +36,10 @@ function anyDialogOpen(): boolean {
   return document.querySelector("[role=dialog], [role=alertdialog]") !== null;
 }
 
+// The quantity as charged: 0.7551 kg reads 0.7551, not 0.755. Only the
+// noise of adding up binary fractions (0.30000000000000004) is dropped.
 function formatQuantity(q: number): string {
-  return String(Math.round(q * 1000) / 1000);
+  return String(Number(q.toFixed(6)));
 }
 
 export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
@@ -265,6 +267,9 @@ export function CartList({
     >
       {items.map((it, index) => {
         const last = it.id === lastTouched;
+        const detail =
+          `${formatMoney(it.unit_price)} x ${formatQuantity(it.quantity)} ${it.item_unit}` +
+          (it.discount > 0 ? ` · descuento -${formatMoney(it.discount)}` : "");
         return (
           <div
             key={it.id}
@@ -292,9 +297,12 @@ export function CartList({
                   {it.item_name}
                 </span>
               </div>
-              <div className="truncate text-xs text-muted-foreground">
-                {formatMoney(it.unit_price)} x {formatQuantity(it.quantity)} {it.item_unit}
-                {it.discount > 0 && <> · descuento {`-${formatMoney(it.discount)}`}</>}
+              <div
+                className="truncate text-xs text-muted-foreground"
+                title={detail}
+                data-slot="line-detail"
+              >
+                {detail}
               </div>
             </div>
             {it.is_bulk ? (
@@ -366,7 +374,7 @@ export function CartQuantityInput({ item }: { item: CartItem }) {
       step="0.01"
       min="0.01"
       data-slot="quantity-input"
-      className="h-8 w-20 text-right"
+      className="h-8 w-24 text-right tabular-nums"
       value={text}
       onChange={(e) => setText(e.target.value)}
       onBlur={accept}
@@ -422,7 +430,7 @@ export function CartDiscountInput({ item }: { item: CartItem }) {
         placeholder="0"
         title="Descuento de este renglon, en pesos"
         data-slot="discount-input"
-        className="h-8 w-20 pl-6 text-right"
+        className="h-8 w-24 pl-6 text-right tabular-nums"
         value={text}
         onChange={(e) => setText(e.target.value)}
         onBlur={() => void accept()}

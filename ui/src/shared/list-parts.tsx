@@ -1,9 +1,9 @@
 // Pieces every list screen draws the same way: the search field with its
 // magnifier, the pager at the foot, a row's menu of actions with its
-// deactivate / reactivate pair, and what shows while the list is read or
-// when it is empty.
+// deactivate / reactivate pair, and what shows while the list is read, when
+// its read failed, or when it is empty.
 import type * as React from "react";
-import { MoreHorizontal, MoreVertical, Search } from "lucide-react";
+import { AlertTriangle, MoreHorizontal, MoreVertical, RotateCw, Search } from "lucide-react";
 import { Button } from "./kit/button";
 import {
   DropdownMenu,
@@ -123,6 +123,43 @@ export function RowsLoading({
       {Array.from({ length: rows }, (_, i) => (
         <Skeleton key={i} className={rowClassName} />
       ))}
+    </div>
+  );
+}
+
+// A read that failed, shown where its answer would be for as long as it is
+// not read again: what could not be read, the error's own text and a retry.
+// A failed list must not read as an empty one.
+export function ReadFailed({
+  title,
+  error,
+  onRetry,
+  className,
+  testId = "read-failed",
+}: {
+  title: string;
+  error: string;
+  onRetry: () => void;
+  className?: string;
+  testId?: string;
+}) {
+  return (
+    <div
+      role="alert"
+      data-testid={testId}
+      className={cn(
+        "flex flex-wrap items-start gap-x-3 gap-y-2 rounded-md border border-red-200 bg-red-50 p-3 text-sm text-red-800",
+        className,
+      )}
+    >
+      <AlertTriangle className="mt-0.5 size-4 shrink-0" />
+      <div className="min-w-0 flex-1 basis-40">
+        <p className="font-medium">{title}</p>
+        <p className="break-words text-red-700 [overflow-wrap:anywhere]">{error}</p>
+      </div>
+      <Button type="button" variant="outline" size="sm" className="shrink-0" onClick={onRetry}>
+        <RotateCw /> Reintentar
+      </Button>
     </div>
   );
 }

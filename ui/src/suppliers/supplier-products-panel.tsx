@@ -10,47 +10,41 @@ import { readAmount } from "../shared/amount-text";
 import { NumberInput } from "../shared/number-input";
 import { ROWS_SCROLLER, VirtualList } from "../shared/virtual-rows";
 import { errorText } from "../shared/invoke";
+import { ReadFailed } from "../shared/list-parts";
+import { useRead } from "../shared/use-read";
 import { formatMoney } from "../shared/format";
 import type { ProductSearchItem } from "../shared/wire.gen";
-import {
-  getSupplierProducts,
-  linkSupplierProduct,
-  unlinkSupplierProduct,
-  type SupplierProduct,
-} from "./suppliers-api";
+import { getSupplierProducts, linkSupplierProduct, unlinkSupplierProduct } from "./suppliers-api";
 
 export function SupplierProductsPanel({ supplierId }: { supplierId: number }) {
-  const [rows, setRows] = React.useState<SupplierProduct[]>([]);
-  const [loading, setLoading] = React.useState(true);
+  // The list stays as last read while it is read again or after a failed
+  // read; a failure shows with its retry until a read goes through.
+  const linked = useRead(() => getSupplierProducts(supplierId), [supplierId], {
+    failText: "Error al cargar productos del proveedor",
+  });
+  const rows = linked.data ?? [];
   const [pending, setPending] = React.useState<ProductSearchItem | null>(null);
   const [cost, setCost] = React.useState("");
   const [sku, setSku] = React.useState("");
   const [linking, setLinking] = React.useState(false);
   const [costError, setCostError] = React.useState("");
   const live = React.useRef(true);
-
-  const load = React.useCallback(async () => {
-    setLoading(true);
-    try {
-      const list = await getSupplierProducts(supplierId);
-      if (live.current) setRows(list);
-    } catch (error) {
-      console.error(error);
-      if (live.current) toast.error("Error al cargar productos del proveedor");
-    } finally {
-      if (live.current) setLoading(false);
-    }
-  }, [supplierId]);
-
   React.useEffect(() => {
     live.current = true;
-    void load();
     return () => {
       live.current = false;
     };
-  }, [load]);
+  }, []);
+  const load = linked.reload;
 
   function choose(product: ProductSearchItem) {
+    // Linking again replaces a link's cost and code without a word, so a
+    // product is checked against the links as read; with no list read, or
+    // the last read failed, there is nothing to check it against.
+    if (linked.data === null || linked.error !== null) {
+      toast.error("No se pudo revisar si ya esta vinculado: carga la lista de nuevo");
+      return;
+    }
     if (rows.some((r) => r.product_id === product.id)) {
       toast.error("Ese producto ya esta vinculado a este proveedor");
       return;
@@ -85,7 +79,7 @@ export function SupplierProductsPanel({ supplierId }: { supplierId: number }) {
       setPending(null);
       setCost("");
       setSku("");
-      void load();
+      load();
       toast.success("Producto vinculado");
     } catch (error) {
       toast.error(`Error: ${errorText(error)}`);
@@ -104,7 +98,7 @@ export function SupplierProductsPanel({ supplierId }: { supplierId: number }) {
   async function unlink(productId: number) {
     try {
       await unlinkSupplierProduct(supplierId, productId);
-      void load();
+      load();
       toast.success("Producto desvinculado");
     } catch (error) {
       console.error(error);
@@ -168,55 +162,68 @@ export function SupplierProductsPanel({ supplierId }: { supplierId: number }) {
           )}
         </div>
       )}
-      <div
-        {...ROWS_SCROLLER}
-        className="max-h-80 min-h-24 flex-1 overflow-y-auto rounded-md border"
-        data-testid="linked"
-      >
-        {loading && rows.length === 0 ? (
-          <p className="p-3 text-center text-sm text-muted-foreground">Cargando...</p>
-        ) : rows.length === 0 ? (
-          <p className="p-3 text-center text-sm text-muted-foreground">Sin productos vinculados</p>
-        ) : (
-          <VirtualList
-            rows={rows}
-            estimateSize={37}
-            renderRow={(r, { index, ref }) => (
-              <div
-                key={r.product_id}
-                ref={ref}
-                data-index={index}
-                data-linked={r.product_id}
-                className="flex items-center gap-2 border-b px-3 py-1.5 text-sm last:border-b-0"
-              >
-                <span className="min-w-0 flex-1 truncate" title={r.product_name}>
-                  {r.product_name}
-                </span>
-                {r.supplier_cost !== null && (
-                  <span className="shrink-0 tabular-nums">{formatMoney(r.supplier_cost)}</span>
-                )}
-                {r.supplier_sku && (
-                  <span
-                    className="max-w-28 shrink-0 truncate font-mono text-xs text-muted-foreground"
-                    title={r.supplier_sku}
-                  >
-                    {r.supplier_sku}
-                  </span>
-                )}
-                <Button
-                  type="button"
-                  variant="ghost"
-                  size="icon-xs"
-                  aria-label={`Desvincular ${r.product_name}`}
-                  onClick={() => void unlink(r.product_id)}
+      {linked.error !== null && (
+        <ReadFailed
+          title="No se pudieron cargar los productos vinculados"
+          error={linked.error}
+          onRetry={load}
+          testId="linked-failed"
+        />
+      )}
+      {/* A list never read has no box: the failure above stands alone. */}
+      {(linked.data !== null || linked.error === null) && (
+        <div
+          {...ROWS_SCROLLER}
+          className="max-h-80 min-h-24 flex-1 overflow-y-auto rounded-md border"
+          data-testid="linked"
+        >
+          {linked.data === null ? (
+            <p className="p-3 text-center text-sm text-muted-foreground">Cargando...</p>
+          ) : rows.length === 0 ? (
+            <p className="p-3 text-center text-sm text-muted-foreground">
+              Sin productos vinculados
+            </p>
+          ) : (
+            <VirtualList
+              rows={rows}
+              estimateSize={37}
+              renderRow={(r, { index, ref }) => (
+                <div
+                  key={r.product_id}
+                  ref={ref}
+                  data-index={index}
+                  data-linked={r.product_id}
+                  className="flex items-center gap-2 border-b px-3 py-1.5 text-sm last:border-b-0"
                 >
-                  <X />
-                </Button>
-              </div>
-            )}
-          />
-        )}
-      </div>
+                  <span className="min-w-0 flex-1 truncate" title={r.product_name}>
+                    {r.product_name}
+                  </span>
+                  {r.supplier_cost !== null && (
+                    <span className="shrink-0 tabular-nums">{formatMoney(r.supplier_cost)}</span>
+                  )}
+                  {r.supplier_sku && (
+                    <span
+                      className="max-w-28 shrink-0 truncate font-mono text-xs text-muted-foreground"
+                      title={r.supplier_sku}
+                    >
+                      {r.supplier_sku}
+                    </span>
+                  )}
+                  <Button
+                    type="button"
+                    variant="ghost"
+                    size="icon-xs"
+                    aria-label={`Desvincular ${r.product_name}`}
+                    onClick={() => void unlink(r.product_id)}
+                  >
+                    <X />
+                  </Button>
+                </div>
+              )}
+            />
+          )}
+        </div>
+      )}
     </div>
   );
 }

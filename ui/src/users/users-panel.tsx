@@ -183,14 +183,16 @@ export function UsersPanel() {
             </Button>
           </div>
         ) : (
-          <ListTable>
+          // Fixed columns: a long name is cut in its own column and never
+          // pushes what the user may do or the menu out of the window.
+          <ListTable className="table-fixed">
             <TableHeader>
               <TableRow>
                 <TableHead>Nombre</TableHead>
-                <TableHead>Papel</TableHead>
-                <TableHead>PIN</TableHead>
-                <TableHead>Puede</TableHead>
-                <TableHead className="w-10" />
+                <TableHead className="w-24">Papel</TableHead>
+                <TableHead className="w-24">PIN</TableHead>
+                <TableHead className="w-72">Puede</TableHead>
+                <TableHead className="w-14" />
               </TableRow>
             </TableHeader>
             <TableBody>
@@ -201,10 +203,12 @@ export function UsersPanel() {
                   className={cn(!u.is_active && "opacity-50")}
                 >
                   <TableCell className="font-medium">
-                    <span className="flex items-center gap-2">
-                      {u.name}
+                    <div className="flex min-w-0 items-center gap-2">
+                      <span className="truncate" title={u.name} data-slot="user-name">
+                        {u.name}
+                      </span>
                       {!u.is_active && <Badge variant="secondary">Inactivo</Badge>}
-                    </span>
+                    </div>
                   </TableCell>
                   <TableCell>{roleLabel(u.role)}</TableCell>
                   <TableCell>
@@ -214,7 +218,7 @@ export function UsersPanel() {
                       <Badge variant="outline">Sin PIN</Badge>
                     )}
                   </TableCell>
-                  <TableCell>
+                  <TableCell className="whitespace-normal">
                     <UserAbilities user={u} />
                   </TableCell>
                   <TableCell>

@@ -46,8 +46,10 @@ export function DialogContent({
         data-slot="dialog-content"
         className={cn(
           // Never taller than the window: at its smallest a long dialog
-          // scrolls inside instead of putting its buttons out of reach.
-          "fixed left-1/2 top-1/2 z-50 grid max-h-[calc(100vh-2rem)] w-full max-w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 overflow-y-auto rounded-lg border bg-white p-6 shadow-lg outline-none sm:max-w-lg",
+          // scrolls inside instead of putting its buttons out of reach. A
+          // field scrolled to (by the cursor, by typing) stops above the
+          // buttons that stay at the foot, not under them.
+          "fixed left-1/2 top-1/2 z-50 grid max-h-[calc(100vh-2rem)] w-full max-w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 scroll-pb-24 gap-4 overflow-y-auto rounded-lg border bg-white p-6 shadow-lg outline-none sm:max-w-lg",
           className,
         )}
         {...props}
@@ -86,7 +88,15 @@ export function DialogFooter({
   return (
     <div
       data-slot="dialog-footer"
-      className={cn("flex flex-col-reverse gap-2 sm:flex-row sm:justify-end", className)}
+      className={cn(
+        // In a dialog taller than the window the body scrolls under the
+        // buttons, which stay at the foot of the dialog in view. WebKit
+        // keeps them above the dialog's bottom padding; a white shadow below
+        // them hides what scrolls through that padding (a shadow, unlike a
+        // box, never makes a scrolling column wider or longer).
+        "sticky bottom-0 z-10 flex flex-col-reverse gap-2 bg-white shadow-[0_1.5rem_0_1.5rem_white] sm:flex-row sm:justify-end",
+        className,
+      )}
       {...props}
     >
       {children}
