@@ -20,9 +20,7 @@ import {
   waitText,
 } from "./page.mjs";
 
-// The sale is seeded through kesto-call: its day is the program's day.
-process.env.TZ ??= "America/Mexico_City";
-// A print scheduler that never answers (nothing listens on port 1): the
+// A print scheduler that cannot be reached (nothing listens on port 1): the
 // printer list cannot be read. Set before the driver starts, so the program
 // it launches inherits it.
 process.env.CUPS_SERVER = "127.0.0.1:1";
