@@ -197,6 +197,13 @@ void CsvReportWriter::end_sheet() {
   written_.push_back(path_);
 }
 
+void CsvReportWriter::abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(path_.c_str());
+  fd_ = -1;
+}
+
 void write_report_csv(const SheetData& sheet, const fs::path& path) {
   CsvReportWriter out;
   out.begin_file(path, sheet.columns);

@@ -53,6 +53,9 @@ class CsvReportWriter final : public ReportWriter {
   // Starts a file at `path` instead of "{slug}.csv" in the folder.
   void begin_file(const std::filesystem::path& path, std::span<const ReportColumn> columns);
 
+  // Gives up the file being written, if any: closed and removed.
+  void abandon();
+
   // Files completely written, in order.
   const std::vector<std::filesystem::path>& written() const { return written_; }
 

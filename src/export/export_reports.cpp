@@ -72,10 +72,6 @@ fs::path prepared_folder(const AppContext& app) {
   return folder;
 }
 
-std::string excel_failure(std::string_view error) {
-  return fmt::format("No se pudo crear el Excel: {}. ¿Está abierto en otro programa?", error);
-}
-
 ExportResult export_xlsx(const AppContext& app, const ExportInput& input,
                          std::vector<ReportSheet> selected) {
   Db db = open_db(app);
@@ -91,7 +87,7 @@ ExportResult export_xlsx(const AppContext& app, const ExportInput& input,
   try {
     target = claim_export_file(folder, export_base_name(input.date_from, input.date_to), "xlsx");
   } catch (const CommandError& e) {
-    throw CommandError(excel_failure(e.what()));  // the workbook could not be made
+    throw CommandError(workbook_failure_text(e.what()));  // the workbook could not be made
   }
   ExportResult result;
   try {
@@ -109,7 +105,7 @@ ExportResult export_xlsx(const AppContext& app, const ExportInput& input,
     out.finish();
   } catch (const SpreadsheetError& e) {
     discard(target, {});
-    throw CommandError(excel_failure(e.what()));
+    throw CommandError(workbook_failure_text(e.what()));
   } catch (...) {
     discard(target, {});
     throw;
@@ -124,6 +120,42 @@ ExportResult export_xlsx(const AppContext& app, const ExportInput& input,
 // longest.
 constexpr std::size_t kCsvThreads = 3;
 constexpr int kCsvCacheKib = 32768;  // per connection
+
+// A failure must end the CSV export as if the sheets were written one after
+// another in their order: every file before the failing sheet is there,
+// none after it, and the error is that sheet's. Since the threads take the
+// sheets in another order, a failure at sheet k only lowers a bar to k:
+// sheets past the bar are no longer begun, one being written is given up at
+// its next row (SheetGivenUp), and those already finished are removed at
+// the end, while the sheets before k are still written.
+struct SheetGivenUp {};
+
+class BarredWriter final : public ReportWriter {
+ public:
+  BarredWriter(ReportWriter& target, const std::atomic<std::size_t>& bar, std::size_t sheet)
+      : target_(target), bar_(bar), sheet_(sheet) {}
+
+  void begin_sheet(std::string_view title, std::string_view slug,
+                   std::span<const ReportColumn> columns) override {
+    target_.begin_sheet(title, slug, columns);
+  }
+  void add_row(std::span<const CellView> cells) override {
+    if (bar_.load(std::memory_order_relaxed) < sheet_) throw SheetGivenUp{};
+    target_.add_row(cells);
+  }
+  void end_sheet() override { target_.end_sheet(); }
+
+ private:
+  ReportWriter& target_;
+  const std::atomic<std::size_t>& bar_;
+  std::size_t sheet_;
+};
+
+void lower_to(std::atomic<std::size_t>& bar, std::size_t k) {
+  std::size_t seen = bar.load();
+  while (k < seen && !bar.compare_exchange_weak(seen, k)) {
+  }
+}
 
 ExportResult export_csv(const AppContext& app, const ExportInput& input,
                         std::vector<ReportSheet> selected) {
@@ -149,23 +181,28 @@ ExportResult export_csv(const AppContext& app, const ExportInput& input,
 
   std::vector<SheetSummary> sheets(selected.size());
   std::vector<std::exception_ptr> failures(selected.size());
-  std::vector<std::vector<fs::path>> written(threads);
+  std::vector<fs::path> files(selected.size());   // of each sheet finished
+  std::atomic<std::size_t> bar{selected.size()};  // the first sheet that failed
   std::atomic<std::size_t> next{0};
-  std::atomic<bool> stop{false};
   auto work = [&](std::size_t t) {
     CsvReportWriter out(target);
-    while (!stop) {
+    for (;;) {
       const std::size_t i = next++;
       if (i >= order.size()) break;
       const std::size_t k = order[i];
+      if (k > bar.load()) continue;
       try {
-        sheets[k] = queries[t]->run_one(k, input.date_from, input.date_to, out);
+        BarredWriter barred(out, bar, k);
+        sheets[k] = queries[t]->run_one(k, input.date_from, input.date_to, barred);
+        files[k] = out.written().back();
+      } catch (const SheetGivenUp&) {
+        out.abandon();
       } catch (...) {
+        out.abandon();
         failures[k] = std::current_exception();
-        stop = true;
+        lower_to(bar, k);
       }
     }
-    written[t] = out.written();
   };
   {
     std::vector<std::jthread> helpers;
@@ -173,23 +210,34 @@ ExportResult export_csv(const AppContext& app, const ExportInput& input,
     work(0);
   }  // joined
 
-  for (const std::exception_ptr& failure : failures) {
-    if (!failure) continue;
-    try {
-      std::rethrow_exception(failure);
-    } catch (const CsvWriteError&) {
-      throw;  // the files finished before it stay
-    } catch (...) {
-      std::vector<fs::path> all;
-      for (const auto& w : written) all.insert(all.end(), w.begin(), w.end());
-      discard(target, all);
-      throw;
-    }
+  const std::size_t failed = bar.load();
+  if (failed == selected.size()) return ExportResult{target.string(), std::move(sheets)};
+  try {
+    std::rethrow_exception(failures[failed]);
+  } catch (const CsvWriteError&) {
+    // The files before it stay; none after it.
+    std::error_code ec;
+    for (std::size_t k = failed + 1; k < files.size(); ++k)
+      if (!files[k].empty()) fs::remove(files[k], ec);
+    throw;
+  } catch (...) {
+    std::vector<fs::path> all;
+    for (const fs::path& f : files)
+      if (!f.empty()) all.push_back(f);
+    discard(target, all);
+    throw;
   }
-  return ExportResult{target.string(), std::move(sheets)};
 }
 
 }  // namespace
+
+std::string workbook_failure_text(std::string_view library_text) {
+  // The library's texts are sentences of their own, most already ending in
+  // a point ("… Usually a permissions error."): one point, never two.
+  const bool has_point = !library_text.empty() && library_text.back() == '.';
+  return fmt::format("No se pudo crear el Excel: {}{} ¿Está abierto en otro programa?",
+                     library_text, has_point ? "" : ".");
+}
 
 ExportResult export_reports(const AppContext& app, const ExportInput& input) {
   if (!is_iso_date_shape(input.date_from) || !is_iso_date_shape(input.date_to))

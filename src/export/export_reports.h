@@ -14,12 +14,14 @@
 //   - Rows stream from the database into the file (the reading and the
 //     writing on two threads, pipelined_writer.h); nothing grows with the
 //     period but the file. A failure after the target was claimed
-//     removes what this export made (but, for CSV, not the files of sheets
-//     already finished when a file fails to write).
+//     removes what this export made, but for a CSV file that fails to
+//     write: the files of the sheets before it (in sheet order) stay, none
+//     after it, whatever order the threads wrote them in.
 //   - Runs on a worker thread; it shares nothing but the database file.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/app_context.h"
@@ -43,5 +45,9 @@ inline constexpr const char* kExportNote =
     "Existencias y saldos de clientes son al momento de exportar; lo demás, del periodo.";
 
 ExportResult export_reports(const AppContext& app, const ExportInput& input);
+
+// The answer when the workbook cannot be made, around the spreadsheet
+// library's own text.
+std::string workbook_failure_text(std::string_view library_text);
 
 }  // namespace kesto

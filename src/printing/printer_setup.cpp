@@ -218,6 +218,8 @@ std::string checked_queue_name(std::string_view name) {
   for (const char32_t c : chars)
     if (c != '-' && c != '.' && c != '_' && !letter_or_number(c))
       throw CommandError(kQueueNameRefused);
+  if (trimmed.front() == '-' || trimmed.find_first_not_of('.') == std::string::npos)
+    throw CommandError(kQueueNameForm);
   if (chars.size() > kQueueNameMaxChars || trimmed.size() > kQueueNameMaxBytes)
     throw CommandError(kQueueNameTooLong);
   return trimmed;

@@ -35,6 +35,11 @@ inline constexpr const char* kScanUnreadable = "No se entendió la lista de impr
 inline constexpr const char* kQueueNameRefused =
     "El nombre de la cola solo puede llevar letras, números, guiones, puntos y guiones bajos, "
     "sin espacios.";
+// CUPS takes these names, but no job reaches them: the print commands read
+// a leading '-' as an option ("-E", "--help"), and a queue's address
+// (/printers/..) reads "." and ".." as steps between folders.
+inline constexpr const char* kQueueNameForm =
+    "El nombre de la cola no puede empezar con guion ni ser solo puntos.";
 inline constexpr const char* kQueueNameTooLong =
     "El nombre de la cola es demasiado largo: acórtalo (hasta 60 letras, menos si usa otros "
     "alfabetos).";
@@ -111,9 +116,10 @@ std::string scan_document(const std::vector<ScannedDevice>& devices,
 // each one, indented "key = value" lines follow.
 std::vector<ScannedDevice> parse_lpinfo_devices(std::string_view text);
 
-// The queue name trimmed, or throws kQueueNameRefused (empty, a character
-// other than a letter or number of any script, '-', '.', '_', or text that
-// is not UTF-8) or kQueueNameTooLong (over 60 characters or 127 bytes).
+// The queue name trimmed, or throws, in this order, kQueueNameRefused
+// (empty, a character other than a letter or number of any script, '-',
+// '.', '_', or text that is not UTF-8), kQueueNameForm (beginning with '-'
+// or only points) or kQueueNameTooLong (over 60 characters or 127 bytes).
 std::string checked_queue_name(std::string_view name);
 
 // Throws kPortRefused unless `uri` is a device address a receipt printer can

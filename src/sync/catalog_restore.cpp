@@ -373,7 +373,13 @@ void for_each_product(std::string_view body, const ReplyHead& head,
 }  // namespace
 
 RestoreResult restore_reply(const AppContext& app, std::string_view body) {
-  if (!is_valid_utf8(body)) throw CommandError(kRestoreUnreadable);
+  // Bad bytes read as U+FFFD, as in every other reply: one damaged name must
+  // not keep the rest of a shop's catalogue from coming back.
+  std::string repaired;
+  if (!is_valid_utf8(body)) {
+    repaired = valid_utf8(body);
+    body = repaired;
+  }
   const std::optional<std::string> marked = mark_overflowing_numbers(body);
   if (marked) body = *marked;
   const std::optional<ReplyHead> head = read_head(body);

@@ -44,8 +44,8 @@ struct RestoreOptions {
 };
 
 // Adds the products of a reply body (status below 400) to the catalogue.
-// The whole body is read before the database is opened; one that is not
-// UTF-8 or not JSON throws kRestoreUnreadable.
+// The whole body is read before the database is opened; bytes that are not
+// UTF-8 read as U+FFFD, and a body that is not JSON throws kRestoreUnreadable.
 RestoreResult restore_reply(const AppContext& app, std::string_view body);
 
 // Throws CommandError with the text the interface shows.

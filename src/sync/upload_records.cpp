@@ -31,7 +31,7 @@ constexpr const char* kCancellationsWhere =
 
 constexpr const char* kItemsSql =
     "SELECT item_name, item_barcode, item_unit, quantity, unit_price, unit_cost, discount, "
-    "line_total, is_generic FROM sale_item WHERE sale_id = ?1 ORDER BY id";
+    "line_total, is_generic FROM sale_item WHERE sale_id = ?1 ORDER BY id LIMIT ?2";
 
 constexpr const char* kSessionsWhere = "WHERE id > ?1 ORDER BY id LIMIT ?2";
 
@@ -164,7 +164,9 @@ std::vector<SyncSale> UploadReader::read_sales(Statement& st) {
   // The lines after the sales, so the two statements never step together.
   for (SyncSale& s : rows) {
     items_.reset();
-    items_.bind(1, s.source_id);
+    // The server takes a sale's first lines only, as many as a batch; the
+    // shop keeps every line.
+    items_.bind_all(s.source_id, kSyncBatchSize);
     s.items = read_rows(items_, read_item);
   }
   return rows;

@@ -74,6 +74,8 @@ struct SyncSale {
   std::string cashier_name;
   std::optional<std::string> notes;
   std::string sold_at_local;
+  // The first kSyncBatchSize lines by line id: the server takes no more of
+  // one sale (the shop's database keeps every line).
   std::vector<SyncSaleItem> items;
   std::optional<std::string> cancelled_at;  // read for the cursor, not sent
 };
@@ -119,10 +121,10 @@ class UploadReader {
 
   // Products after the cursor in (updated_at, id) order, active or not.
   std::vector<SyncProduct> products_after(const TextIdCursor& after, std::int64_t limit);
-  // Sales with an id above `after_id`, in id order, each with all its lines.
+  // Sales with an id above `after_id`, in id order, each with its lines.
   std::vector<SyncSale> sales_after(std::int64_t after_id, std::int64_t limit);
   // Cancelled sales after the cursor in (cancelled_at, id) order, each with
-  // all its lines; only those with an id up to `max_id` (sent before), and
+  // its lines; only those with an id up to `max_id` (sent before), and
   // of those above `old_id` only the ones cancelled at `recent_from` or
   // later (see sync_run.cpp).
   std::vector<SyncSale> cancellations_after(const TextIdCursor& after, std::int64_t max_id,

@@ -2,6 +2,10 @@
 // every sheet (export_fixture.h), with the files read back by openpyxl,
 // Python's csv module and LibreOffice.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +14,7 @@
 #include "export/export_reports.h"
 #include "export_fixture.h"
 #include "export_readers.h"
+#include "support/sql.h"
 #include "support/temp_app.h"
 
 namespace kesto {
@@ -66,6 +71,49 @@ std::size_t row_where(const Json& sheet, const std::string& header, const Json& 
   }
   ADD_FAILURE() << "no row with " << header << " = " << value.dump() << " in " << sheet["title"];
   return 0;
+}
+
+// The export run in a child process whose files may not grow past
+// `max_bytes`, as on a full disk: the write that would pass it fails
+// (EFBIG). Answers the command's error text, or none when it succeeded.
+std::optional<std::string> export_with_file_limit(const AppContext& app, const ExportInput& input,
+                                                  rlim_t max_bytes) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{max_bytes, max_bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string answer = "+";
+    try {
+      export_reports(app, input);
+    } catch (const std::exception& e) {
+      answer = std::string("-") + e.what();
+    }
+    const bool sent =
+        ::write(pipe_fds[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(pipe_fds[1]);
+  std::string answer;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(pipe_fds[0], buf, sizeof buf)) > 0) answer.append(buf, n);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.empty())
+    throw std::runtime_error("the export's child process failed");
+  if (answer[0] == '+') return std::nullopt;
+  return answer.substr(1);
+}
+
+std::string contents_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class ExportReports : public ::testing::Test {
@@ -328,6 +376,90 @@ TEST_F(ExportReports, SecondExportOfThePeriodTakesTheNextFreeName) {
   std::string kept;
   in >> kept;
   EXPECT_EQ(kept, "taken");
+}
+
+TEST_F(ExportReports, ACsvFileThatFailsKeepsTheSheetsBeforeItAndNoneAfter) {
+  // Held open so that the database's shared-memory file has its size
+  // already: the child's connections then need no file of it to grow.
+  Db held = open_db(t.app());
+  (void)testing::scalar_i64(held, "SELECT count(*) FROM sale");
+  const std::vector<std::string> slugs = {
+      "ventas",      "detalle-de-ventas",        "cortes-de-caja",     "entradas-y-retiros",
+      "compras",     "detalle-de-compras",       "abonos-de-clientes", "saldos-de-clientes",
+      "existencias", "movimientos-de-inventario"};
+  // All the groups, and the inventory alone (its stock sheet comes before
+  // its movements, which the threads begin first).
+  const struct {
+    std::vector<std::string> groups;
+    std::size_t first, count;  // the sheets these groups export
+  } cases[] = {{{"ventas", "caja", "compras", "clientes", "inventario"}, 0, 10},
+               {{"inventario"}, 8, 2}};
+  for (const auto& c : cases) {
+    const ExportInput input{d.today, d.today, c.groups, "csv"};
+    const fs::path whole =
+        t.ok("export_reports", export_args(d.today, d.today, Json(c.groups), "csv"))["path"]
+            .get<std::string>();
+    std::vector<std::string> bytes;
+    for (std::size_t k = 0; k < c.count; ++k)
+      bytes.push_back(contents_of(whole / (slugs[c.first + k] + ".csv")));
+    fs::remove_all(whole);
+    // Each size in turn is one byte too many: every file at least that big
+    // fails, and the first of them in sheet order ends the export.
+    for (const std::string& limit_of : bytes) {
+      const rlim_t limit = limit_of.size() - 1;
+      std::size_t failing = 0;
+      while (bytes[failing].size() <= limit) ++failing;
+      const std::string slug = slugs[c.first + failing];
+      SCOPED_TRACE(slug);
+      const fs::path folder = t.app().downloads_dir / ("Kesto - Reporte " + d.today);
+      EXPECT_EQ(export_with_file_limit(t.app(), input, limit),
+                "No se pudo escribir " + (folder / (slug + ".csv")).string() + ": File too large");
+      std::vector<std::string> left;
+      for (const auto& entry : fs::directory_iterator(folder))
+        left.push_back(entry.path().filename().stem().string());
+      std::sort(left.begin(), left.end());
+      std::vector<std::string> before(
+          slugs.begin() + static_cast<std::ptrdiff_t>(c.first),
+          slugs.begin() + static_cast<std::ptrdiff_t>(c.first + failing));
+      std::sort(before.begin(), before.end());
+      EXPECT_EQ(left, before);
+      for (std::size_t k = 0; k < failing; ++k)
+        EXPECT_EQ(contents_of(folder / (slugs[c.first + k] + ".csv")), bytes[k])
+            << slugs[c.first + k];
+      fs::remove_all(folder);
+    }
+  }
+}
+
+TEST_F(ExportReports, AWorkbookThatCannotBeSavedSaysTheLibrarysSentenceOnce) {
+  Db held = open_db(t.app());  // as above
+  (void)testing::scalar_i64(held, "SELECT count(*) FROM sale");
+  const std::optional<std::string> error =
+      export_with_file_limit(t.app(), ExportInput{d.today, d.today, {"ventas"}, "xlsx"}, 2000);
+  ASSERT_TRUE(error.has_value());
+  // The library's own sentence, which ends in a point, then the question.
+  const std::string prefix = "No se pudo crear el Excel: ";
+  const std::string question = ". ¿Está abierto en otro programa?";
+  EXPECT_EQ(error->rfind(prefix, 0), 0u) << *error;
+  EXPECT_TRUE(error->size() > question.size() &&
+              error->compare(error->size() - question.size(), question.size(), question) == 0)
+      << *error;
+  EXPECT_EQ(error->find(".."), std::string::npos) << *error;
+  EXPECT_TRUE(fs::is_empty(t.app().downloads_dir));  // the claimed file went with it
+}
+
+TEST(ExportReportsWorkbookError, OnePointBetweenTheLibrarysTextAndTheQuestion) {
+  const struct {
+    const char* library;
+    const char* shown;
+  } cases[] = {
+      {"Error creating output xlsx file. Usually a permissions error.",
+       "No se pudo crear el Excel: Error creating output xlsx file. Usually a permissions error. "
+       "¿Está abierto en otro programa?"},
+      {"no se pudo preparar el libro",
+       "No se pudo crear el Excel: no se pudo preparar el libro. ¿Está abierto en otro programa?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(workbook_failure_text(c.library), c.shown) << c.library;
 }
 
 TEST_F(ExportReports, DownloadsFolderIsMadeWhenMissing) {

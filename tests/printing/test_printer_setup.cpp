@@ -237,6 +237,7 @@ TEST(QueueName, LettersAndNumbersOfAnyScript) {
   const std::string too_long =
       "El nombre de la cola es demasiado largo: acórtalo (hasta 60 letras, menos si usa otros "
       "alfabetos).";
+  const std::string form = "El nombre de la cola no puede empezar con guion ni ser solo puntos.";
   struct Case {
     std::string name;
     std::string answer;  // the trimmed name, or the refusal
@@ -274,6 +275,19 @@ TEST(QueueName, LettersAndNumbersOfAnyScript) {
       {"Caja\xff", refused},
       {"", refused},
       {"   ", refused},
+      // Names CUPS takes but no print command reaches.
+      {".", form},
+      {"..", form},
+      {" ... ", form},
+      {"-E", form},
+      {"--help", form},
+      {"-", form},
+      {"-Caja 1", refused},  // the characters first
+      {"-" + std::string(60, 'a'), form},
+      {".Caja", ".Caja"},
+      {"Caja-", "Caja-"},
+      {"Caja..", "Caja.."},
+      {"_", "_"},
   };
   for (const Case& c : cases) {
     std::string answer;

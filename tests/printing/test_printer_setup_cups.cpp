@@ -162,6 +162,11 @@ TEST_F(PrinterSetup, BadNamesAndPortsAreRefusedAndChangeNothing) {
   ASSERT_EQ(cjk.size(), 180u);
   EXPECT_EQ(t_.err("printer_setup_create", create_args("Kesto Ticket", kT20)), name_refused);
   EXPECT_EQ(t_.err("printer_setup_create", create_args(cjk, kT20)), name_too_long);
+  // Names the scheduler would take but no job could reach.
+  for (const char* name : {".", "..", "-E", "--help", " -Caja "})
+    EXPECT_EQ(t_.err("printer_setup_create", create_args(name, kT20)),
+              "El nombre de la cola no puede empezar con guion ni ser solo puntos.")
+        << name;
   for (const std::string& port :
        {std::string("file:/dev/usb/lp0"), std::string("usb://Kesto/\"TM-T20\"?serial=A1"),
         "usb://Kesto/" + std::string(2048 - 12, 'x')})
@@ -277,10 +282,16 @@ TEST_F(PrinterSetupRights, RefusedRightsAreAskedForOnceThroughTheElevationProgra
                                     "-o", "printer-error-policy=abort-job"}));
   expect_raw_queue(cups_.queue_attributes("Kesto_Ticket"), kT20);
 
-  // Each value is one item of the vector, whatever it looks like: a name
-  // that starts like an option stays a name.
-  t->ok("printer_setup_create", create_args("-Caja.2", kT88));
-  EXPECT_EQ(cups_.queue_attributes("-Caja.2").at("device-uri"), kT88);
+  // A name that starts like an option never reaches the command line: it
+  // is refused before anything runs.
+  const std::vector<std::string> before = recorded_command();
+  EXPECT_EQ(t->err("printer_setup_create", create_args("-Caja.2", kT88)),
+            "El nombre de la cola no puede empezar con guion ni ser solo puntos.");
+  EXPECT_EQ(recorded_command(), before);
+  EXPECT_TRUE(cups_.queue_attributes("-Caja.2").empty());
+  // Each value is one item of the vector, whatever it looks like.
+  t->ok("printer_setup_create", create_args("Caja.2-E", kT88));
+  EXPECT_EQ(cups_.queue_attributes("Caja.2-E").at("device-uri"), kT88);
   EXPECT_EQ(t->ok("printer_setup_scan")["ports"][0]["used_by"], Json({"Kesto_Ticket"}));
 }
 

@@ -425,6 +425,51 @@ TEST_F(CatalogRestore, KilledAnywhereItLeavesAllOrNothing) {
   EXPECT_TRUE(seen.count(0)) << "no kill fell before the commit";
 }
 
+TEST_F(CatalogRestore, BytesThatAreNotUtf8ReadAsReplacementCharacters) {
+  // Each maximal bad part is one U+FFFD, and a cut sequence never swallows
+  // the quote or bracket after it. (Literals are split where a hex escape
+  // would run on into the next letter.)
+  const std::string ff = "\xEF\xBF\xBD";
+  struct Case {
+    std::string product;
+    std::string name;
+    std::optional<std::string> barcode, category, brand;
+  } cases[] = {
+      {"{\"name\": \"a\xff\"}", "a" + ff, std::nullopt, std::nullopt, std::nullopt},
+      {"{\"name\": \"Caf\xe9 molido\"}", "Caf" + ff + " molido", std::nullopt, std::nullopt,
+       std::nullopt},
+      {"{\"name\": \"Pan\xe2\x82\"}", "Pan" + ff, std::nullopt, std::nullopt, std::nullopt},
+      {"{\"name\": \"\xed\xa0\x80x\"}", ff + ff + ff + "x", std::nullopt, std::nullopt,
+       std::nullopt},
+      {"{\"name\": \"Leche\", \"barcode\": \"750\xff"
+       "1\", \"categoryName\": \"L\xe1"
+       "cteos\", \"brand\": \"\xc0\"}",
+       "Leche", "750" + ff + "1", "L" + ff + "cteos", ff},
+      {"{\"n\xff"
+       "ame\": \"Oculto\", \"name\": \"Visible\"}",
+       "Visible", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RestoreResult r =
+        restore("{\"products\": [" + c.product + "], \"from\": {\"terminalId\": \"Caja\xff\"}}");
+    EXPECT_EQ(r.restored, 1);
+    EXPECT_EQ(r.from_terminal, "Caja" + ff);
+    const Row p = products().back();
+    EXPECT_EQ(p.name, c.name);
+    EXPECT_EQ(p.barcode, c.barcode);
+    EXPECT_EQ(p.category, c.category);
+    EXPECT_EQ(p.brand, c.brand);
+  }
+  // One damaged name among good ones costs nothing to the others.
+  const RestoreResult r = restore(
+      "{\"products\": [{\"name\": \"Uno\"}, {\"name\": \"D\xf3s\"}, {\"name\": \"Tres\"}]}");
+  EXPECT_EQ(r.restored, 3);
+  const std::vector<std::string> all = names();
+  EXPECT_EQ(std::vector<std::string>(all.end() - 3, all.end()),
+            (std::vector<std::string>{"Uno", "D" + ff + "s", "Tres"}));
+}
+
 TEST_F(CatalogRestore, RepliesThatCannotBeReadAreErrorsAndWriteNothing) {
   ScriptedReply big = status_reply(200, std::string(R"({"products": [{"name": "a"}], "pad": ")") +
                                             std::string(10 * 1024 * 1024, 'x') + "\"}");
@@ -432,7 +477,6 @@ TEST_F(CatalogRestore, RepliesThatCannotBeReadAreErrorsAndWriteNothing) {
   big_chunked.chunked = true;
   const ScriptedReply cases[] = {big,
                                  big_chunked,
-                                 status_reply(200, "{\"products\": [{\"name\": \"a\xff\"}]}"),
                                  status_reply(200, R"({"products": [{"name": "a"}])"),
                                  status_reply(200, "<html>mantenimiento</html>"),
                                  status_reply(200, ""),

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "support/sql.h"
 #include "sync/server_texts.h"
 #include "sync/sync_run.h"
 #include "sync_fixture.h"
@@ -299,14 +300,27 @@ TEST_F(SyncRun, WithSharingOffProductsStayUntilItIsOnAgain) {
   EXPECT_EQ(source_ids(upload_body(1), "products").size(), 1u);
 }
 
-TEST_F(SyncRun, ASaleOfMoreThan200LinesIsSentWhole) {
-  add_sale("2025-03-01 10:00:00", 250);
-  add_sale("2025-03-01 10:01:00", 0);
+TEST_F(SyncRun, ASaleSendsAtMostItsFirst200LinesAndTheShopKeepsThemAll) {
+  const struct {
+    int lines;
+    std::size_t sent;
+  } cases[] = {{250, 200}, {0, 0}, {1, 1}, {199, 199}, {200, 200}, {201, 200}};
+  std::vector<std::int64_t> ids;
+  for (const auto& c : cases) ids.push_back(add_sale("2025-03-01 10:00:00", c.lines));
   run();
   const Json body = upload_body(0);
-  EXPECT_EQ(body["sales"][0]["items"].size(), 250u);
-  EXPECT_EQ(body["sales"][0]["items"][249]["itemName"], "Línea 250");
-  EXPECT_EQ(body["sales"][1]["items"], Json::array());
+  ASSERT_EQ(body["sales"].size(), std::size(cases));
+  Db d = db();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].lines);
+    const Json& items = body["sales"][i]["items"];
+    ASSERT_EQ(items.size(), cases[i].sent);
+    for (std::size_t k = 0; k < items.size(); ++k)  // by line id
+      ASSERT_EQ(items[k]["itemName"], "Línea " + std::to_string(k + 1));
+    EXPECT_EQ(
+        scalar_i64(d, "SELECT count(*) FROM sale_item WHERE sale_id = " + std::to_string(ids[i])),
+        cases[i].lines);
+  }
 }
 
 // Every reply of the server to one pass, and whether the pass was accepted.

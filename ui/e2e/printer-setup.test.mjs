@@ -278,5 +278,21 @@ test("the longest names and texts stay inside the window", async () => {
     await s.waitForSelector("[data-testid=queue-name-hint]");
     await assertNoSidewaysOverflow(s, "with a name too long");
     await shot(s, "printer-setup-12-long-name-refused");
+    // A name CUPS would take but no print could reach is refused in place.
+    await s.clear(field);
+    await s.type(field, "--help");
+    await s.waitFor("the hint to name the rule", () =>
+      s.execute(
+        "return document.querySelector('[data-testid=queue-name-hint]')?.textContent === " +
+          "'No puede empezar con guion ni ser solo puntos.';",
+      ),
+    );
+    assert.equal(
+      await s.execute(
+        "return [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Crear cola')?.disabled;",
+      ),
+      true,
+    );
+    await shot(s, "printer-setup-13-name-form-refused");
   });
 });

@@ -191,6 +191,8 @@ describe("the create step", () => {
     ["Kesto Ticket", "Solo letras, números, guiones, puntos y guiones bajos, sin espacios."],
     ["Caja #1", "Solo letras, números, guiones, puntos y guiones bajos, sin espacios."],
     ["語".repeat(60), "Demasiado largo: hasta 60 letras (menos si usa otros alfabetos)."],
+    ["..", "No puede empezar con guion ni ser solo puntos."],
+    ["--help", "No puede empezar con guion ni ser solo puntos."],
   ])("the name %j is refused before it is sent", async (name, hint) => {
     const { user } = mount();
     await toCreateStep(user);

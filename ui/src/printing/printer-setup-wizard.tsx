@@ -33,9 +33,11 @@ import {
 import {
   checkQueueName,
   DEFAULT_QUEUE_NAME,
+  QUEUE_NAME_FORM,
   QUEUE_NAME_HINT,
   QUEUE_NAME_TOO_LONG,
   trimQueueName,
+  type QueueNameCheck,
 } from "./queue-name";
 import {
   existingQueue,
@@ -66,6 +68,13 @@ const STEP_TEXT: Record<WizardStep, { title: string; description: string }> = {
     title: "Imprime una prueba",
     description: "Si sale el ticket de prueba completo y con acentos, quedó lista.",
   },
+};
+
+// What the name field says under a name it refuses.
+const QUEUE_NAME_REFUSALS: Record<Exclude<QueueNameCheck, "ok">, string> = {
+  characters: QUEUE_NAME_HINT,
+  form: QUEUE_NAME_FORM,
+  length: QUEUE_NAME_TOO_LONG,
 };
 
 const toastError = (error: unknown) => toast.error(`Error: ${errorText(error)}`);
@@ -384,7 +393,7 @@ export function PrinterSetupWizard({
                 />
                 {nameCheck !== "ok" ? (
                   <p className="text-sm text-destructive" data-testid="queue-name-hint">
-                    {nameCheck === "length" ? QUEUE_NAME_TOO_LONG : QUEUE_NAME_HINT}
+                    {QUEUE_NAME_REFUSALS[nameCheck]}
                   </p>
                 ) : (
                   existing && (

@@ -47,6 +47,18 @@ describe("queue names", () => {
     ["🖨", "characters"],
     ["", "characters"],
     ["   ", "characters"],
+    [".", "form"],
+    ["..", "form"],
+    [" ... ", "form"],
+    ["-E", "form"],
+    ["--help", "form"],
+    ["-", "form"],
+    ["-Caja 1", "characters"],
+    ["-" + "a".repeat(60), "form"],
+    [".Caja", "ok"],
+    ["Caja-", "ok"],
+    ["Caja..", "ok"],
+    ["_", "ok"],
   ])("%j is %s", (name, check) => {
     expect(checkQueueName(name)).toBe(check);
   });
