@@ -13,6 +13,7 @@ import {
   NO_RIGHTS,
   bodyText,
   byText,
+  focused,
   gone,
   kestoCall,
   one,
@@ -259,6 +260,8 @@ test("the owner keeps the catalogue from the products view", async () => {
           (await s.execute("return document.querySelector('#pf-name')?.value;")) === LONG_NAME,
       );
       assert.equal((await s.text("#pf-supplier")).trim(), LONG_SUPPLIER);
+      // Once read, the product's name holds the cursor, not the close button.
+      await focused(s, "pf-name");
       await shot(s, "catalog-05-edit-long");
       await s.click(await s.find("#pf-supplier"));
       await s.waitForSelector("[role=listbox]");

@@ -477,7 +477,8 @@ test("the suppliers and purchases screens hold long names", async () => {
     await s.click(await s.find("[data-order] td"));
     await s.waitForSelector("[data-testid=purchase-order-dialog] [data-item]");
     await s.click(await button(s, "Actualizar pago"));
-    await s.waitForSelector("#order-paid");
+    // The amount takes the cursor in the place of the button pressed.
+    await focused(s, "order-paid");
     await fitsTheWindow(s, "an unpaid order");
     await shot(s, "purchases-17-order-payment");
     await press(s, [KEY.escape]);

@@ -1,7 +1,8 @@
 // What the frame shows of the register: its state and buttons in the header,
 // and its dialogs, both driven by the frame's one `useCashRegister`.
-import { ArrowDownToLine, Minus, Plus, Receipt } from "lucide-react";
+import { Minus, Plus, Receipt, Wallet } from "lucide-react";
 import { Button } from "../shared/kit/button";
+import { cn } from "../shared/utils";
 import { CashMovementDialog, CloseCashDialog, OpenCashDialog } from "./cash-dialogs";
 import type { CashRegister } from "./cash-register";
 
@@ -15,11 +16,18 @@ export function CashState({ register }: { register: CashRegister }) {
   const { session } = register;
   if (session) {
     const label = `Caja abierta${session.cashier_name ? ` · ${session.cashier_name}` : ""}`;
-    // A long cashier's name is cut, whole in the tooltip: the header is one line.
+    // A long cashier's name is cut, whole in the tooltip: the header is one
+    // line. The label takes the header's spare room, at most 20 rem, and
+    // narrows to 130 px before the shop's name gives way. Its words may wrap
+    // (the lines after the first hidden) so that the header counts only that
+    // floor as the least it needs.
     return (
       <div className="flex items-center gap-2" data-testid="cash-state">
         <span
-          className="max-w-[130px] truncate text-sm font-medium text-emerald-600"
+          className={cn(
+            "line-clamp-1 max-w-80 text-sm font-medium whitespace-normal text-emerald-600 [overflow-wrap:anywhere]",
+            session.cashier_name && "min-w-[130px]",
+          )}
           title={label}
           data-testid="cash-label"
         >
@@ -69,7 +77,7 @@ export function CashState({ register }: { register: CashRegister }) {
         title={register.available ? undefined : "La caja aún no está disponible en esta versión"}
         onClick={register.showOpening}
       >
-        <ArrowDownToLine /> Abrir caja
+        <Wallet /> Abrir caja
       </Button>
     </div>
   );

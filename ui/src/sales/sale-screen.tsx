@@ -40,7 +40,14 @@ function formatQuantity(q: number): string {
   return String(Math.round(q * 1000) / 1000);
 }
 
-export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
+export function SaleScreen({
+  sessionLoaded,
+  frameDialogOpen = false,
+}: {
+  sessionLoaded: boolean;
+  // One of the frame's own dialogs (the register's) is open over the screen.
+  frameDialogOpen?: boolean;
+}) {
   const items = useCart();
   const lastTouched = useLastTouched();
   const totals = cartTotals(items);
@@ -109,11 +116,14 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
     return () => window.removeEventListener("keydown", onKey);
   }, [dialogOpen, finished, openPayment]);
 
+  // The search box takes the cursor whenever nothing is over the screen: at
+  // the start, and after any dialog, the register's included (a dialog gives
+  // the focus back to the button that opened it, or to nothing at all).
   React.useEffect(() => {
-    if (dialogOpen || !sessionLoaded) return;
+    if (dialogOpen || frameDialogOpen || !sessionLoaded) return;
     const t = window.setTimeout(() => search.current?.focus(), 50);
     return () => window.clearTimeout(t);
-  }, [dialogOpen, sessionLoaded]);
+  }, [dialogOpen, frameDialogOpen, sessionLoaded]);
 
   return (
     <div className="flex h-full min-h-0" data-testid="sale-screen">
@@ -224,6 +234,8 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
   );
 }
 
+const REMOVE_LINE = "Quitar del carrito";
+
 // The cart's lines. The line last added or changed is brought into view
 // (a scan adds at the bottom of a long list) and stays marked until
 // another line is touched, so the cashier sees which one the scanner hit.
@@ -302,7 +314,8 @@ export function CartList({
                 <Button
                   variant="ghost"
                   size="icon-sm"
-                  title="Quitar del carrito"
+                  title={REMOVE_LINE}
+                  aria-label={REMOVE_LINE}
                   onClick={() => cartStore.remove(it.id)}
                 >
                   <X />
@@ -315,6 +328,9 @@ export function CartList({
                   variant="outline"
                   size="icon-sm"
                   data-action="minus"
+                  // At one piece the button takes the line out (its icon says so).
+                  title={it.quantity <= 1 ? REMOVE_LINE : "Disminuir cantidad"}
+                  aria-label={it.quantity <= 1 ? REMOVE_LINE : "Disminuir cantidad"}
                   onClick={() =>
                     it.quantity <= 1
                       ? cartStore.remove(it.id)
@@ -330,6 +346,8 @@ export function CartList({
                   variant="outline"
                   size="icon-sm"
                   data-action="plus"
+                  title="Aumentar cantidad"
+                  aria-label="Aumentar cantidad"
                   onClick={() => cartStore.setQuantity(it.id, it.quantity + 1)}
                 >
                   <Plus />
