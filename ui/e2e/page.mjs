@@ -12,11 +12,16 @@ export const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 // WebDriver's codes for the keys the tests press.
 export const KEY = {
   backspace: "\uE003",
+  tab: "\uE004",
   enter: "\uE007",
+  shift: "\uE008",
   escape: "\uE00C",
   ctrl: "\uE009",
+  right: "\uE014",
+  down: "\uE015",
   del: "\uE017",
   f4: "\uE034",
+  f8: "\uE038",
 };
 
 // Runs commands against the data folder in one kesto-call; answers each
