@@ -27,6 +27,7 @@ import {
 import { startTestCups, waitForJobs } from "./test-cups.mjs";
 
 const QUEUE = "tickets";
+const CASHIER = "Maria Guadalupe Hernandez";
 
 let scheduler;
 before(async () => {
@@ -145,10 +146,23 @@ test("a cashier's day with the keyboard alone", async () => {
     // search box holds the cursor.
     await s.waitForSelector("[data-testid=open-cash-dialog]");
     await focused(s, "open-amount");
+    await chord(s, KEY.shift, KEY.tab);
+    await focused(s, "open-cashier");
+    await typeKeys(s, `${CASHIER}${KEY.tab}`);
+    await focused(s, "open-amount");
     await typeKeys(s, `500${KEY.enter}`);
     await gone(s, "[data-testid=open-cash-dialog]");
     await focusIs(s, "pos-search");
-    assert.equal(one(dir, "get_open_session").opening_amount, 500);
+    const session = one(dir, "get_open_session");
+    assert.deepEqual([session.opening_amount, session.cashier_name], [500, CASHIER]);
+    // The header has room for the whole name at 1024 px: it is not cut.
+    await waitText(s, "[data-testid=cash-label]", `Caja abierta · ${CASHIER}`);
+    assert.equal(
+      await s.execute(
+        "const e = document.querySelector('[data-testid=cash-label]'); return e.scrollWidth > e.clientWidth;",
+      ),
+      false,
+    );
 
     // Two products scanned, the third searched by its name.
     await typeKeys(s, `${refresco.barcode}${KEY.enter}`);

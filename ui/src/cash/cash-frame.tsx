@@ -2,7 +2,6 @@
 // and its dialogs, both driven by the frame's one `useCashRegister`.
 import { Minus, Plus, Receipt, Wallet } from "lucide-react";
 import { Button } from "../shared/kit/button";
-import { cn } from "../shared/utils";
 import { CashMovementDialog, CloseCashDialog, OpenCashDialog } from "./cash-dialogs";
 import type { CashRegister } from "./cash-register";
 
@@ -17,17 +16,14 @@ export function CashState({ register }: { register: CashRegister }) {
   if (session) {
     const label = `Caja abierta${session.cashier_name ? ` · ${session.cashier_name}` : ""}`;
     // A long cashier's name is cut, whole in the tooltip: the header is one
-    // line. The label takes the header's spare room, at most 20 rem, and
-    // narrows to 130 px before the shop's name gives way. Its words may wrap
-    // (the lines after the first hidden) so that the header counts only that
-    // floor as the least it needs.
+    // line. The label starts at 130 px (the least the header reserves for
+    // it) and grows into the header's spare room up to its whole text, so
+    // the name is cut only where the room runs out. (Its box is the header
+    // row's own item, so that the row's spare room reaches it.)
     return (
-      <div className="flex items-center gap-2" data-testid="cash-state">
+      <div className="contents" data-testid="cash-state">
         <span
-          className={cn(
-            "line-clamp-1 max-w-80 text-sm font-medium whitespace-normal text-emerald-600 [overflow-wrap:anywhere]",
-            session.cashier_name && "min-w-[130px]",
-          )}
+          className="w-[130px] max-w-max grow truncate text-sm font-medium text-emerald-600"
           title={label}
           data-testid="cash-label"
         >
