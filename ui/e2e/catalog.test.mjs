@@ -20,6 +20,7 @@ import {
   press,
   productRecord,
   storeRecord,
+  toastCoversNothing,
   waitOnScreen,
 } from "./page.mjs";
 
@@ -182,6 +183,8 @@ test("the owner keeps the catalogue from the products view", async () => {
       await s.click(await byText(s, "button", "Crear producto"));
       await gone(s, "[data-testid=product-form]");
       await waitOnScreen(s, "Producto guardado");
+      // Clear of the pager and the buttons of the title row.
+      await toastCoversNothing(s);
 
       const [stored] = one(dir, "list_products", { search: "7622300489434" }).items;
       assert.equal(stored.name, "Mazapán de cacahuate 28 g");
