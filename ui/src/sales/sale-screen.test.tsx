@@ -185,7 +185,7 @@ describe("the next customer scanned while the finished sale shows", () => {
     expect(backend.argsOf("create_sale")).toHaveLength(1);
   });
 
-  it("a scan after the focus left the dialog (its print button went disabled) starts the new cart too", async () => {
+  it("a scan after the focus left the dialog starts the new cart too", async () => {
     const user = await sellOne();
     act(() => (document.activeElement as HTMLElement).blur());
     await user.keyboard("751{Enter}");
