@@ -78,9 +78,8 @@ export function SaleScreen({
     function onKey(e: KeyboardEvent) {
       // Already taken (the finished-sale dialog hands its keys over itself).
       if (e.defaultPrevented) return;
-      // A key that reaches no element at all while it shows (the focus was
-      // lost from the dialog, by a click on its blank part for one) is the
-      // next customer's scan just the same.
+      // A key that reaches no element at all while it shows (the focus got
+      // lost on the way) is the next customer's scan just the same.
       if (finished !== null && typesCharacter(e) && landsNowhere(e.target)) {
         e.preventDefault();
         flushSync(() => setFinished(null));
