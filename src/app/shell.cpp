@@ -114,6 +114,9 @@ int run(int argc, char** argv) {
         .storage_dir = app.data_dir / "webview",
         .developer_tools = options->inspector,
         .automation = options->automation,
+        // The screens are Mexican Spanish whatever the machine is set to: a
+        // date field reads day/month/year on a computer left in English too.
+        .language = "es-MX",
     });
   } catch (const std::exception& e) {
     std::cerr << "failed to run application: " << e.what() << '\n';

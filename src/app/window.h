@@ -27,6 +27,10 @@ struct WindowConfig {
   std::filesystem::path storage_dir;  // web storage (the cart) and caches live here
   bool developer_tools = false;       // web inspector
   bool automation = false;            // may be driven by WebDriver (tests only)
+  // The page's language as a BCP 47 tag ("es-MX"): the web view's own
+  // controls (date fields, their pickers) follow it rather than the
+  // machine's locale. Empty leaves them to the machine.
+  std::string language;
 };
 
 // Answers one call once, on the main thread: ok with the result's JSON text,

@@ -12,6 +12,7 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <stdexcept>
 #include <string>
 
@@ -111,6 +112,13 @@ GtkWebWindow::GtkWebWindow(const WindowConfig& config) : config_(config) {
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // The page's lang attribute does not reach the date fields: WebKitGTK lays
+  // them out (day, month, year order) by the languages of the web context,
+  // which otherwise come from the machine's locale.
+  if (!config_.language.empty()) {
+    const std::array<const gchar*, 2> languages{config_.language.c_str(), nullptr};
+    webkit_web_context_set_preferred_languages(context_, languages.data());
+  }
 
   const std::string scheme(kAppScheme);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);

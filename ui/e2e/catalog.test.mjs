@@ -13,12 +13,14 @@ import {
   NO_RIGHTS,
   bodyText,
   byText,
+  focused,
   gone,
   kestoCall,
   one,
   press,
   productRecord,
   storeRecord,
+  toastCoversNothing,
   waitOnScreen,
 } from "./page.mjs";
 
@@ -181,6 +183,8 @@ test("the owner keeps the catalogue from the products view", async () => {
       await s.click(await byText(s, "button", "Crear producto"));
       await gone(s, "[data-testid=product-form]");
       await waitOnScreen(s, "Producto guardado");
+      // Clear of the pager and the buttons of the title row.
+      await toastCoversNothing(s);
 
       const [stored] = one(dir, "list_products", { search: "7622300489434" }).items;
       assert.equal(stored.name, "Mazapán de cacahuate 28 g");
@@ -259,6 +263,8 @@ test("the owner keeps the catalogue from the products view", async () => {
           (await s.execute("return document.querySelector('#pf-name')?.value;")) === LONG_NAME,
       );
       assert.equal((await s.text("#pf-supplier")).trim(), LONG_SUPPLIER);
+      // Once read, the product's name holds the cursor, not the close button.
+      await focused(s, "pf-name");
       await shot(s, "catalog-05-edit-long");
       await s.click(await s.find("#pf-supplier"));
       await s.waitForSelector("[role=listbox]");

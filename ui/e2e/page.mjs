@@ -12,11 +12,16 @@ export const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 // WebDriver's codes for the keys the tests press.
 export const KEY = {
   backspace: "\uE003",
+  tab: "\uE004",
   enter: "\uE007",
+  shift: "\uE008",
   escape: "\uE00C",
   ctrl: "\uE009",
+  right: "\uE014",
+  down: "\uE015",
   del: "\uE017",
   f4: "\uE034",
+  f8: "\uE038",
 };
 
 // Runs commands against the data folder in one kesto-call; answers each
@@ -193,4 +198,25 @@ export async function closeAfter(s, failureShot, body) {
     throw error;
   }
   await s.close();
+}
+
+// Waits until a toast shows and stands over no control of the window (a
+// toast that slides in may cross one for a moment; one that covers a
+// control for as long as it shows fails, naming the control).
+export async function toastCoversNothing(s) {
+  let covered = [];
+  await s.waitFor("a toast over no control", async () => {
+    const under = await s.execute(`
+        const toasts = [...document.querySelectorAll("[data-sonner-toast]")].map((t) => t.getBoundingClientRect());
+        if (toasts.length === 0) return null;
+        const over = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        return [...document.querySelectorAll("button, a, input, select, textarea, [role=button], [role=tab]")]
+          .filter((e) => !e.closest("[data-sonner-toaster]"))
+          .filter((e) => { const r = e.getBoundingClientRect(); return r.width > 0 && toasts.some((t) => over(t, r)); })
+          .map((e) => e.textContent.trim() || e.getAttribute("aria-label") || e.placeholder || e.tagName);
+      `);
+    if (under?.length > 0) covered = under;
+    if (under === null || under.length > 0) throw new Error(`under the toast: ${covered}`);
+    return true;
+  });
 }

@@ -21,6 +21,7 @@ import {
   productRecord,
   storeRecord,
   textOf,
+  toastCoversNothing,
   waitText,
 } from "./page.mjs";
 
@@ -55,8 +56,8 @@ async function toastSays(s, expected) {
   );
 }
 
-// Toasts show at the foot on the right for a few seconds, over the buttons
-// there; a person waits for them to go, and so does the test.
+// Toasts stay a few seconds; before a step that brings another, a person
+// waits for them to go, and so does the test.
 async function noToasts(s) {
   await s.waitFor(
     "the toasts to go",
@@ -254,6 +255,8 @@ test("an owner's supplier, purchase and payments", async () => {
     await shot(s, "purchases-04-new-purchase");
     await s.click(await button(s, "Registrar Compra"));
     await toastSays(s, "Compra registrada correctamente");
+    // Under the header, clear of "Registrar Compra" and the screen's fields.
+    await toastCoversNothing(s);
     await waitText(s, "[data-testid=purchase-count]", "0 articulos");
 
     const [orders, afterLeche, afterCafe, afterQueso] = kestoCall(dir, [
@@ -477,7 +480,8 @@ test("the suppliers and purchases screens hold long names", async () => {
     await s.click(await s.find("[data-order] td"));
     await s.waitForSelector("[data-testid=purchase-order-dialog] [data-item]");
     await s.click(await button(s, "Actualizar pago"));
-    await s.waitForSelector("#order-paid");
+    // The amount takes the cursor in the place of the button pressed.
+    await focused(s, "order-paid");
     await fitsTheWindow(s, "an unpaid order");
     await shot(s, "purchases-17-order-payment");
     await press(s, [KEY.escape]);

@@ -31,13 +31,16 @@ function CurrentView({
   view,
   onStoreUpdated,
   sessionRead,
+  registerDialogOpen,
 }: {
   view: ViewKey;
   onStoreUpdated: () => void;
   sessionRead: boolean;
+  registerDialogOpen: boolean;
 }) {
   if (view === "settings") return <SettingsScreen onStoreUpdated={onStoreUpdated} />;
-  if (view === "pos") return <SaleScreen sessionLoaded={sessionRead} />;
+  if (view === "pos")
+    return <SaleScreen sessionLoaded={sessionRead} frameDialogOpen={registerDialogOpen} />;
   if (view === "catalog") return <ProductsScreen />;
   if (view === "customers") return <CustomersScreen />;
   if (view === "reports") return <ReportsScreen />;
@@ -143,9 +146,15 @@ export function MainLayout({
               </div>
             </div>
           </div>
-          {/* The shop's side gives way first: the clock, the register and the
-              user keep their room down to the window's smallest width. */}
-          <div className="flex h-10 shrink-0 items-center gap-3" data-testid="header-right">
+          {/* The room the shop's side leaves goes to this side, where the
+              register's label (the cashier's name) takes what it needs. When
+              room is short that label narrows first, down to its floor; then
+              the shop's side gives way: the clock, the register and the user
+              keep their room down to the window's smallest width. */}
+          <div
+            className="flex h-10 flex-1 items-center justify-end gap-3 whitespace-nowrap"
+            data-testid="header-right"
+          >
             <ServerStatusIndicator />
             <Separator orientation="vertical" className="h-8!" />
             <HeaderClock />
@@ -188,7 +197,12 @@ export function MainLayout({
         </nav>
       </header>
       <main className="min-h-0 flex-1" data-testid="current-view" data-view={view}>
-        <CurrentView view={view} onStoreUpdated={onStoreUpdated} sessionRead={register.read} />
+        <CurrentView
+          view={view}
+          onStoreUpdated={onStoreUpdated}
+          sessionRead={register.read}
+          registerDialogOpen={register.dialog !== null}
+        />
       </main>
       <StoreInfoDialog
         open={storeDialogOpen}

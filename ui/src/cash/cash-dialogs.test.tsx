@@ -73,7 +73,9 @@ describe("the closing count", () => {
       input: { closing_amount: 775.5, notes: null },
     });
     expect(screen.getByTestId("closed-difference")).toHaveTextContent("$-4.50 faltante");
-    await userEvent.click(screen.getByRole("button", { name: "Aceptar" }));
+    // The pressed "Cerrar caja" is gone: "Aceptar" holds the focus, Enter ends it.
+    await waitFor(() => expect(screen.getByRole("button", { name: "Aceptar" })).toHaveFocus());
+    await userEvent.keyboard("{Enter}");
     expect(closed).toHaveBeenCalled();
   });
 });

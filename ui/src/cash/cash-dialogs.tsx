@@ -363,7 +363,9 @@ export function CloseCashDialog({
                 </span>
               </div>
             </div>
-            <Button className="w-full" onClick={onClosed}>
+            {/* The button pressed to close is gone with the form: Enter
+                must still end the close. */}
+            <Button className="w-full" onClick={onClosed} autoFocus>
               Aceptar
             </Button>
           </div>

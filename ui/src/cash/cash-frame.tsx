@@ -1,6 +1,6 @@
 // What the frame shows of the register: its state and buttons in the header,
 // and its dialogs, both driven by the frame's one `useCashRegister`.
-import { ArrowDownToLine, Minus, Plus, Receipt } from "lucide-react";
+import { Minus, Plus, Receipt, Wallet } from "lucide-react";
 import { Button } from "../shared/kit/button";
 import { CashMovementDialog, CloseCashDialog, OpenCashDialog } from "./cash-dialogs";
 import type { CashRegister } from "./cash-register";
@@ -15,11 +15,15 @@ export function CashState({ register }: { register: CashRegister }) {
   const { session } = register;
   if (session) {
     const label = `Caja abierta${session.cashier_name ? ` · ${session.cashier_name}` : ""}`;
-    // A long cashier's name is cut, whole in the tooltip: the header is one line.
+    // A long cashier's name is cut, whole in the tooltip: the header is one
+    // line. The label starts at 130 px (the least the header reserves for
+    // it) and grows into the header's spare room up to its whole text, so
+    // the name is cut only where the room runs out. (Its box is the header
+    // row's own item, so that the row's spare room reaches it.)
     return (
-      <div className="flex items-center gap-2" data-testid="cash-state">
+      <div className="contents" data-testid="cash-state">
         <span
-          className="max-w-[130px] truncate text-sm font-medium text-emerald-600"
+          className="w-[130px] max-w-max grow truncate text-sm font-medium text-emerald-600"
           title={label}
           data-testid="cash-label"
         >
@@ -69,7 +73,7 @@ export function CashState({ register }: { register: CashRegister }) {
         title={register.available ? undefined : "La caja aún no está disponible en esta versión"}
         onClick={register.showOpening}
       >
-        <ArrowDownToLine /> Abrir caja
+        <Wallet /> Abrir caja
       </Button>
     </div>
   );

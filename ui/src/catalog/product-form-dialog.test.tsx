@@ -157,6 +157,16 @@ describe("editing a product", () => {
     expect(backend.argsOf("update_product")).toEqual([{ product: stored }]);
   });
 
+  it("takes the cursor to the name once the product is read, not to the close button", async () => {
+    let answer: (p: Product) => void = () => undefined;
+    backend.on("get_product", () => new Promise<Product>((r) => (answer = r)));
+    mount(9);
+    await screen.findByText("Cargando...");
+    answer(stored);
+    await waitFor(() => expect(field("Nombre *")).toHaveValue("Queso Oaxaca"));
+    await waitFor(() => expect(field("Nombre *")).toHaveFocus());
+  });
+
   it("picking none clears a supplier the list does not hold", async () => {
     backend.on("get_product", () => stored).on("update_product", () => null);
     const { onSaved } = mount(9);

@@ -86,7 +86,9 @@ export function ProductFormDialog({
   const [creatingCategory, setCreatingCategory] = React.useState(false);
   const nameRef = React.useRef<HTMLInputElement>(null);
   const editing = productId !== null;
-  useFocusLater(nameRef, open && !editing);
+  // An edit's fields come after its read: the name takes the cursor then,
+  // not the close button that held it meanwhile.
+  useFocusLater(nameRef, open && load.state === "ready");
   const saving = useCommand(async (product: Product) => {
     if (product.id !== null) await updateProduct(product);
     else await createProduct(product);

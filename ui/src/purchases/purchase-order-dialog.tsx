@@ -220,8 +220,11 @@ export function PurchaseOrderDialog({
                       Marcar como pagado
                     </Button>
                   </div>
+                  {/* In the place of the button that opened it, which took
+                      the focus away with it. */}
                   <NumberInput
                     id="order-paid"
+                    autoFocus
                     step="0.01"
                     min="0"
                     max={o.total_amount}

@@ -135,6 +135,46 @@ describe("payment dialog", () => {
     });
   });
 
+  // The customer's button (or the new-customer form) goes away with the
+  // choice; the cursor must land where Enter charges, or the cashier reaches
+  // for the mouse.
+  it.each([
+    {
+      how: "chosen from the list with the keyboard",
+      choose: async (user: ReturnType<typeof userEvent.setup>) => {
+        await screen.findByRole("button", { name: /Doña Carmen/ });
+        await user.tab();
+        expect(screen.getByRole("button", { name: /Doña Carmen/ })).toHaveFocus();
+        await user.keyboard("{Enter}");
+        return 7;
+      },
+    },
+    {
+      how: "created in the customer form",
+      choose: async (user: ReturnType<typeof userEvent.setup>) => {
+        backend.on("create_customer", ({ customer }) => ({
+          ...(customer as object),
+          id: 9,
+          balance: 0,
+        }));
+        await user.click(screen.getByRole("button", { name: "Dar de alta un cliente nuevo" }));
+        await user.type(await screen.findByLabelText("Nombre del cliente *"), "Don Beto{Enter}");
+        return 9;
+      },
+    },
+  ])("a credit customer $how: Enter in the down payment charges", async ({ choose }) => {
+    const user = userEvent.setup();
+    const done = open(10);
+    await user.click(screen.getByRole("button", { name: /Fiado/ }));
+    await waitFor(() => expect(screen.getByLabelText("Cliente")).toHaveFocus());
+    const id = await choose(user);
+    await screen.findByTestId("credit-customer");
+    await waitFor(() => expect(screen.getByLabelText("Abona ahora")).toHaveFocus());
+    await user.keyboard("{Enter}");
+    await waitFor(() => expect(done).toHaveBeenCalledTimes(1));
+    expect(sales()[0]).toMatchObject({ payment_method: "credit", customer_id: id });
+  });
+
   it("a refused authorisation keeps the method", async () => {
     authorization.answer = () => Promise.reject(new Error("Autorización cancelada"));
     open(62.5);

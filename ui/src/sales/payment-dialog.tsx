@@ -85,6 +85,7 @@ export function PaymentDialog({
   const cashPartRef = React.useRef<HTMLInputElement>(null);
   const searchRef = React.useRef<HTMLInputElement>(null);
   const referenceRef = React.useRef<HTMLInputElement>(null);
+  const downRef = React.useRef<HTMLInputElement>(null);
   useFocusLater(receivedRef, open);
   const sale = useCommand(async (input: CreateSaleInput) => {
     const result = await createSale(input);
@@ -156,6 +157,13 @@ export function PaymentDialog({
               : referenceRef;
       focusUnlessTyping(target.current);
     }, 50);
+  }
+
+  // With the customer chosen (or just created) the list and its buttons are
+  // gone, the focus with them: it goes to the down payment, whose Enter
+  // charges.
+  function focusDownPayment() {
+    window.setTimeout(() => focusUnlessTyping(downRef.current), 50);
   }
 
   async function choose(method: PaymentMethod): Promise<boolean> {
@@ -390,7 +398,10 @@ export function PaymentDialog({
                           key={c.id}
                           type="button"
                           data-customer={c.id}
-                          onClick={() => setCustomer(c)}
+                          onClick={() => {
+                            setCustomer(c);
+                            focusDownPayment();
+                          }}
                           className="flex w-full items-center justify-between px-3 py-2 text-left text-sm hover:bg-accent"
                         >
                           <span>{c.name}</span>
@@ -413,6 +424,7 @@ export function PaymentDialog({
               <Field htmlFor="pay-down" label="Abona ahora">
                 <Input
                   id="pay-down"
+                  ref={downRef}
                   type="number"
                   step="0.01"
                   min="0"
@@ -496,7 +508,10 @@ export function PaymentDialog({
               }
               setFields((f) => ({ ...f, method: "credit" }));
               sale.clear();
+              focusDownPayment();
             })();
+          } else {
+            focusDownPayment();
           }
         }}
       />

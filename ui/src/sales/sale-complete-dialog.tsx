@@ -16,6 +16,11 @@ import { typesCharacter } from "./scanner-keys";
 // dialog and puts the key in its search box), so neither the digits nor the
 // scanner's Enter are lost. A plain Enter or Space still presses the focused
 // button ("Nueva venta").
+//
+// The focus never leaves the dialog's buttons: the print button is not
+// disabled while it prints (that would drop the focus to nothing, and Enter
+// with it) but ignores presses, and once the ticket is out the focus goes to
+// "Nueva venta", the next step.
 export function SaleCompleteDialog({
   open,
   onClose,
@@ -34,9 +39,15 @@ export function SaleCompleteDialog({
   // The sale whose answers still count; a closed dialog ignores late ones.
   const current = React.useRef<number | null>(null);
   const autoDone = React.useRef<number | null>(null);
+  const inFlight = React.useRef<number | null>(null);
+  const newSale = React.useRef<HTMLButtonElement>(null);
+  const printButton = React.useRef<HTMLButtonElement>(null);
 
   const print = React.useCallback(
     async (saleId: number) => {
+      // A second Enter on the button while this sale's ticket prints.
+      if (inFlight.current === saleId) return;
+      inFlight.current = saleId;
       setMessage("");
       setPrinting(true);
       try {
@@ -45,7 +56,12 @@ export function SaleCompleteDialog({
       } catch (err) {
         if (current.current === saleId) setMessage(`No se pudo imprimir: ${errorText(err)}`);
       } finally {
-        if (current.current === saleId) setPrinting(false);
+        if (inFlight.current === saleId) inFlight.current = null;
+        if (current.current === saleId) {
+          setPrinting(false);
+          const active = document.activeElement;
+          if (active === printButton.current || active === document.body) newSale.current?.focus();
+        }
       }
     },
     [settings.printer_copies],
@@ -106,12 +122,15 @@ export function SaleCompleteDialog({
           </p>
         )}
         <div className="grid grid-cols-2 gap-2">
-          <Button onClick={onClose} autoFocus>
+          <Button ref={newSale} onClick={onClose} autoFocus>
             Nueva venta
           </Button>
           <Button
+            ref={printButton}
             variant="outline"
-            disabled={printing || !result}
+            aria-disabled={printing || undefined}
+            className="aria-disabled:opacity-50"
+            disabled={!result}
             onClick={() => result && void print(result.id)}
           >
             <Printer />

@@ -185,13 +185,35 @@ describe("the next customer scanned while the finished sale shows", () => {
     expect(backend.argsOf("create_sale")).toHaveLength(1);
   });
 
-  it("a scan after the focus left the dialog (its print button went disabled) starts the new cart too", async () => {
+  it("a scan after the focus left the dialog starts the new cart too", async () => {
     const user = await sellOne();
     act(() => (document.activeElement as HTMLElement).blur());
     await user.keyboard("751{Enter}");
     await waitFor(() => expect(screen.queryByText("Venta completada")).toBeNull());
     await waitFor(() => expect(cartStore.items.map((i) => i.item_name)).toEqual(["Pan de caja"]));
     expect(backend.argsOf("find_product_by_barcode").map((a) => a.barcode)).toEqual(["751"]);
+  });
+
+  it("printing keeps the focus on its buttons: Enter then starts the next sale", async () => {
+    let printed: () => void = () => undefined;
+    backend.on("print_sale_ticket", () => new Promise<null>((r) => (printed = () => r(null))));
+    const user = await sellOne();
+    await user.tab();
+    const print = screen.getByRole("button", { name: /Imprimir ticket/ });
+    expect(print).toHaveFocus();
+    await user.keyboard("{Enter}");
+    // While it prints the button reads as busy but keeps the focus, and a
+    // second Enter prints nothing more.
+    await waitFor(() => expect(print).toHaveAttribute("aria-disabled", "true"));
+    expect(print).toHaveFocus();
+    await user.keyboard("{Enter}");
+    expect(backend.argsOf("print_sale_ticket")).toHaveLength(1);
+    act(() => printed());
+    expect(await screen.findByText("Ticket impreso")).toBeInTheDocument();
+    await waitFor(() => expect(screen.getByRole("button", { name: "Nueva venta" })).toHaveFocus());
+    await user.keyboard("{Enter}");
+    await waitFor(() => expect(screen.queryByText("Venta completada")).toBeNull());
+    await waitFor(() => expect(box()).toHaveFocus());
   });
 
   it("Escape still just closes it, and a chord is left to the dialog", async () => {
@@ -283,5 +305,25 @@ describe("the cart's last line", () => {
       ],
     ]);
     for (const n of names) expect(n).toHaveClass("truncate", "min-w-0");
+  });
+});
+
+describe("the cart's line buttons", () => {
+  // Icons alone on screen: a screen reader and a tooltip need their names.
+  it.each([
+    { quantity: 2, bulk: false, names: ["Disminuir cantidad", "Aumentar cantidad"] },
+    { quantity: 1, bulk: false, names: ["Quitar del carrito", "Aumentar cantidad"] },
+    { quantity: 0.75, bulk: true, names: ["Quitar del carrito"] },
+  ])("quantity $quantity, bulk $bulk: $names", ({ quantity, bulk, names }) => {
+    act(() => {
+      cartStore.add({ ...soda, is_bulk: bulk, unit: bulk ? "kg" : "pz" });
+      cartStore.setQuantity(cartStore.items[0]!.id, quantity);
+    });
+    render(<SaleScreen sessionLoaded={false} />);
+    const buttons = [...document.querySelectorAll<HTMLButtonElement>("[data-line] button")];
+    expect(buttons.map((b) => [b.getAttribute("aria-label"), b.title])).toEqual(
+      names.map((n) => [n, n]),
+    );
+    for (const name of names) expect(screen.getByRole("button", { name })).toBeInTheDocument();
   });
 });

@@ -42,7 +42,14 @@ function formatQuantity(q: number): string {
   return String(Number(q.toFixed(6)));
 }
 
-export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
+export function SaleScreen({
+  sessionLoaded,
+  frameDialogOpen = false,
+}: {
+  sessionLoaded: boolean;
+  // One of the frame's own dialogs (the register's) is open over the screen.
+  frameDialogOpen?: boolean;
+}) {
   const items = useCart();
   const lastTouched = useLastTouched();
   const totals = cartTotals(items);
@@ -73,9 +80,8 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
     function onKey(e: KeyboardEvent) {
       // Already taken (the finished-sale dialog hands its keys over itself).
       if (e.defaultPrevented) return;
-      // A key that reaches no element at all while it shows (the focused
-      // "Imprimir ticket" went disabled while printing, and the focus with
-      // it) is the next customer's scan just the same.
+      // A key that reaches no element at all while it shows (the focus got
+      // lost on the way) is the next customer's scan just the same.
       if (finished !== null && typesCharacter(e) && landsNowhere(e.target)) {
         e.preventDefault();
         flushSync(() => setFinished(null));
@@ -111,11 +117,14 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
     return () => window.removeEventListener("keydown", onKey);
   }, [dialogOpen, finished, openPayment]);
 
+  // The search box takes the cursor whenever nothing is over the screen: at
+  // the start, and after any dialog, the register's included (a dialog gives
+  // the focus back to the button that opened it, or to nothing at all).
   React.useEffect(() => {
-    if (dialogOpen || !sessionLoaded) return;
+    if (dialogOpen || frameDialogOpen || !sessionLoaded) return;
     const t = window.setTimeout(() => search.current?.focus(), 50);
     return () => window.clearTimeout(t);
-  }, [dialogOpen, sessionLoaded]);
+  }, [dialogOpen, frameDialogOpen, sessionLoaded]);
 
   return (
     <div className="flex h-full min-h-0" data-testid="sale-screen">
@@ -226,6 +235,8 @@ export function SaleScreen({ sessionLoaded }: { sessionLoaded: boolean }) {
   );
 }
 
+const REMOVE_LINE = "Quitar del carrito";
+
 // The cart's lines. The line last added or changed is brought into view
 // (a scan adds at the bottom of a long list) and stays marked until
 // another line is touched, so the cashier sees which one the scanner hit.
@@ -310,7 +321,8 @@ export function CartList({
                 <Button
                   variant="ghost"
                   size="icon-sm"
-                  title="Quitar del carrito"
+                  title={REMOVE_LINE}
+                  aria-label={REMOVE_LINE}
                   onClick={() => cartStore.remove(it.id)}
                 >
                   <X />
@@ -323,6 +335,9 @@ export function CartList({
                   variant="outline"
                   size="icon-sm"
                   data-action="minus"
+                  // At one piece the button takes the line out (its icon says so).
+                  title={it.quantity <= 1 ? REMOVE_LINE : "Disminuir cantidad"}
+                  aria-label={it.quantity <= 1 ? REMOVE_LINE : "Disminuir cantidad"}
                   onClick={() =>
                     it.quantity <= 1
                       ? cartStore.remove(it.id)
@@ -338,6 +353,8 @@ export function CartList({
                   variant="outline"
                   size="icon-sm"
                   data-action="plus"
+                  title="Aumentar cantidad"
+                  aria-label="Aumentar cantidad"
                   onClick={() => cartStore.setQuantity(it.id, it.quantity + 1)}
                 >
                   <Plus />

@@ -178,8 +178,11 @@ export function VisitScheduleEditor({
                 aria-pressed={chosen}
                 data-day={day}
                 onClick={() => toggleDay(day)}
+                // Never wider than its seventh of the row, however narrow the
+                // form's column gets: the name is cut instead of running
+                // into the next day or past the field's edge.
                 className={cn(
-                  "h-8 rounded-md border text-xs font-medium transition-colors",
+                  "h-8 min-w-0 truncate rounded-md border px-0.5 text-xs font-medium transition-colors",
                   chosen
                     ? "border-primary bg-primary text-primary-foreground"
                     : "bg-white hover:bg-accent",
