@@ -25,6 +25,17 @@ namespace {
 
 constexpr const char* kHandlerName = "kesto";
 
+// An answer this long goes to the page as its JSON text, which the page
+// parses itself (ui/src/shared/invoke.ts), instead of as a value built
+// here. Built here, every object of the answer would be made once in this
+// process's own script engine and copied one by one into the page's: a day
+// of 5 000 sales (5 MB of JSON) cost seconds of the window's thread and
+// some 170 MB in this process. Short answers (nearly all) stay values. The
+// text travels as the one member of an object under a key no record of
+// the command table has (they are snake_case words).
+constexpr std::size_t kTextAnswerMin = 64 * 1024;
+constexpr const char* kJsonTextKey = "$json";
+
 // A call being answered: holds the reply (and the script context its value
 // is made in) until the answer is given, on the main thread.
 struct PendingReply {
@@ -46,6 +57,18 @@ struct PendingReply {
     answered = true;
     if (!ok) {
       webkit_script_message_reply_return_error_message(reply, payload.c_str());
+      return;
+    }
+    if (payload.size() >= kTextAnswerMin) {
+      // Read (and copied by the engine) before this returns: lent, not copied.
+      GBytes* bytes = g_bytes_new_static(payload.data(), payload.size());
+      JSCValue* json = jsc_value_new_string_from_bytes(context, bytes);
+      g_bytes_unref(bytes);
+      JSCValue* wrapper = jsc_value_new_object(context, nullptr, nullptr);
+      jsc_value_object_set_property(wrapper, kJsonTextKey, json);
+      webkit_script_message_reply_return_value(reply, wrapper);
+      g_object_unref(wrapper);
+      g_object_unref(json);
       return;
     }
     JSCValue* value = jsc_value_new_from_json(context, payload.c_str());

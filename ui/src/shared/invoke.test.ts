@@ -52,6 +52,16 @@ describe("invoke", () => {
     );
   });
 
+  it("parses a long result that comes as its JSON text", async () => {
+    const sales = [{ id: 7, items: [{ item_name: "Piña en almíbar «Doña» 1 kg", quantity: 2 }] }];
+    bridge(async () => ({ $json: JSON.stringify(sales) }));
+    await expect(invoke("get_today_sales")).resolves.toEqual(sales);
+    // A record is never taken for one: it has its own keys.
+    const store = { $json: "x", name: "La Esquina" };
+    bridge(async () => store);
+    await expect(invoke("get_store")).resolves.toBe(store);
+  });
+
   it("rejects with a text when there is no window to talk to", async () => {
     delete window.webkit;
     await expect(invoke("get_store")).rejects.toBe("La ventana de Kesto POS no está disponible");

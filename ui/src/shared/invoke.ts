@@ -2,6 +2,9 @@
 // script message handler, which answers once: the promise resolves with the
 // command's JSON result (null when it has none) or rejects with its error
 // text. Screens never listen for events from the back end; they re-read.
+// A long result (a busy day's sales) arrives as its JSON text, the one
+// member "$json" of an object, and is parsed here: the window hands it over
+// without building it first.
 
 import type { Commands } from "./wire.gen";
 import type { PendingCommands, ShellQueries } from "./pending-commands";
@@ -71,6 +74,13 @@ export type ResultOf<K extends CommandName> = CommandMap[K]["result"];
 type ArgsParam<K extends CommandName> =
   Record<string, never> extends ArgsOf<K> ? [args?: ArgsOf<K>] : [args: ArgsOf<K>];
 
+function jsonText(value: unknown): string | undefined {
+  if (typeof value !== "object" || value === null) return undefined;
+  const keys = Object.keys(value);
+  const text = (value as { $json?: unknown }).$json;
+  return keys.length === 1 && typeof text === "string" ? text : undefined;
+}
+
 export async function invoke<K extends CommandName>(
   cmd: K,
   ...rest: ArgsParam<K>
@@ -78,6 +88,8 @@ export async function invoke<K extends CommandName>(
   const args = rest[0] ?? {};
   try {
     const result = await bridge().postMessage({ cmd, args });
+    const text = jsonText(result);
+    if (text !== undefined) return JSON.parse(text) as ResultOf<K>;
     return (result === undefined ? null : result) as ResultOf<K>;
   } catch (error) {
     const text = errorText(error);
