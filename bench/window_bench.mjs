@@ -634,7 +634,12 @@ const reportsStep = {};
 for (const [key, name] of [
   [
     "large",
-    `the large shop, its last day (${largeLastDay[0]}; today ${largeLastDay[1]})`,
+    `the large shop's last day (${largeLastDay}, ${largeSales} sales` +
+      (zone && zone !== process.env.TZ
+        ? `, today in TZ=${zone})`
+        : zone
+          ? ")"
+          : ", not today here)"),
   ],
   ["day", "a day of 5 000 sales"],
 ]) {

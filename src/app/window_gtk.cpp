@@ -12,8 +12,13 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/embedded_files.h"
 #include "app/web_policy.h"
@@ -25,16 +30,49 @@ namespace {
 
 constexpr const char* kHandlerName = "kesto";
 
-// An answer this long goes to the page as its JSON text, which the page
-// parses itself (ui/src/shared/invoke.ts), instead of as a value built
-// here. Built here, every object of the answer would be made once in this
-// process's own script engine and copied one by one into the page's: a day
-// of 5 000 sales (5 MB of JSON) cost seconds of the window's thread and
-// some 170 MB in this process. Short answers (nearly all) stay values. The
-// text travels as the one member of an object under a key no record of
-// the command table has (they are snake_case words).
-constexpr std::size_t kTextAnswerMin = 64 * 1024;
-constexpr const char* kJsonTextKey = "$json";
+// An answer this long is not handed over as a value: the page is told an
+// address of our scheme under kAnswerPrefix and fetches the JSON text from
+// it, served from this process's copy of it like any embedded file, and
+// parses it itself (ui/src/shared/invoke.ts). Built here as a value, every
+// object of the answer would be made once in this process's own script
+// engine and copied one by one into the page's: a day of 5 000 sales (5 MB
+// of JSON) cost seconds of the window's thread and some 170 MB in this
+// process; as one long string it still went through three copies and the
+// messages between the processes, some 40 MB. Short answers (nearly all)
+// stay values. The address travels as the one member of an object, under a
+// key no record of the command table has (they are snake_case words).
+// The text is served deflated (see serve_request).
+constexpr std::size_t kFetchedAnswerMin = 64 * 1024;
+constexpr const char* kAnswerKey = "$answer";
+constexpr std::string_view kAnswerPrefix = "/answer/";
+// Answers told but not yet fetched (a page that went away before fetching
+// leaves one behind); past this many, the oldest is dropped.
+constexpr std::size_t kHeldAnswersMax = 8;
+
+// The long answers waiting for the page to fetch them, each served once.
+// Used on the main thread only.
+class HeldAnswers {
+ public:
+  std::string hold(std::string text) {
+    const std::string path = std::string(kAnswerPrefix) + std::to_string(++last_);
+    held_.emplace_back(path, std::make_unique<std::string>(std::move(text)));
+    if (held_.size() > kHeldAnswersMax) held_.pop_front();
+    return path;
+  }
+  std::unique_ptr<std::string> take(std::string_view path) {
+    for (auto it = held_.begin(); it != held_.end(); ++it) {
+      if (it->first != path) continue;
+      std::unique_ptr<std::string> text = std::move(it->second);
+      held_.erase(it);
+      return text;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::uint64_t last_ = 0;
+  std::deque<std::pair<std::string, std::unique_ptr<std::string>>> held_;
+};
 
 // A call being answered: holds the reply (and the script context its value
 // is made in) until the answer is given, on the main thread.
@@ -43,8 +81,10 @@ struct PendingReply {
   JSCContext* context;
   bool answered = false;
 
-  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
-      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  HeldAnswers& held;
+
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c, HeldAnswers& h)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))), held(h) {}
   ~PendingReply() {
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
@@ -59,16 +99,14 @@ struct PendingReply {
       webkit_script_message_reply_return_error_message(reply, payload.c_str());
       return;
     }
-    if (payload.size() >= kTextAnswerMin) {
-      // Read (and copied by the engine) before this returns: lent, not copied.
-      GBytes* bytes = g_bytes_new_static(payload.data(), payload.size());
-      JSCValue* json = jsc_value_new_string_from_bytes(context, bytes);
-      g_bytes_unref(bytes);
+    if (payload.size() >= kFetchedAnswerMin) {
+      const std::string path = held.hold(payload);
+      JSCValue* address = jsc_value_new_string(context, path.c_str());
       JSCValue* wrapper = jsc_value_new_object(context, nullptr, nullptr);
-      jsc_value_object_set_property(wrapper, kJsonTextKey, json);
+      jsc_value_object_set_property(wrapper, kAnswerKey, address);
       webkit_script_message_reply_return_value(reply, wrapper);
       g_object_unref(wrapper);
-      g_object_unref(json);
+      g_object_unref(address);
       return;
     }
     JSCValue* value = jsc_value_new_from_json(context, payload.c_str());
@@ -111,6 +149,7 @@ class GtkWebWindow final : public Window {
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;
   MessageHandler handler_;
+  HeldAnswers held_answers_;
 };
 
 GtkWebWindow::GtkWebWindow(const WindowConfig& config) : config_(config) {
@@ -253,11 +292,22 @@ void GtkWebWindow::dispatch_to_main_impl(std::function<void()> task) {
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-void GtkWebWindow::serve_request(WebKitURISchemeRequest* request, gpointer) {
+void GtkWebWindow::serve_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
+  auto* self = static_cast<GtkWebWindow*>(self_ptr);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
   std::optional<Asset> asset;
-  if (uri != nullptr && is_app_uri(uri))
-    asset = find_asset(webkit_uri_scheme_request_get_path(request));
+  bool answer = false;
+  if (uri != nullptr && is_app_uri(uri) && path != nullptr) {
+    if (std::string_view(path).starts_with(kAnswerPrefix)) {
+      if (std::unique_ptr<std::string> text = self->held_answers_.take(path)) {
+        asset = Asset{std::move(*text), "application/octet-stream"};
+        answer = true;
+      }
+    } else {
+      asset = find_asset(path);
+    }
+  }
   if (!asset) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no existe ese archivo");
     webkit_uri_scheme_request_finish_error(request, error);
@@ -269,8 +319,20 @@ void GtkWebWindow::serve_request(WebKitURISchemeRequest* request, gpointer) {
       bytes_owner->data(), bytes_owner->size(),
       [](gpointer p) { delete static_cast<std::string*>(p); }, bytes_owner);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
+  if (answer) {
+    // WebKit reads a response 8 KiB at a time, each piece one message to the
+    // page: an answer goes deflated (zlib's fastest level, about a tenth of
+    // the JSON's size), worked out piece by piece as it is read, and the
+    // page inflates it (invoke.ts).
+    GZlibCompressor* deflate = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB, 1);
+    GInputStream* deflated = g_converter_input_stream_new(stream, G_CONVERTER(deflate));
+    g_object_unref(deflate);
+    g_object_unref(stream);
+    stream = deflated;
+    length = -1;
+  }
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response, asset->mime_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -302,7 +364,8 @@ gboolean GtkWebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   }
   const std::string message(json);
   g_free(json);
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  auto pending =
+      std::make_shared<PendingReply>(reply, jsc_value_get_context(value), self->held_answers_);
   self->handler_(message,
                  [pending](bool ok, const std::string& payload) { pending->answer(ok, payload); });
   return TRUE;
