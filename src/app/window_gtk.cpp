@@ -42,7 +42,7 @@ constexpr const char* kHandlerName = "kesto";
 // stay values. The address travels as the one member of an object, under a
 // key no record of the command table has (they are snake_case words).
 // The text is served deflated (see serve_request).
-constexpr std::size_t kFetchedAnswerMin = 64 * 1024;
+constexpr std::size_t kFetchedAnswerMin = std::size_t{64} * 1024;
 constexpr const char* kAnswerKey = "$answer";
 constexpr std::string_view kAnswerPrefix = "/answer/";
 // Answers told but not yet fetched (a page that went away before fetching
@@ -54,7 +54,7 @@ constexpr std::size_t kHeldAnswersMax = 8;
 class HeldAnswers {
  public:
   std::string hold(std::string text) {
-    const std::string path = std::string(kAnswerPrefix) + std::to_string(++last_);
+    std::string path = std::string(kAnswerPrefix) + std::to_string(++last_);
     held_.emplace_back(path, std::make_unique<std::string>(std::move(text)));
     if (held_.size() > kHeldAnswersMax) held_.pop_front();
     return path;
