@@ -92,7 +92,7 @@ struct PendingReply {
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
-  void answer(bool ok, const std::string& payload) {
+  void answer(bool ok, std::string payload) {
     if (answered) return;
     answered = true;
     if (!ok) {
@@ -100,7 +100,7 @@ struct PendingReply {
       return;
     }
     if (payload.size() >= kFetchedAnswerMin) {
-      const std::string path = held.hold(payload);
+      const std::string path = held.hold(std::move(payload));
       JSCValue* address = jsc_value_new_string(context, path.c_str());
       JSCValue* wrapper = jsc_value_new_object(context, nullptr, nullptr);
       jsc_value_object_set_property(wrapper, kAnswerKey, address);
@@ -366,8 +366,9 @@ gboolean GtkWebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   g_free(json);
   auto pending =
       std::make_shared<PendingReply>(reply, jsc_value_get_context(value), self->held_answers_);
-  self->handler_(message,
-                 [pending](bool ok, const std::string& payload) { pending->answer(ok, payload); });
+  self->handler_(message, [pending](bool ok, std::string payload) {
+    pending->answer(ok, std::move(payload));
+  });
   return TRUE;
 }
 
