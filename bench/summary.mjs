@@ -93,20 +93,20 @@ if (windowRun.search_to_rows_ms) {
 // large shop's last day and on a day of 5 000 sales.
 if (windowRun.bare_window_start_ms) {
   windowRows.push({
-    case: "window: bare WebKitGTK window, to first frame",
+    case: "window: bare WebKitGTK window, first frame",
     median_ms: windowRun.bare_window_start_ms.median,
     p95_ms: windowRun.bare_window_start_ms.p95,
   });
 }
 for (const [key, name] of [
-  ["reports_large_last_day", "the large shop's last day"],
+  ["reports_large_last_day", "large shop's last day"],
   ["reports_busy_day", "a day of 5 000 sales"],
 ]) {
   const r = windowRun[key];
   if (!r) continue;
   windowRows.push(
     {
-      case: `window: Reportes to its table, ${name}`,
+      case: `window: Reportes table, ${name}`,
       median_ms: r.shown_ms,
       p95_ms: r.shown_ms,
       target_ms: 300,
