@@ -1,6 +1,6 @@
 // kesto-bench: where the program stands on a shop at scale.
 //
-//   kesto-bench generate --size small|large --data DIR [--seed N]
+//   kesto-bench generate --size smoke|small|large|day --data DIR [--seed N]
 //   kesto-bench run --data DIR [--iterations N] [--json FILE] [--only TEXT] [--smoke]
 //   kesto-bench export --data DIR [--json FILE]
 //
@@ -1577,7 +1577,7 @@ int run_export_benchmark(const fs::path& data, const std::string& json_out) {
 }
 
 int usage() {
-  std::cerr << "uso: kesto-bench generate --size smoke|small|large --data DIR [--seed N]\n"
+  std::cerr << "uso: kesto-bench generate --size smoke|small|large|day --data DIR [--seed N]\n"
                "     kesto-bench run --data DIR [--iterations N] [--json FILE] [--only TEXT] "
                "[--smoke]\n"
                "     kesto-bench export --data DIR [--json FILE]\n";
@@ -1622,6 +1622,7 @@ int main(int argc, char** argv) {
     if (verb == "generate") {
       const auto shape = size == "large"   ? kesto::bench::large_shop()
                          : size == "smoke" ? kesto::bench::smoke_shop()
+                         : size == "day"   ? kesto::bench::busy_day_shop()
                                            : kesto::bench::small_shop();
       const auto t0 = Clock::now();
       const auto shop = kesto::bench::generate_shop(data, shape, seed);

@@ -28,6 +28,9 @@ ShopSize small_shop() {
 ShopSize large_shop() {
   return {"large", 100'000, 20, 2'000, 1'000'000, 730, 200, 50'000};
 }
+ShopSize busy_day_shop() {
+  return {"day", 5'000, 20, 200, 5'000, 1, 10, 10};
+}
 
 namespace {
 

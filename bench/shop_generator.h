@@ -26,6 +26,9 @@ struct ShopSize {
 ShopSize smoke_shop();
 ShopSize small_shop();
 ShopSize large_shop();
+// One day, today, of 5 000 sales on an open register: a very busy day for
+// the day's report, whatever day the benchmark runs.
+ShopSize busy_day_shop();
 
 struct GeneratedShop {
   std::int64_t products = 0, sales = 0, sale_items = 0, sessions = 0;

@@ -89,6 +89,36 @@ if (windowRun.search_to_rows_ms) {
     },
   );
 }
+// The cold start against a bare WebKitGTK window's, and "Reportes" on the
+// large shop's last day and on a day of 5 000 sales.
+if (windowRun.bare_window_start_ms) {
+  windowRows.push({
+    case: "window: bare WebKitGTK window, first frame",
+    median_ms: windowRun.bare_window_start_ms.median,
+    p95_ms: windowRun.bare_window_start_ms.p95,
+  });
+}
+for (const [key, name] of [
+  ["reports_large_last_day", "large shop's last day"],
+  ["reports_busy_day", "a day of 5 000 sales"],
+]) {
+  const r = windowRun[key];
+  if (!r) continue;
+  windowRows.push(
+    {
+      case: `window: Reportes table, ${name}`,
+      median_ms: r.shown_ms,
+      p95_ms: r.shown_ms,
+      target_ms: 300,
+    },
+    {
+      case: "window:   longest frame meanwhile",
+      median_ms: r.longest_frame_ms,
+      p95_ms: r.longest_frame_ms,
+      target_ms: 100,
+    },
+  );
+}
 for (const r of windowRows) {
   r.target = r.target_ms ? `< ${r.target_ms} ms` : "-";
   r.result = r.target_ms ? verdict(r.median_ms, r.target_ms) : "-";
@@ -101,6 +131,19 @@ for (const r of windowRows) {
     "-",
     r.target,
     r.result,
+  ]);
+}
+if (windowRun.cold_start_ratio !== undefined) {
+  const ratio = windowRun.cold_start_ratio;
+  rows.push([
+    "window: cold start / bare window",
+    "-",
+    "-",
+    "-",
+    "-",
+    ratio.toFixed(2),
+    "<= 1.3x",
+    ratio <= 1.3 ? "PASS" : "MISS",
   ]);
 }
 
@@ -149,6 +192,17 @@ console.log(
   `peak memory (RSS): benchmark process ${mib(backend.peak_rss_kib)} MiB; ` +
     `window ${mib(windowRun.peak_rss_kb)} MiB (${parts})`,
 );
+for (const [key, name] of [
+  ["reports_large_last_day", "the large shop's last day"],
+  ["reports_busy_day", "a day of 5 000 sales"],
+]) {
+  const r = windowRun[key];
+  if (r)
+    console.log(
+      `opening "Reportes" on ${name} (${r.sales} sales): window's peak +${r.peak_step_mb.toFixed(1)} MB ` +
+        `(target +60 MB) ${r.peak_step_mb <= 60 ? "PASS" : "MISS"}`,
+    );
+}
 const upload = backend.results.find(
   (r) => r.peak_rss_above_start_kib !== undefined,
 );

@@ -1,14 +1,21 @@
 // The real window on a shop's file: cold start to an interactive point of
-// sale, and a scanned barcode (typed with Enter, at machine speed, as a
+// sale, beside a bare WebKitGTK window's start (bench/bare_window.c), and a
+// scanned barcode (typed with Enter, at machine speed, as a
 // keyboard-wedge scanner sends it) to its line in the cart, timed inside the
 // page from the Enter key to the cart's change; the catalogue's search typed
 // into the products view to its first page of rows on screen, and a next
-// page to its rows; and the program's peak memory over the runs.
+// page to its rows; every view opened in turn, with the window's peak
+// memory after each, and "Reportes" timed to its table of the day's sales
+// on the shop's last day and on a day of 5 000 sales; and the program's
+// peak memory over the runs.
 //
 //   KESTO_POS_BIN=build/release/kesto-pos node bench/window_bench.mjs DATA_DIR [RUNS] [JSON]
 //
 // DATA_DIR must hold a generated shop with an open register; it is used in
-// place (scans add lines to the stored cart, never sales).
+// place (scans add lines to the stored cart, never sales). The day of 5 000
+// sales is generated anew in a folder of its own with the kesto-bench beside
+// KESTO_POS_BIN (or KESTO_BENCH_BIN), so that its day is today. The bare
+// window is compiled with cc and pkg-config at each run.
 //
 // Cold start is what a person waits: from the kernel starting the kesto-pos
 // process to the point of sale ready for a scan, both read on the same
@@ -16,14 +23,29 @@
 // exists and is left out; the wall figure from asking for the session is
 // kept beside it.
 import { execFileSync } from "node:child_process";
-import { readFileSync, readdirSync, writeFileSync } from "node:fs";
-import { basename } from "node:path";
-import { Session, sleep, startDriver, startXvfb } from "../ui/e2e/webdriver.mjs";
+import {
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
+import { basename, dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import {
+  Session,
+  sleep,
+  startDriver,
+  startXvfb,
+} from "../ui/e2e/webdriver.mjs";
 
 const BIN = process.env.KESTO_POS_BIN;
 const [dataDir, runsText = "5", jsonOut = ""] = process.argv.slice(2);
 if (!BIN || !dataDir) {
-  console.error("uso: KESTO_POS_BIN=... node bench/window_bench.mjs DATA_DIR [RUNS] [JSON]");
+  console.error(
+    "uso: KESTO_POS_BIN=... node bench/window_bench.mjs DATA_DIR [RUNS] [JSON]",
+  );
   process.exit(2);
 }
 const runs = Math.max(1, Number(runsText) || 5);
@@ -39,7 +61,8 @@ function stats(values) {
 
 // --- Processes, read from /proc -------------------------------------------
 
-const CLOCK_TICK_MS = 1000 / Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
+const CLOCK_TICK_MS =
+  1000 / Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
 
 // Fields of /proc/PID/stat after the command name (which may hold spaces):
 // [0] is the state, [1] the parent, [19] the start in clock ticks since boot.
@@ -76,21 +99,22 @@ function descendants(root) {
   return found;
 }
 
-// The kernel keeps a process's name to 15 characters.
-const PROGRAM_NAME = basename(BIN ?? "").slice(0, 15);
-
-// The one kesto-pos the driver started (others may be running on the
-// machine, under other drivers).
-function programPid(driverPid) {
+// The one program of that file the driver started (others may be running
+// on the machine, under other drivers). The kernel keeps a process's name
+// to 15 characters.
+function programPid(driverPid, binary) {
+  const name = basename(binary).slice(0, 15);
   const pids = descendants(driverPid).filter((pid) => {
     try {
-      return commandName(pid) === PROGRAM_NAME;
+      return commandName(pid) === name;
     } catch {
       return false;
     }
   });
   if (pids.length !== 1)
-    throw new Error(`expected one kesto-pos under the driver, found ${pids.length}`);
+    throw new Error(
+      `expected one ${name} under the driver, found ${pids.length}`,
+    );
   return pids[0];
 }
 
@@ -115,7 +139,9 @@ function startEpochMs(pid) {
 }
 
 function peakKb(pid) {
-  const match = /^VmHWM:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
+  const match = /^VmHWM:\s+(\d+) kB/m.exec(
+    readFileSync(`/proc/${pid}/status`, "utf8"),
+  );
   return match ? Number(match[1]) : 0;
 }
 
@@ -162,7 +188,8 @@ const READY_PROBE = `
 
 function press(s, keys) {
   const actions = [];
-  for (const k of keys) actions.push({ type: "keyDown", value: k }, { type: "keyUp", value: k });
+  for (const k of keys)
+    actions.push({ type: "keyDown", value: k }, { type: "keyUp", value: k });
   return fetch(`${s.url}/actions`, {
     method: "POST",
     headers: { "Content-Type": "application/json" },
@@ -256,8 +283,13 @@ async function measureCatalogue(s) {
   const select =
     "const e = document.querySelector('[data-testid=product-search]'); e.focus(); e.select();";
   for (const term of searchTerms) {
-    await s.execute(`${select} window.__cat.want = { search: arguments[0], page: 1 };`, [term]);
-    const t = await timedList(s, `the rows for "${term}"`, () => press(s, [...term]));
+    await s.execute(
+      `${select} window.__cat.want = { search: arguments[0], page: 1 };`,
+      [term],
+    );
+    const t = await timedList(s, `the rows for "${term}"`, () =>
+      press(s, [...term]),
+    );
     if (t.rows === 0) throw new Error(`no rows for "${term}"`);
     searches.push(t);
   }
@@ -278,9 +310,55 @@ async function measureCatalogue(s) {
   return { searches, pages };
 }
 
+const HERE = dirname(fileURLToPath(import.meta.url));
+const BENCH_BIN =
+  process.env.KESTO_BENCH_BIN ?? join(dirname(BIN), "kesto-bench");
+const work = mkdtempSync(join(tmpdir(), "kesto-window-bench-"));
+
+// The floor: a bare WebKitGTK window, built here from its C file.
+const BARE_BIN = join(work, "bare-window");
+execFileSync("sh", [
+  "-c",
+  'cc -O2 "$0" $(pkg-config --cflags --libs webkit2gtk-4.1) -o "$1"',
+  join(HERE, "bare_window.c"),
+  BARE_BIN,
+]);
+// "Reportes" shows the day the program's clock says. The large shop's last
+// day is the day it was generated: when that is no longer today here, a
+// time zone in which it still is (if one is within reach, UTC-12 to
+// UTC+14) is given to the window and to the busy day's generation alike.
+const [largeLastDay, largeSales] = execFileSync("sqlite3", [
+  `${dataDir}/kesto.db`,
+  "SELECT date(max(created_at)), count(*) FROM sale WHERE created_at >= date((SELECT max(created_at) FROM sale))",
+])
+  .toString()
+  .trim()
+  .split("|");
+function zoneForDay(day) {
+  const now = Date.now();
+  for (let hours = -12; hours <= 14; hours++) {
+    const local = new Date(now + hours * 3600_000).toISOString().slice(0, 10);
+    // POSIX writes the offset west of Greenwich: UTC+3 is "<+03>-3".
+    if (local === day)
+      return `BENCH${hours >= 0 ? "-" : "+"}${Math.abs(hours)}`;
+  }
+  return null;
+}
+const localToday = execFileSync("date", ["+%F"]).toString().trim();
+const zone =
+  largeLastDay === localToday ? process.env.TZ : zoneForDay(largeLastDay);
+const env = { ...process.env, ...(zone ? { TZ: zone } : {}) };
+
+// A day of 5 000 sales, today (a shop of one day, generated anew).
+const busyDay = join(work, "day");
+execFileSync(BENCH_BIN, ["generate", "--size", "day", "--data", busyDay], {
+  env,
+  stdio: ["ignore", "ignore", "inherit"],
+});
+
 const xvfb = await startXvfb();
 const driver = await startDriver({
-  ...process.env,
+  ...env,
   DISPLAY: xvfb.display,
   NO_AT_BRIDGE: "1",
 });
@@ -293,98 +371,253 @@ async function emptyStoredCart(s) {
   await sleep(1500);
 }
 
-let catalogue = { searches: [], pages: [] };
+// One start of `binary`, to its first frame ready for a scan.
+async function coldStart(binary, args) {
+  const t0 = performance.now();
+  const s = await Session.start(driver.base, binary, args);
+  const pid = programPid(driver.pid, binary);
+  const started = startEpochMs(pid);
+  for (;;) {
+    const ready = await s.execute(READY_PROBE);
+    if (ready)
+      return {
+        s,
+        pid,
+        start: ready[0] - started,
+        inPage: ready[1],
+        wall: performance.now() - t0,
+      };
+    if (performance.now() - t0 > 30_000)
+      throw new Error(`${basename(binary)}: no first frame`);
+  }
+}
+
+async function scanBarcodes(s) {
+  await s.execute("localStorage.removeItem('kesto.cart'); location.reload();");
+  await s.waitForSelector("[data-testid=pos-search]");
+  // Enter's keydown starts the clock; the first change of the cart's
+  // count after it stops it.
+  await s.execute(`
+    window.__scan = { start: 0, times: [] };
+    window.addEventListener("keydown", (e) => {
+      if (e.key === "Enter") window.__scan.start = performance.now();
+    }, true);
+    const count = () => document.querySelector("[data-testid=cart-count]")?.textContent;
+    let last = count();
+    new MutationObserver(() => {
+      const now = count();
+      if (now !== last && window.__scan.start) {
+        window.__scan.times.push(performance.now() - window.__scan.start);
+        window.__scan.start = 0;
+      }
+      last = now;
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
+  for (const code of barcodes) {
+    const before = await s.execute("return window.__scan.times.length;");
+    await s.execute("document.activeElement && document.activeElement.blur();");
+    await press(s, [...code, "\uE007"]);
+    await s.waitFor(
+      "the line in the cart",
+      async () =>
+        (await s.execute("return window.__scan.times.length;")) > before,
+    );
+  }
+  return s.execute("return window.__scan.times;");
+}
+
+// "Reportes" timed from the keydown of Ctrl+5 to the first painted frame
+// that shows the day's figures and table (or its empty notice), and every
+// frame of the window from that keydown to half a second after: the gaps
+// between animation frames are how long the window waited to draw.
+const REPORTS_PROBE = `
+  const r = (window.__rep = { start: 0, seen: false, shown: 0, rows: 0, count: "", gaps: [], last: 0, done: false });
+  const frame = () => {
+    const now = performance.now();
+    r.gaps.push(now - r.last);
+    r.last = now;
+    if (r.shown && now > r.shown + 500) r.done = true;
+    else requestAnimationFrame(frame);
+  };
+  document.addEventListener("keydown", (e) => {
+    if (e.ctrlKey && e.key === "5" && !r.start) {
+      r.start = r.last = performance.now();
+      requestAnimationFrame(frame);
+    }
+  }, true);
+  new MutationObserver(() => {
+    if (!r.start || r.seen) return;
+    const box = document.querySelector("[data-testid=today-sales]");
+    const count = box && box.querySelector("[data-testid=today-count]");
+    if (!count) return;
+    r.seen = true;
+    requestAnimationFrame(() => setTimeout(() => {
+      r.shown = performance.now();
+      r.count = count.textContent;
+      r.rows = box.querySelectorAll("tbody tr[data-sale]").length;
+    }));
+  }).observe(document.body, { subtree: true, childList: true });`;
+
+// The views in the order of their keys, each opened once: the window's
+// peak memory (the sum of its processes' high-water marks) after each.
+const VIEWS = [
+  ["2", "catalog", "Productos"],
+  ["3", "suppliers", "Proveedores"],
+  ["4", "purchases", "Compras"],
+  ["5", "reports", "Reportes"],
+  ["6", "customers", "Clientes"],
+  ["7", "settings", "Ajustes"],
+];
+async function tourViews(folder) {
+  const { s, pid } = await coldStart(BIN, ["--automation", "--data", folder]);
+  await sleep(1000);
+  const steps = [{ view: "Punto de Venta", peak: peakRss(pid).total }];
+  let reports = null;
+  for (const [key, view, label] of VIEWS) {
+    if (view === "reports") await s.execute(REPORTS_PROBE);
+    await s.ctrl(key);
+    await s.waitForSelector(`[data-testid=current-view][data-view=${view}]`);
+    if (view === "reports") {
+      await s.waitFor("the day's sales", () =>
+        s.execute("return window.__rep.done;"),
+      );
+      const r = await s.execute("return window.__rep;");
+      reports = {
+        shown_ms: r.shown - r.start,
+        longest_frame_ms: Math.max(...r.gaps),
+        sales: Number(r.count),
+        rows_drawn: r.rows,
+      };
+    }
+    // The view's reads and drawing done.
+    await sleep(1500);
+    steps.push({ view: label, peak: peakRss(pid).total });
+  }
+  await s.close();
+  return { steps, reports };
+}
+
 const starts = [];
 const walls = [];
 const inPage = [];
-const scans = [];
+const bareStarts = [];
+const bareInPage = [];
+let scans = [];
+let catalogue = { searches: [], pages: [] };
 let peak = { total: 0, parts: {} };
+let bareMemory = 0;
+const tours = {};
 try {
   {
-    const s = await Session.start(driver.base, BIN, ["--automation", "--data", dataDir]);
+    const s = await Session.start(driver.base, BIN, [
+      "--automation",
+      "--data",
+      dataDir,
+    ]);
     await s.waitForSelector("[data-testid=pos-search]");
     await emptyStoredCart(s);
     await s.close();
+    const bare = await coldStart(BARE_BIN, ["--automation"]);
+    await bare.s.close();
   }
+  // Alternating, each round starting with the other, so that the machine's
+  // moods fall on both alike.
   for (let run = 0; run < runs; run++) {
-    const t0 = performance.now();
-    const s = await Session.start(driver.base, BIN, ["--automation", "--data", dataDir]);
-    const pid = programPid(driver.pid);
-    const started = startEpochMs(pid);
-    let ready = null;
-    for (;;) {
-      ready = await s.execute(READY_PROBE);
-      if (ready) break;
-      if (performance.now() - t0 > 30_000) throw new Error("the point of sale did not appear");
-    }
-    walls.push(performance.now() - t0);
-    starts.push(ready[0] - started);
-    inPage.push(ready[1]);
-    if (run === runs - 1) {
-      await s.execute("localStorage.removeItem('kesto.cart'); location.reload();");
-      await s.waitForSelector("[data-testid=pos-search]");
-      // Enter's keydown starts the clock; the first change of the cart's
-      // count after it stops it.
-      await s.execute(`
-        window.__scan = { start: 0, times: [] };
-        window.addEventListener("keydown", (e) => {
-          if (e.key === "Enter") window.__scan.start = performance.now();
-        }, true);
-        const count = () => document.querySelector("[data-testid=cart-count]")?.textContent;
-        let last = count();
-        new MutationObserver(() => {
-          const now = count();
-          if (now !== last && window.__scan.start) {
-            window.__scan.times.push(performance.now() - window.__scan.start);
-            window.__scan.start = 0;
-          }
-          last = now;
-        }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
-      for (const code of barcodes) {
-        const before = await s.execute("return window.__scan.times.length;");
-        await s.execute("document.activeElement && document.activeElement.blur();");
-        await press(s, [...code, "\uE007"]);
-        await s.waitFor(
-          "the line in the cart",
-          async () => (await s.execute("return window.__scan.times.length;")) > before,
-        );
+    const order = run % 2 === 0 ? ["bare", "program"] : ["program", "bare"];
+    for (const which of order) {
+      if (which === "bare") {
+        const bare = await coldStart(BARE_BIN, ["--automation"]);
+        bareStarts.push(bare.start);
+        bareInPage.push(bare.inPage);
+        bareMemory = Math.max(bareMemory, peakRss(bare.pid).total);
+        await bare.s.close();
+        continue;
       }
-      scans.push(...(await s.execute("return window.__scan.times;")));
-      await emptyStoredCart(s);
-      catalogue = await measureCatalogue(s);
+      const {
+        s,
+        pid,
+        start,
+        inPage: page,
+        wall,
+      } = await coldStart(BIN, ["--automation", "--data", dataDir]);
+      walls.push(wall);
+      starts.push(start);
+      inPage.push(page);
+      if (run === runs - 1) {
+        scans = await scanBarcodes(s);
+        await emptyStoredCart(s);
+        catalogue = await measureCatalogue(s);
+      }
+      // Read last thing before the program ends: each high-water mark covers
+      // the whole run.
+      const rss = peakRss(pid);
+      if (rss.total > peak.total) peak = rss;
+      await s.close();
     }
-    // Read last thing before the program ends: each high-water mark covers
-    // the whole run.
-    const rss = peakRss(pid);
-    if (rss.total > peak.total) peak = rss;
-    await s.close();
   }
+  tours.large = await tourViews(dataDir);
+  tours.day = await tourViews(busyDay);
 } finally {
   driver.stop();
   xvfb.stop();
+  rmSync(work, { recursive: true, force: true });
 }
 
 const searchTotals = catalogue.searches.map((t) => t.total);
 const afterPause = searchTotals.map((t) => t - 200);
 const pageTotals = catalogue.pages.map((t) => t.total);
+const floor = stats(bareStarts);
+const program = stats(starts);
+const startRatio = program.median / floor.median;
+const one = (v) => ({ median: v, p95: v });
 const rows = [
-  ["cold start, process to point of sale", stats(starts), 1000],
+  ["cold start, process to point of sale", program, 1000],
   ["  of which in the page", stats(inPage), null],
   ["  wall, from asking the driver", stats(walls), null],
+  ["bare WebKitGTK window, to first frame", floor, null],
+  ["  of which in the page", stats(bareInPage), null],
   ["scan to line in cart", stats(scans), 50],
   ["search typed to rows shown", stats(searchTotals), 300],
   ["  of which after the 200 ms pause", stats(afterPause), 100],
-  ["  list_products answer", stats(catalogue.searches.map((t) => t.answer ?? 0)), null],
-  ["  drawing the rows", stats(catalogue.searches.map((t) => t.draw ?? 0)), null],
+  [
+    "  list_products answer",
+    stats(catalogue.searches.map((t) => t.answer ?? 0)),
+    null,
+  ],
+  [
+    "  drawing the rows",
+    stats(catalogue.searches.map((t) => t.draw ?? 0)),
+    null,
+  ],
   ["next page to rows shown", stats(pageTotals), 100],
-  ["  drawing a page of 50 rows", stats(catalogue.pages.map((t) => t.draw ?? 0)), 50],
+  [
+    "  drawing a page of 50 rows",
+    stats(catalogue.pages.map((t) => t.draw ?? 0)),
+    50,
+  ],
 ];
+for (const [name, r] of [
+  ["large shop's last day", tours.large.reports],
+  ["a day of 5 000 sales", tours.day.reports],
+]) {
+  rows.push([`Reportes to its table, ${name}`, one(r.shown_ms), 300]);
+  rows.push([`  longest frame meanwhile`, one(r.longest_frame_ms), 100]);
+}
+const line = (name, median, p95, target, verdict) =>
+  console.log(
+    `${name.padEnd(46)} ${median.padStart(9)} ${p95.padStart(9)} ${String(target).padStart(7)} ${verdict}`,
+  );
+line("(ms)", "median", "p95", "target", "");
 for (const [name, { median, p95 }, target] of rows) {
   const verdict = target === null ? "" : median < target ? "PASS" : "MISS";
-  console.log(
-    `${name.padEnd(38)} ${median.toFixed(1).padStart(9)} ${p95.toFixed(1).padStart(9)} ${String(target ?? "-").padStart(7)} ${verdict}`,
-  );
+  line(name, median.toFixed(1), p95.toFixed(1), target ?? "-", verdict);
 }
+line(
+  "cold start / bare window",
+  startRatio.toFixed(2),
+  "",
+  "1.3",
+  startRatio <= 1.3 ? "PASS" : "MISS",
+);
 const mb = (kb) => (kb / 1024).toFixed(1);
 console.log(
   `peak RSS (program + WebKit processes)  ${mb(peak.total).padStart(9)} MB   ` +
@@ -392,6 +625,40 @@ console.log(
       .map(([name, kb]) => `${name} ${mb(kb)}`)
       .join(", "),
 );
+console.log(
+  `peak RSS of the bare window             ${mb(bareMemory).padStart(9)} MB`,
+);
+// Opening "Reportes" may add at most this much to the window's peak.
+const REPORTS_MB = 60;
+const reportsStep = {};
+for (const [key, name] of [
+  [
+    "large",
+    `the large shop's last day (${largeLastDay}, ${largeSales} sales` +
+      (zone && zone !== process.env.TZ
+        ? `, today in TZ=${zone})`
+        : zone
+          ? ")"
+          : ", not today here)"),
+  ],
+  ["day", "a day of 5 000 sales"],
+]) {
+  const { steps, reports } = tours[key];
+  console.log(
+    `views opened in turn on ${name}; "Reportes" showed ${reports.sales} sales, ${reports.rows_drawn} rows drawn:`,
+  );
+  steps.forEach(({ view, peak: kb }, i) => {
+    const step = i === 0 ? 0 : (kb - steps[i - 1].peak) / 1024;
+    const isReports = view === "Reportes";
+    if (isReports) reportsStep[key] = step;
+    console.log(
+      `  peak after ${view.padEnd(15)} ${mb(kb).padStart(9)} MB  ${i === 0 ? "" : `+${step.toFixed(1)} MB`}` +
+        (isReports
+          ? `   target +${REPORTS_MB} MB ${step <= REPORTS_MB ? "PASS" : "MISS"}`
+          : ""),
+    );
+  });
+}
 if (jsonOut) {
   writeFileSync(
     jsonOut,
@@ -399,9 +666,12 @@ if (jsonOut) {
       {
         runs,
         scans: scans.length,
-        cold_start_ms: stats(starts),
+        cold_start_ms: program,
         in_page_ms: stats(inPage),
         wall_start_ms: stats(walls),
+        bare_window_start_ms: floor,
+        bare_window_in_page_ms: stats(bareInPage),
+        cold_start_ratio: startRatio,
         scan_to_cart_ms: stats(scans),
         search_terms: searchTerms,
         search_to_rows_ms: stats(searchTotals),
@@ -412,6 +682,19 @@ if (jsonOut) {
         page_draw_ms: stats(catalogue.pages.map((t) => t.draw ?? 0)),
         peak_rss_kb: peak.total,
         peak_rss_kb_by_process: peak.parts,
+        bare_window_peak_rss_kb: bareMemory,
+        reports_large_last_day: {
+          ...tours.large.reports,
+          peak_step_mb: reportsStep.large,
+        },
+        reports_busy_day: {
+          ...tours.day.reports,
+          peak_step_mb: reportsStep.day,
+        },
+        views_peak_kb: {
+          large: tours.large.steps,
+          day: tours.day.steps,
+        },
       },
       null,
       2,

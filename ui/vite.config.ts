@@ -2,9 +2,37 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import type { ModuleInfo } from "rollup";
 
-// The build is embedded in the program and served from memory, so it must be
-// a handful of files: one page, one script, one style sheet and the fonts.
+// The build is embedded in the program and served from memory (every file
+// of the output folder): one page, the start-up script and one script per
+// view loaded when the view is first opened (with the pieces they share),
+// one style sheet and the fonts.
+// Everything the start-up script imports, directly or not, goes in one
+// file with it: each file is one more request to the window and, as a
+// module, one more fetch and link before anything runs. The views loaded
+// later take from it what they share with it.
+function startupChunk(
+  id: string,
+  meta: {
+    getModuleIds: () => IterableIterator<string>;
+    getModuleInfo: (id: string) => ModuleInfo | null;
+  },
+): string | undefined {
+  if (!startup) {
+    startup = new Set();
+    const queue = [...meta.getModuleIds()].filter((m) => meta.getModuleInfo(m)?.isEntry);
+    while (queue.length) {
+      const next = queue.pop() as string;
+      if (startup.has(next)) continue;
+      startup.add(next);
+      queue.push(...(meta.getModuleInfo(next)?.importedIds ?? []));
+    }
+  }
+  return startup.has(id) ? "index" : undefined;
+}
+let startup: Set<string> | undefined;
+
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   base: "/",
@@ -16,10 +44,9 @@ export default defineConfig({
     cssCodeSplit: false,
     reportCompressedSize: false,
     target: "safari16",
-    rollupOptions: { output: { inlineDynamicImports: true } },
-    // Vite's size warning is about downloads; this one script comes from
-    // memory (about 200 KB brotli-compressed inside the program), and its
-    // start is measured by the window benchmark instead.
+    rollupOptions: { output: { manualChunks: startupChunk } },
+    // Vite's size warning is about downloads; these scripts come from
+    // memory, and the start is measured by the window benchmark instead.
     chunkSizeWarningLimit: 1024,
   },
   test: {

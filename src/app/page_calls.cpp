@@ -70,12 +70,14 @@ void carry_page_call(Window& window, Dispatcher& dispatcher, const std::string& 
   // The answer may come from a worker thread. The respond function (which
   // holds WebKit objects) is moved into the task for the main thread, so the
   // worker never holds the last reference to it.
-  dispatcher.dispatch(
-      name, std::move(args_json), [&window, respond = std::move(respond)](Answer answer) mutable {
-        window.dispatch_to_main([respond = std::move(respond), answer = std::move(answer)] {
-          respond(answer.ok, answer.payload);
-        });
-      });
+  dispatcher.dispatch(name, std::move(args_json),
+                      [&window, respond = std::move(respond)](Answer answer) mutable {
+                        // The payload is handed on, not copied: a long one is megabytes.
+                        window.dispatch_to_main(
+                            [respond = std::move(respond), answer = std::move(answer)]() mutable {
+                              respond(answer.ok, std::move(answer.payload));
+                            });
+                      });
 }
 
 }  // namespace kesto

@@ -1,7 +1,7 @@
 // The order matters: the setup hook (database) runs to its end before the
-// window exists, so no command can be answered before it; a start-up
-// failure is written to the error stream and ends the process without a
-// window.
+// window's loop runs, so no command can be answered before it (the page
+// starts loading meanwhile); a start-up failure is written to the error
+// stream and ends the process without a window shown.
 #include "app/shell.h"
 
 #include <sys/stat.h>
@@ -91,14 +91,16 @@ int run(int argc, char** argv) {
     std::cerr << e.what() << '\n';
     return 1;
   }
-  if (const auto failure = setup_app(app)) {
-    std::cerr << *failure << '\n';
-    return 1;
-  }
-
-  std::optional<Db> journal_keeper = open_journal_keeper(app);
-
+  // The window and its page come first: the page's process starts and
+  // loads while the database is prepared. Its calls and its files are
+  // answered on this thread's loop, which runs only after the set-up below,
+  // so no command can run before the database is ready; and the window is
+  // shown only then, so a failed set-up ends without one. A failed set-up
+  // is told first, as it was when the window came after it (a damaged
+  // database matters more than a missing display).
+  Dispatcher dispatcher(app);
   std::unique_ptr<Window> window;
+  std::string window_failure;
   try {
     window = make_window(WindowConfig{
         .title = kProductName,
@@ -118,10 +120,24 @@ int run(int argc, char** argv) {
         // date field reads day/month/year on a computer left in English too.
         .language = "es-MX",
     });
+    window->load(std::string(kStartUri),
+                 [&window, &dispatcher](const std::string& message, Respond respond) {
+                   carry_page_call(*window, dispatcher, message, std::move(respond));
+                 });
   } catch (const std::exception& e) {
-    std::cerr << "failed to run application: " << e.what() << '\n';
+    window_failure = e.what();
+  }
+
+  if (const auto failure = setup_app(app)) {
+    std::cerr << *failure << '\n';
     return 1;
   }
+  if (!window) {
+    std::cerr << "failed to run application: " << window_failure << '\n';
+    return 1;
+  }
+
+  std::optional<Db> journal_keeper = open_journal_keeper(app);
 
   // The server exchange's periodic work, once the window exists; stopped
   // before anything is torn down.
@@ -152,11 +168,6 @@ int run(int argc, char** argv) {
     return 1;
   }
 
-  Dispatcher dispatcher(app);
-  window->load(std::string(kStartUri),
-               [&window, &dispatcher](const std::string& message, Respond respond) {
-                 carry_page_call(*window, dispatcher, message, std::move(respond));
-               });
   window->run();
 
   // The background thread ends first (a request in flight is cut short), so

@@ -35,7 +35,7 @@ struct WindowConfig {
 
 // Answers one call once, on the main thread: ok with the result's JSON text,
 // or the error text.
-using Respond = std::function<void(bool ok, const std::string& payload)>;
+using Respond = std::function<void(bool ok, std::string payload)>;
 
 // A call from the page: the message's JSON text ({"cmd": ..., "args": ...}).
 using MessageHandler = std::function<void(const std::string& message_json, Respond respond)>;

@@ -13,8 +13,13 @@
 #include <webkit2/webkit2.h>
 
 #include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/embedded_files.h"
 #include "app/web_policy.h"
@@ -26,6 +31,50 @@ namespace {
 
 constexpr const char* kHandlerName = "kesto";
 
+// An answer this long is not handed over as a value: the page is told an
+// address of our scheme under kAnswerPrefix and fetches the JSON text from
+// it, served from this process's copy of it like any embedded file, and
+// parses it itself (ui/src/shared/invoke.ts). Built here as a value, every
+// object of the answer would be made once in this process's own script
+// engine and copied one by one into the page's: a day of 5 000 sales (5 MB
+// of JSON) cost seconds of the window's thread and some 170 MB in this
+// process; as one long string it still went through three copies and the
+// messages between the processes, some 40 MB. Short answers (nearly all)
+// stay values. The address travels as the one member of an object, under a
+// key no record of the command table has (they are snake_case words).
+// The text is served deflated (see serve_request).
+constexpr std::size_t kFetchedAnswerMin = std::size_t{64} * 1024;
+constexpr const char* kAnswerKey = "$answer";
+constexpr std::string_view kAnswerPrefix = "/answer/";
+// Answers told but not yet fetched (a page that went away before fetching
+// leaves one behind); past this many, the oldest is dropped.
+constexpr std::size_t kHeldAnswersMax = 8;
+
+// The long answers waiting for the page to fetch them, each served once.
+// Used on the main thread only.
+class HeldAnswers {
+ public:
+  std::string hold(std::string text) {
+    std::string path = std::string(kAnswerPrefix) + std::to_string(++last_);
+    held_.emplace_back(path, std::make_unique<std::string>(std::move(text)));
+    if (held_.size() > kHeldAnswersMax) held_.pop_front();
+    return path;
+  }
+  std::unique_ptr<std::string> take(std::string_view path) {
+    for (auto it = held_.begin(); it != held_.end(); ++it) {
+      if (it->first != path) continue;
+      std::unique_ptr<std::string> text = std::move(it->second);
+      held_.erase(it);
+      return text;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::uint64_t last_ = 0;
+  std::deque<std::pair<std::string, std::unique_ptr<std::string>>> held_;
+};
+
 // A call being answered: holds the reply (and the script context its value
 // is made in) until the answer is given, on the main thread.
 struct PendingReply {
@@ -33,8 +82,10 @@ struct PendingReply {
   JSCContext* context;
   bool answered = false;
 
-  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
-      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  HeldAnswers& held;
+
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c, HeldAnswers& h)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))), held(h) {}
   ~PendingReply() {
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
@@ -42,11 +93,21 @@ struct PendingReply {
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
-  void answer(bool ok, const std::string& payload) {
+  void answer(bool ok, std::string payload) {
     if (answered) return;
     answered = true;
     if (!ok) {
       webkit_script_message_reply_return_error_message(reply, payload.c_str());
+      return;
+    }
+    if (payload.size() >= kFetchedAnswerMin) {
+      const std::string path = held.hold(std::move(payload));
+      JSCValue* address = jsc_value_new_string(context, path.c_str());
+      JSCValue* wrapper = jsc_value_new_object(context, nullptr, nullptr);
+      jsc_value_object_set_property(wrapper, kAnswerKey, address);
+      webkit_script_message_reply_return_value(reply, wrapper);
+      g_object_unref(wrapper);
+      g_object_unref(address);
       return;
     }
     JSCValue* value = jsc_value_new_from_json(context, payload.c_str());
@@ -89,6 +150,7 @@ class GtkWebWindow final : public Window {
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;
   MessageHandler handler_;
+  HeldAnswers held_answers_;
 };
 
 GtkWebWindow::GtkWebWindow(const WindowConfig& config) : config_(config) {
@@ -238,11 +300,22 @@ void GtkWebWindow::dispatch_to_main_impl(std::function<void()> task) {
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-void GtkWebWindow::serve_request(WebKitURISchemeRequest* request, gpointer) {
+void GtkWebWindow::serve_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
+  auto* self = static_cast<GtkWebWindow*>(self_ptr);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
   std::optional<Asset> asset;
-  if (uri != nullptr && is_app_uri(uri))
-    asset = find_asset(webkit_uri_scheme_request_get_path(request));
+  bool answer = false;
+  if (uri != nullptr && is_app_uri(uri) && path != nullptr) {
+    if (std::string_view(path).starts_with(kAnswerPrefix)) {
+      if (std::unique_ptr<std::string> text = self->held_answers_.take(path)) {
+        asset = Asset{std::move(*text), "application/octet-stream"};
+        answer = true;
+      }
+    } else {
+      asset = find_asset(path);
+    }
+  }
   if (!asset) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no existe ese archivo");
     webkit_uri_scheme_request_finish_error(request, error);
@@ -254,8 +327,20 @@ void GtkWebWindow::serve_request(WebKitURISchemeRequest* request, gpointer) {
       bytes_owner->data(), bytes_owner->size(),
       [](gpointer p) { delete static_cast<std::string*>(p); }, bytes_owner);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
+  if (answer) {
+    // WebKit reads a response 8 KiB at a time, each piece one message to the
+    // page: an answer goes deflated (zlib's fastest level, about a tenth of
+    // the JSON's size), worked out piece by piece as it is read, and the
+    // page inflates it (invoke.ts).
+    GZlibCompressor* deflate = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB, 1);
+    GInputStream* deflated = g_converter_input_stream_new(stream, G_CONVERTER(deflate));
+    g_object_unref(deflate);
+    g_object_unref(stream);
+    stream = deflated;
+    length = -1;
+  }
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response, asset->mime_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -287,9 +372,11 @@ gboolean GtkWebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   }
   const std::string message(json);
   g_free(json);
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  self->handler_(message,
-                 [pending](bool ok, const std::string& payload) { pending->answer(ok, payload); });
+  auto pending =
+      std::make_shared<PendingReply>(reply, jsc_value_get_context(value), self->held_answers_);
+  self->handler_(message, [pending](bool ok, std::string payload) {
+    pending->answer(ok, std::move(payload));
+  });
   return TRUE;
 }
 

@@ -10,7 +10,8 @@ namespace {
 using namespace command_names;
 
 constexpr Command kCashCommands[] = {
-    command("get_open_session", CommandMode::ordinary,
+    // One of the page's first reads, run beside the others (see get_store).
+    command("get_open_session", CommandMode::async,
             [](const AppContext& app) { return get_open_session(app); }),
     command(
         "open_cash_session", CommandMode::ordinary,

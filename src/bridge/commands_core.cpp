@@ -9,8 +9,12 @@ namespace kesto {
 
 namespace {
 
+// The page's first three reads (the settings, the shop profile and the open
+// register) come at once as it starts: they run on the worker pool, each on
+// its own connection, side by side instead of one after another on the
+// window's thread.
 constexpr Command kCoreCommands[] = {
-    command("get_settings", CommandMode::ordinary,
+    command("get_settings", CommandMode::async,
             [](const AppContext& app) {
               Db db = open_db(app);
               return get_settings(db);
@@ -23,8 +27,7 @@ constexpr Command kCoreCommands[] = {
           update_settings(db, settings);
         },
         param<AppSettings>("settings")),
-    command("get_store", CommandMode::ordinary,
-            [](const AppContext& app) { return get_store(app); }),
+    command("get_store", CommandMode::async, [](const AppContext& app) { return get_store(app); }),
     command(
         "save_store", CommandMode::ordinary,
         [](const AppContext& app, const Store& store) { return save_store(app, store); },

@@ -43,7 +43,9 @@ constexpr Command kSalesCommands[] = {
         "get_sale_detail", CommandMode::ordinary,
         [](const AppContext& app, int64_t id) { return get_sale_detail(app, id); },
         param<int64_t>("id")),
-    command("get_today_sales", CommandMode::ordinary,
+    // A busy day's list (thousands of sales with their lines) takes a good
+    // part of a second to read: off the window's thread, which keeps drawing.
+    command("get_today_sales", CommandMode::async,
             [](const AppContext& app) { return get_today_sales(app); }),
     // Reports. A period's first report may have to work out days the
     // background warmer has not stored yet (seconds on a large shop): they

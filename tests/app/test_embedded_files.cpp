@@ -29,7 +29,6 @@ TEST(EmbeddedFiles, AreThePageItsBundleStyleFontsAndLogo) {
     if (path.ends_with(".woff2")) ++fonts;
     kinds.insert(std::string(mime_type_for(path)));
   }
-  EXPECT_EQ(embedded_files().size(), 7u);
   EXPECT_EQ(fonts, 3u);
   EXPECT_EQ(kinds, (std::set<std::string>{"text/html", "text/javascript", "text/css", "font/woff2",
                                           "image/png"}));
@@ -53,6 +52,29 @@ TEST(EmbeddedFiles, ThePageNamesItsHashedBundleAndStyleSheet) {
   EXPECT_TRUE(find_asset(m[1].str()).has_value());
   ASSERT_TRUE(std::regex_search(page->bytes, m, style)) << page->bytes;
   EXPECT_TRUE(find_asset(m[1].str()).has_value());
+}
+
+// The views other than the point of sale are scripts of their own, imported
+// when first opened: every script any script names (a static import, a
+// dynamic one, or the list of a view's dependencies) must be served, as
+// JavaScript, or that view would never open.
+TEST(EmbeddedFiles, EveryScriptTheScriptsNameIsServedAsJavaScript) {
+  const std::regex named(R"re(["'](?:\./|/?assets/)([A-Za-z0-9_.-]+\.js)["'])re");
+  std::set<std::string> scripts, referenced;
+  for (const EmbeddedFile& file : embedded_files()) {
+    const std::string path = file.path;
+    if (!path.ends_with(".js")) continue;
+    scripts.insert(path);
+    const auto asset = find_asset(path);
+    ASSERT_TRUE(asset.has_value()) << path;
+    EXPECT_EQ(asset->mime_type, "text/javascript") << path;
+    for (auto it = std::sregex_iterator(asset->bytes.begin(), asset->bytes.end(), named);
+         it != std::sregex_iterator(); ++it)
+      referenced.insert("/assets/" + (*it)[1].str());
+  }
+  EXPECT_GE(scripts.size(), 7u) << "the start-up script and one per view at least";
+  EXPECT_GE(referenced.size(), 6u) << "the six views loaded on demand";
+  for (const std::string& path : referenced) EXPECT_TRUE(scripts.contains(path)) << path;
 }
 
 TEST(EmbeddedFiles, TheLogoIsAPng) {

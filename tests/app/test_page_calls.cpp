@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -11,15 +14,28 @@
 namespace kesto {
 namespace {
 
-// Stands in for the window: records which thread hands work to the "main
-// thread" and runs it when the test says so, as the event loop would.
+// Stands in for the window: keeps the work handed to the "main thread"
+// (from this thread, or from a worker for a command that runs on the pool)
+// and runs it when the test says so, as the event loop would.
 class FakeWindow final : public Window {
  public:
-  std::vector<std::function<void()>> queued;
-
+  // Waits until at least `count` tasks are queued (a worker's may take a
+  // moment); false after ten seconds.
+  bool wait_queued(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return queued_.size() >= count; });
+  }
+  std::size_t queued() {
+    std::lock_guard lock(mutex_);
+    return queued_.size();
+  }
   void run_queued() {
-    auto tasks = std::move(queued);
-    queued.clear();
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(mutex_);
+      tasks.swap(queued_);
+    }
     for (auto& task : tasks) task();
   }
 
@@ -27,8 +43,17 @@ class FakeWindow final : public Window {
   void load_impl(const std::string&, MessageHandler) override {}
   void run_impl() override {}
   void dispatch_to_main_impl(std::function<void()> task) override {
-    queued.push_back(std::move(task));
+    {
+      std::lock_guard lock(mutex_);
+      queued_.push_back(std::move(task));
+    }
+    changed_.notify_all();
   }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::function<void()>> queued_;
 };
 
 struct Reply {
@@ -50,7 +75,9 @@ class PageCalls : public ::testing::Test {
                       reply.ok = ok;
                       reply.payload = payload;
                     });
-    window_.run_queued();
+    // A refusal answers at once; a command's answer comes through the
+    // main thread, from a worker for those on the pool.
+    if (reply.count == 0 && window_.wait_queued(1)) window_.run_queued();
     return reply;
   }
 };
@@ -64,7 +91,9 @@ TEST_F(PageCalls, CommandsAnswerThroughTheMainThread) {
                     reply.payload = payload;
                   });
   EXPECT_EQ(reply.count, 0) << "answered before reaching the main thread";
-  ASSERT_EQ(window_.queued.size(), 1u);
+  ASSERT_TRUE(window_.wait_queued(1));
+  EXPECT_EQ(window_.queued(), 1u);
+  EXPECT_EQ(reply.count, 0) << "answered off the main thread";
   window_.run_queued();
   EXPECT_EQ(reply.count, 1);
   EXPECT_TRUE(reply.ok);

@@ -159,7 +159,7 @@ function seed(dir) {
     ["create_sale", sale("cash", [generic(10, 2)], { amount_received: 20 })],
   ]);
   one(dir, "cancel_sale", { saleId: f.id, reason: "Cobrada dos veces", cancelledBy: "Lupe" });
-  return { refresco, first, sales: { a, b, c, d, e, f } };
+  return { refresco, pan, pack, first, sales: { a, b, c, d, e, f } };
 }
 
 async function figures(s, ids) {
@@ -354,7 +354,16 @@ test("the owner reads the day and cancels a sale from its dialog", async () => {
 
 test("'Este mes' exported in both formats lands in the Downloads folder", async () => {
   const dir = freshFolder();
-  seed(dir);
+  const { refresco, pan, pack } = seed(dir);
+  // A busier day: its list of sales (over 100 KB of JSON) is long enough
+  // to reach the page fetched from the window's scheme, not as a value.
+  kestoCall(
+    dir,
+    Array.from({ length: 120 }, () => [
+      "create_sale",
+      sale("cash", [line(refresco, 1), line(pan, 1), line(pack, 1)], { amount_received: 200 }),
+    ]),
+  );
   const now = new Date();
   const pad = (n) => String(n).padStart(2, "0");
   const today = `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
@@ -363,6 +372,14 @@ test("'Este mes' exported in both formats lands in the Downloads folder", async 
   const s = await open(dir);
   await closeAfter(s, "reports-export-failure", async () => {
     await openReports(s);
+    await waitText(s, "[data-testid=today-count]", "125");
+    assert.equal(await textOf(s, "[data-testid=today-total]"), "$23297.00");
+    assert.deepEqual(
+      await s.execute(
+        "return window.webkit.messageHandlers.kesto.postMessage({cmd: 'get_today_sales', args: {}}).then((r) => Object.keys(r));",
+      ),
+      ["$answer"],
+    );
     await s.click(await button(s, "Exportar"));
     await s.waitForSelector("[data-testid=export-dialog]");
     await s.click(await button(s, "Exportar", "[data-testid=export-dialog] form"));

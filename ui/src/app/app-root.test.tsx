@@ -1,10 +1,12 @@
+import * as React from "react";
 import { describe, expect, it, vi } from "vitest";
 import { act, createEvent, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { AppErrorBoundary } from "../shared/frame/app-error-boundary";
 import { ConfirmProvider } from "../shared/confirm";
 import { AppRoot } from "./app-root";
-import { startFirstReads, type FirstReads } from "./first-reads";
+import { startFirstReads, type EarlyRead, type FirstReads } from "./first-reads";
+import type { Store } from "../shop/shop-api";
 import { sessionStore } from "../users/session";
 import { OWNER } from "../users/test-users";
 
@@ -122,6 +124,42 @@ describe("the reads begun by the entry script", () => {
     expect(await screen.findByText("Caja abierta · Rosa")).toBeInTheDocument();
     expect(asked("get_store")).toBe(1);
     expect(asked("get_open_session")).toBe(1);
+  });
+
+  it("takes answers that come back between the first render and its effect", async () => {
+    reply("get_open_session", { value: OPEN });
+    // The store and settings reads are still out while the gate renders and
+    // in once the tree is committed: a sibling's layout effect, which runs
+    // before any ordinary effect, brings them in.
+    let back = false;
+    function comeBackAfterRender<T>(value: T): EarlyRead<T> {
+      return {
+        promise: Promise.resolve(value),
+        get settled() {
+          return back ? { ok: true as const, value } : undefined;
+        },
+      };
+    }
+    function BackNow() {
+      React.useLayoutEffect(() => {
+        back = true;
+      }, []);
+      return null;
+    }
+    const session = startFirstReads().takeOpenSession();
+    const reads: FirstReads = {
+      store: comeBackAfterRender<Store | null>(SHOP),
+      settings: comeBackAfterRender<unknown>({}),
+      takeOpenSession: () => session,
+      settle: async () => undefined,
+    };
+    render(
+      <>
+        <AppRoot firstReads={reads} />
+        <BackNow />
+      </>,
+    );
+    expect(await screen.findByTestId("store-name")).toHaveTextContent("Abarrotes Lupita");
   });
 
   it("reads the register anew for a layout shown after the lock", async () => {

@@ -33,6 +33,13 @@ export function AppRoot({ firstReads }: { firstReads?: FirstReads }) {
     return read?.ok && read.value ? read.value.name : "";
   });
   const [settingsLoaded, setSettingsLoaded] = React.useState(() => !!early?.settings.settled);
+  // What the first render took from the reads: one still out then is waited
+  // for, even if it comes back before the effect below runs (it would
+  // otherwise be neither taken nor waited for, and the splash would stay).
+  const [firstSaw] = React.useState(() => ({
+    store: !!early?.store.settled,
+    settings: !!early?.settings.settled,
+  }));
   const { security_enabled } = useSettings();
   const user = useCurrentUser();
 
@@ -56,9 +63,9 @@ export function AppRoot({ firstReads }: { firstReads?: FirstReads }) {
       void settingsStore.load().finally(() => setSettingsLoaded(true));
       return;
     }
-    if (!early.store.settled) void readStore(early.store.promise);
-    if (!early.settings.settled) void early.settings.promise.finally(() => setSettingsLoaded(true));
-  }, [early, readStore]);
+    if (!firstSaw.store) void readStore(early.store.promise);
+    if (!firstSaw.settings) void early.settings.promise.finally(() => setSettingsLoaded(true));
+  }, [early, firstSaw, readStore]);
 
   if (phase === "loading" || !settingsLoaded) return <Splash />;
   // The register read begun early is for a layout shown straight away; one

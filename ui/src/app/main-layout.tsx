@@ -9,12 +9,6 @@ import type { OpenSessionRead } from "../cash/cash-api";
 import { CashDialogs, CashState } from "../cash/cash-frame";
 import { useCashKeys, useCashRegister } from "../cash/cash-register";
 import { SaleScreen } from "../sales/sale-screen";
-import { CustomersScreen } from "../customers/customers-screen";
-import { ReportsScreen } from "../reports/reports-screen";
-import { SuppliersScreen } from "../suppliers/suppliers-screen";
-import { PurchasesScreen } from "../purchases/purchases-screen";
-import { ProductsScreen } from "../catalog/products-screen";
-import { SettingsScreen } from "../settings/settings-screen";
 import { StoreInfoDialog } from "../shop/store-info-dialog";
 import { ServerStatusIndicator } from "../sync/public";
 import { requestAuthorization } from "../users/access";
@@ -27,6 +21,29 @@ import type { EarlyRead } from "./first-reads";
 import { NAV_ITEMS, type ViewKey } from "./nav";
 import { ViewPlaceholder } from "./view-placeholder";
 
+// The views other than the point of sale are scripts of their own, loaded
+// the first time each is opened: the start reads, compiles and runs only
+// what the first screen draws. A view is shown once its script is in (a few
+// milliseconds from memory), so it draws at once, with nothing standing in
+// for it meanwhile.
+const VIEW_SCRIPTS = {
+  catalog: () => import("../catalog/products-screen"),
+  suppliers: () => import("../suppliers/suppliers-screen"),
+  purchases: () => import("../purchases/purchases-screen"),
+  reports: () => import("../reports/reports-screen"),
+  customers: () => import("../customers/customers-screen"),
+  settings: () => import("../settings/settings-screen"),
+};
+type ViewScripts = {
+  [K in keyof typeof VIEW_SCRIPTS]?: Awaited<ReturnType<(typeof VIEW_SCRIPTS)[K]>>;
+};
+const loadedViews: ViewScripts = {};
+
+async function loadView(key: ViewKey) {
+  if (key === "pos" || loadedViews[key]) return;
+  (loadedViews as Record<string, unknown>)[key] = await VIEW_SCRIPTS[key]();
+}
+
 function CurrentView({
   view,
   onStoreUpdated,
@@ -38,14 +55,16 @@ function CurrentView({
   sessionRead: boolean;
   registerDialogOpen: boolean;
 }) {
-  if (view === "settings") return <SettingsScreen onStoreUpdated={onStoreUpdated} />;
+  const views = loadedViews;
+  if (view === "settings" && views.settings)
+    return <views.settings.SettingsScreen onStoreUpdated={onStoreUpdated} />;
   if (view === "pos")
     return <SaleScreen sessionLoaded={sessionRead} frameDialogOpen={registerDialogOpen} />;
-  if (view === "catalog") return <ProductsScreen />;
-  if (view === "customers") return <CustomersScreen />;
-  if (view === "reports") return <ReportsScreen />;
-  if (view === "suppliers") return <SuppliersScreen />;
-  if (view === "purchases") return <PurchasesScreen />;
+  if (view === "catalog" && views.catalog) return <views.catalog.ProductsScreen />;
+  if (view === "customers" && views.customers) return <views.customers.CustomersScreen />;
+  if (view === "reports" && views.reports) return <views.reports.ReportsScreen />;
+  if (view === "suppliers" && views.suppliers) return <views.suppliers.SuppliersScreen />;
+  if (view === "purchases" && views.purchases) return <views.purchases.PurchasesScreen />;
   const item = NAV_ITEMS.find((i) => i.key === view);
   return <ViewPlaceholder title={item?.label ?? ""} />;
 }
@@ -88,9 +107,13 @@ export function MainLayout({
     };
   }, []);
 
+  // Only the latest request changes the view: a view asked for while
+  // another's script or authorisation is still on its way wins.
+  const latest = React.useRef(0);
   const navigate = React.useCallback(async (key: ViewKey) => {
     const item = NAV_ITEMS.find((i) => i.key === key);
     if (!item) return;
+    const request = ++latest.current;
     if (item.permission) {
       try {
         await requestAuthorization(item.permission);
@@ -98,7 +121,13 @@ export function MainLayout({
         return;
       }
     }
-    setView(key);
+    try {
+      await loadView(key);
+    } catch (error) {
+      console.error(error);
+      return;
+    }
+    if (request === latest.current) setView(key);
   }, []);
 
   React.useEffect(() => {

@@ -1,3 +1,5 @@
+import { DecompressionStream } from "node:stream/web";
+import { deflateSync } from "node:zlib";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { errorText, failureText, invoke, isUnavailable, UNAVAILABLE_TEXT } from "./invoke";
 import { PENDING_COMMANDS } from "./pending-commands";
@@ -50,6 +52,27 @@ describe("invoke", () => {
     await expect(invoke("get_settings")).rejects.toBe(
       "Esta función no está disponible en esta versión",
     );
+  });
+
+  it("fetches a long result from the address it comes as", async () => {
+    const sales = [{ id: 7, items: [{ item_name: "Piña en almíbar «Doña» 1 kg", quantity: 2 }] }];
+    const fetched = vi.fn<(address: string) => Promise<Response>>(
+      async () => new Response(deflateSync(JSON.stringify(sales))),
+    );
+    vi.stubGlobal("fetch", fetched);
+    // The page's engine has it; the tests' document does not.
+    vi.stubGlobal("DecompressionStream", DecompressionStream);
+    bridge(async () => ({ $answer: "/answer/3" }));
+    await expect(invoke("get_today_sales")).resolves.toEqual(sales);
+    expect(fetched.mock.calls).toEqual([["/answer/3"]]);
+    // An answer already taken (or never held) fails like any call.
+    fetched.mockImplementation(async () => new Response("", { status: 404 }));
+    await expect(invoke("get_today_sales")).rejects.toBe("respuesta no válida del programa");
+    // A record is never taken for one: it has its own keys.
+    const store = { $answer: "/answer/4", name: "La Esquina" };
+    bridge(async () => store);
+    await expect(invoke("get_store")).resolves.toBe(store);
+    vi.unstubAllGlobals();
   });
 
   it("rejects with a text when there is no window to talk to", async () => {

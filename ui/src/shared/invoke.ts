@@ -2,6 +2,10 @@
 // script message handler, which answers once: the promise resolves with the
 // command's JSON result (null when it has none) or rejects with its error
 // text. Screens never listen for events from the back end; they re-read.
+// A long result (a busy day's sales) comes as an address of the window's
+// own scheme, the one member "$answer" of an object: its JSON text is
+// fetched from there, inflated and parsed here, so the window never builds it as a
+// value nor copies it through its messages.
 
 import type { Commands } from "./wire.gen";
 import type { PendingCommands, ShellQueries } from "./pending-commands";
@@ -71,6 +75,23 @@ export type ResultOf<K extends CommandName> = CommandMap[K]["result"];
 type ArgsParam<K extends CommandName> =
   Record<string, never> extends ArgsOf<K> ? [args?: ArgsOf<K>] : [args: ArgsOf<K>];
 
+function answerAddress(value: unknown): string | undefined {
+  if (typeof value !== "object" || value === null) return undefined;
+  const address = (value as { $answer?: unknown }).$answer;
+  return Object.keys(value).length === 1 && typeof address === "string" ? address : undefined;
+}
+
+// The window serves it deflated (zlib's format): a tenth of the pieces to
+// carry between its processes.
+async function fetchAnswer(address: string): Promise<unknown> {
+  const response = await fetch(address);
+  if (!response.ok || !response.body) throw new Error("respuesta no válida del programa");
+  // Whole, then decoded and parsed at once: reading the inflated stream
+  // as JSON piece by piece took twice as long.
+  const inflated = new Response(response.body.pipeThrough(new DecompressionStream("deflate")));
+  return JSON.parse(new TextDecoder().decode(await inflated.arrayBuffer()));
+}
+
 export async function invoke<K extends CommandName>(
   cmd: K,
   ...rest: ArgsParam<K>
@@ -78,6 +99,8 @@ export async function invoke<K extends CommandName>(
   const args = rest[0] ?? {};
   try {
     const result = await bridge().postMessage({ cmd, args });
+    const address = answerAddress(result);
+    if (address !== undefined) return (await fetchAnswer(address)) as ResultOf<K>;
     return (result === undefined ? null : result) as ResultOf<K>;
   } catch (error) {
     const text = errorText(error);
