@@ -21,8 +21,11 @@
 
 namespace kesto {
 
-// Upload cursor keys. The time cursors are still written as before, for
-// whatever reads them; the sequence cursors are the ones the upload follows.
+// Upload cursor keys. The sequence cursors are the ones the upload follows.
+// Beside them it still writes the time cursors (product_updated_at,
+// cancelled_at) for whatever reads them; the ids that went with those times
+// in the last release (product_id, cancelled_sale_id) are only read, by the
+// upgrade below.
 inline constexpr const char* kSyncCursorProductUpdatedAt = "sync.cursor.product_updated_at";
 inline constexpr const char* kSyncCursorProductId = "sync.cursor.product_id";
 inline constexpr const char* kSyncCursorCancelledAt = "sync.cursor.cancelled_at";

@@ -59,22 +59,18 @@ struct CursorWrites {
   std::optional<std::int64_t> movement_id;
 };
 
-void write_cursors(Db& db, const CursorWrites& w) {
-  if (w.product_seq) set_setting(db, kSyncCursorProductSeq, std::to_string(*w.product_seq));
-  if (w.product_updated_at) set_setting(db, kSyncCursorProductUpdatedAt, *w.product_updated_at);
-  if (w.sale_id) set_setting(db, kSyncCursorSaleId, std::to_string(*w.sale_id));
-  if (w.cancel_seq) set_setting(db, kSyncCursorCancelSeq, std::to_string(*w.cancel_seq));
-  if (w.cancelled_at) set_setting(db, kSyncCursorCancelledAt, *w.cancelled_at);
-  if (w.session_id) set_setting(db, kSyncCursorSessionId, std::to_string(*w.session_id));
-  if (w.movement_id) set_setting(db, kSyncCursorMovementId, std::to_string(*w.movement_id));
-}
-
 // All of a pass's cursors in one transaction: either the pass counts as
 // stored or it is sent again, never half of it.
 void store_cursors(Db& db, const CursorWrites& w) {
   try {
     Transaction tx(db, Transaction::Kind::immediate);
-    write_cursors(db, w);
+    if (w.product_seq) set_setting(db, kSyncCursorProductSeq, std::to_string(*w.product_seq));
+    if (w.product_updated_at) set_setting(db, kSyncCursorProductUpdatedAt, *w.product_updated_at);
+    if (w.sale_id) set_setting(db, kSyncCursorSaleId, std::to_string(*w.sale_id));
+    if (w.cancel_seq) set_setting(db, kSyncCursorCancelSeq, std::to_string(*w.cancel_seq));
+    if (w.cancelled_at) set_setting(db, kSyncCursorCancelledAt, *w.cancelled_at);
+    if (w.session_id) set_setting(db, kSyncCursorSessionId, std::to_string(*w.session_id));
+    if (w.movement_id) set_setting(db, kSyncCursorMovementId, std::to_string(*w.movement_id));
     tx.commit();
   } catch (const DbError& e) {
     throw CommandError(fmt::format(
