@@ -303,8 +303,8 @@ void bench_sync_upload(const kesto::AppContext& shop, int upload_sales, int roun
           "INSERT OR REPLACE INTO app_setting (key, value) VALUES "
           "('sync.share_catalog', '0'),"
           "('sync.cursor.sale_id', (SELECT CAST(max(id) - ?1 AS TEXT) FROM sale)),"
-          "('sync.cursor.cancelled_at', datetime('now', 'localtime')),"
-          "('sync.cursor.cancelled_sale_id', '9223372036854775807'),"
+          "('sync.cursor.cancel_seq', "
+          "(SELECT CAST(value AS TEXT) FROM change_sequence WHERE id = 1)),"
           "('sync.cursor.session_id', (SELECT CAST(max(id) AS TEXT) FROM cash_register_session)),"
           "('sync.cursor.movement_id', (SELECT CAST(max(id) AS TEXT) FROM cash_movement))")
         .bind_all(static_cast<std::int64_t>(upload_sales))

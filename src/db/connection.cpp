@@ -141,7 +141,34 @@ std::optional<std::string> Statement::get_opt_text(int col) const {
 
 // --- Db ---
 
+namespace {
+
+// A statement that may write several rows (an insert whose triggers write
+// too, as the change sequence's do on every product) keeps a journal of the
+// pages it changes, so that it alone can be undone. SQLite keeps that
+// journal in memory up to 64 KiB and then in a temporary file for the rest
+// of the transaction: in a transaction of many such statements (a catalogue
+// restore of 100 000 products) each one then wrote its pages to that file,
+// some 50 us a product where the insert alone takes 6. A one-row
+// statement's pages (the row and its indexes) fit in 120 KiB; a bulk
+// statement beyond that still spills. The limit is also the size of the
+// block the in-memory journal allocates for each such statement: blocks
+// above 128 KiB come from mmap (from glibc at first, from the sanitizers'
+// allocator always) and cost more than the file did. Set once, before the
+// engine's first use.
+void configure_engine() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Refused only when something else in the process started the engine
+    // first; statements are then slower, never wrong.
+    (void)sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 120 << 10);
+  });
+}
+
+}  // namespace
+
 Db Db::open(const fs::path& file) {
+  configure_engine();
   sqlite3* raw = nullptr;
   const int flags =
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;

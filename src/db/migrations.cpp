@@ -83,15 +83,24 @@ void rotate_backups(const fs::path& backups_dir, int keep) {
 
 namespace {
 
+int schema_revision(Db& db) {
+  Statement st = db.prepare("PRAGMA user_version");
+  return st.step() ? static_cast<int>(st.get_i64(0)) : 0;
+}
+
 void backup_before_upgrade(const fs::path& db_file, const AppContext& app) {
   std::optional<std::string> old_version;
+  int old_revision = 0;
   try {
     Db db = open_db(app);
     old_version = get_setting(db, "app.version");
+    old_revision = schema_revision(db);
   } catch (const DbError&) {
     // An old file that cannot be opened is copied under "desconocida".
   }
-  if (old_version && *old_version == kAppVersion) return;
+  // A file of this version whose schema is an earlier revision of it is
+  // about to change as much as one of an older version: it is copied too.
+  if (old_version && *old_version == kAppVersion && old_revision >= kSchemaRevision) return;
 
   try {
     Db db = open_db(app);
@@ -179,6 +188,7 @@ void init_db(const AppContext& app) {
   Db db = open_db(app);
   run_schema(db);
   set_setting(db, "app.version", kAppVersion);
+  db.exec(fmt::format("PRAGMA user_version = {};", kSchemaRevision));
 }
 
 }  // namespace kesto

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "db/change_sequence.h"
+
 namespace kesto {
 
 std::string sale_table_sql(std::string_view name) {
@@ -27,6 +29,7 @@ std::string sale_table_sql(std::string_view name) {
     user_id INTEGER REFERENCES app_user(id) ON DELETE SET NULL,
     notes TEXT,
     created_at TEXT NOT NULL DEFAULT (datetime('now', 'localtime')),
+    cancel_seq INTEGER,
     FOREIGN KEY (session_id) REFERENCES cash_register_session(id) ON DELETE SET NULL
 );)",
                      name);
@@ -80,16 +83,21 @@ CREATE INDEX IF NOT EXISTS idx_po_unpaid
 CREATE INDEX IF NOT EXISTS idx_po_supplier_date ON purchase_order(supplier_id, order_date);
 )";
 
-// The upload's reads walk products by their change time and cancelled sales
-// by their cancellation time, a page at a time from a cursor; without these
-// every page would sort the whole table. The sale index holds only the few
-// cancelled sales. The catalogue restore asks, for every product without a
-// barcode, whether one of that name (under lower()) is already here: the
-// last index holds just those products, so each question is a seek, not a
-// scan of the catalogue. After the upgrades, like the read indexes.
+// The upload's reads walk products and cancelled sales by their change
+// sequence number (change_sequence.h), a page at a time from a cursor;
+// without these every page would sort the whole table. The sale index holds
+// only the few cancelled sales. The indexes by change and cancellation time
+// that the upload read before are dropped: nothing else reads them, and every
+// product edit paid for one. The catalogue restore asks, for every product
+// without a barcode, whether one of that name (under lower()) is already
+// here: the last index holds just those products, so each question is a
+// seek, not a scan of the catalogue. After the upgrades, like the read
+// indexes.
 constexpr std::string_view kSyncIndexes = R"(
-CREATE INDEX IF NOT EXISTS idx_changed_product ON product(updated_at, id);
-CREATE INDEX IF NOT EXISTS idx_cancelled_sale ON sale(cancelled_at, id) WHERE cancelled_at IS NOT NULL;
+DROP INDEX IF EXISTS idx_changed_product;
+DROP INDEX IF EXISTS idx_cancelled_sale;
+CREATE INDEX IF NOT EXISTS idx_changed_product_seq ON product(change_seq);
+CREATE INDEX IF NOT EXISTS idx_cancelled_sale_seq ON sale(cancel_seq) WHERE cancel_seq IS NOT NULL;
 CREATE INDEX IF NOT EXISTS idx_unbarcoded_product_name ON product(lower(name)) WHERE barcode IS NULL;
 )";
 
@@ -269,6 +277,7 @@ CREATE TABLE IF NOT EXISTS product (
     is_bulk INTEGER NOT NULL DEFAULT 0,
     created_at TEXT NOT NULL DEFAULT (datetime('now', 'localtime')),
     updated_at TEXT NOT NULL DEFAULT (datetime('now', 'localtime')),
+    change_seq INTEGER,
     FOREIGN KEY (category_id) REFERENCES category(id) ON DELETE SET NULL,
     FOREIGN KEY (supplier_id) REFERENCES supplier(id) ON DELETE SET NULL
 );
@@ -457,6 +466,8 @@ constexpr AddedColumn kAddedColumns[] = {
     {"sale", "customer_id", "INTEGER"},
     {"sale", "user_id", "INTEGER"},
     {"sale", "cancelled_by", "TEXT"},
+    {"product", "change_seq", "INTEGER"},
+    {"sale", "cancel_seq", "INTEGER"},
 };
 
 }  // namespace
@@ -501,11 +512,11 @@ void migrate_sale_credit(Db& db) {
     db.exec(R"(INSERT INTO sale_migrado (id, session_id, folio, subtotal, discount_total, total,
         payment_method, amount_received, change_given, payment_reference, customer_info,
         customer_id, status, cancelled_at, cancel_reason, cancelled_by, cashier_name, user_id,
-        notes, created_at)
+        notes, created_at, cancel_seq)
     SELECT id, session_id, folio, subtotal, discount_total, total,
         payment_method, amount_received, change_given, payment_reference, customer_info,
         customer_id, status, cancelled_at, cancel_reason, cancelled_by, cashier_name, user_id,
-        notes, created_at FROM sale;
+        notes, created_at, cancel_seq FROM sale;
     DROP TABLE sale;
     ALTER TABLE sale_migrado RENAME TO sale;)");
     db.exec(kSaleIndexes);
@@ -522,6 +533,7 @@ void run_schema(Db& db) {
   db.exec(schema_script());
   for (const AddedColumn& c : kAddedColumns) ensure_column(db, c.table, c.column, c.declaration);
   migrate_sale_credit(db);
+  ensure_change_sequence(db);
   db.exec(kSaleCustomerIndex);
   db.exec(kReadIndexes);
   db.exec(kSyncIndexes);

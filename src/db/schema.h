@@ -19,7 +19,14 @@ std::string sale_table_sql(std::string_view table_name);
 
 std::string_view schema_script();
 
-// Schema script, added columns, the sale rebuild and the late index.
+// The revision of the schema within this version, kept in the file's
+// `PRAGMA user_version`: a file below it is copied to backups/ before the
+// upgrade (as one of an older version is), and init_db stamps it last.
+// 1: the change sequence (change_sequence.h).
+inline constexpr int kSchemaRevision = 1;
+
+// Schema script, added columns, the sale rebuild, the change sequence and the
+// late indexes.
 void run_schema(Db& db);
 
 // Adds a column when the table lacks it. Table, column and declaration are

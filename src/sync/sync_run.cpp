@@ -19,38 +19,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Positions compare as the reads order their rows: the text byte by byte
-// (a text that begins another is smaller), then the id.
-bool before(const TextIdCursor& a, const TextIdCursor& b) {
-  return a.text < b.text || (a.text == b.text && a.id < b.id);
-}
-
-struct RunClock {
-  std::string now;    // local time text of the run's start ("" when unknown)
-  std::string bound;  // rows written before this are settled ("" : none is)
-};
-
-RunClock read_clock(Db& db, std::chrono::seconds settle, const std::optional<std::string>& now) {
+// The run's start as a local time text ("" when the clock cannot be read).
+std::string read_now(Db& db, const std::optional<std::string>& now) {
+  if (now) return *now;
   try {
-    Statement st =
-        db.prepare(now ? "SELECT ?2, datetime(?2, ?1)"
-                       : "SELECT datetime('now', 'localtime'), datetime('now', ?1, 'localtime')");
-    st.bind(1, fmt::format("-{} seconds", settle.count()));
-    if (now) st.bind(2, *now);
-    if (st.step() && !st.is_null(0) && !st.is_null(1)) return {st.get_text(0), st.get_text(1)};
+    Statement st = db.prepare("SELECT datetime('now', 'localtime')");
+    if (st.step() && !st.is_null(0)) return st.get_text(0);
   } catch (const DbError&) {
   }
   return {};
 }
-
-// One stream's two positions: where the next pass reads from, and what may
-// be stored (never past a row that is not settled, or past a row that the
-// stored cursor has not reached in order).
-template <class Position>
-struct Stream {
-  Position stored;
-  Position read;
-};
 
 std::string summary(std::int64_t products, std::int64_t sales, std::int64_t sessions,
                     std::int64_t movements) {
@@ -67,11 +45,16 @@ std::string retry_later(std::string_view detail) {
   return fmt::format("No se pudo respaldar ahora, se reintenta después ({})", detail);
 }
 
-// The cursors one accepted pass stores, each only when it moved.
+// The cursors one accepted pass stores, each only when it moved. Beside
+// each sequence cursor goes its time cursor: the updated_at of the last
+// product sent, the greatest cancelled_at among the pass's sales. Nothing of
+// ours reads those any more; they are kept for whatever else does.
 struct CursorWrites {
-  std::optional<TextIdCursor> product;
+  std::optional<std::int64_t> product_seq;
+  std::optional<std::string> product_updated_at;
   std::optional<std::int64_t> sale_id;
-  std::optional<TextIdCursor> cancellation;
+  std::optional<std::int64_t> cancel_seq;
+  std::optional<std::string> cancelled_at;
   std::optional<std::int64_t> session_id;
   std::optional<std::int64_t> movement_id;
 };
@@ -81,15 +64,11 @@ struct CursorWrites {
 void store_cursors(Db& db, const CursorWrites& w) {
   try {
     Transaction tx(db, Transaction::Kind::immediate);
-    if (w.product) {
-      set_setting(db, kSyncCursorProductUpdatedAt, w.product->text);
-      set_setting(db, kSyncCursorProductId, std::to_string(w.product->id));
-    }
+    if (w.product_seq) set_setting(db, kSyncCursorProductSeq, std::to_string(*w.product_seq));
+    if (w.product_updated_at) set_setting(db, kSyncCursorProductUpdatedAt, *w.product_updated_at);
     if (w.sale_id) set_setting(db, kSyncCursorSaleId, std::to_string(*w.sale_id));
-    if (w.cancellation) {
-      set_setting(db, kSyncCursorCancelledAt, w.cancellation->text);
-      set_setting(db, kSyncCursorCancelledSaleId, std::to_string(w.cancellation->id));
-    }
+    if (w.cancel_seq) set_setting(db, kSyncCursorCancelSeq, std::to_string(*w.cancel_seq));
+    if (w.cancelled_at) set_setting(db, kSyncCursorCancelledAt, *w.cancelled_at);
     if (w.session_id) set_setting(db, kSyncCursorSessionId, std::to_string(*w.session_id));
     if (w.movement_id) set_setting(db, kSyncCursorMovementId, std::to_string(*w.movement_id));
     tx.commit();
@@ -109,23 +88,6 @@ SyncResult failed_result(std::string message) {
   SyncResult r;
   r.message = std::move(message);
   return r;
-}
-
-bool settled(const std::string& time, const RunClock& clock) {
-  return !clock.bound.empty() && time < clock.bound;
-}
-
-// The last row of an ordered batch that a stored cursor may pass: rows are
-// in time order, so the settled ones come first.
-template <class Rows, class Key>
-std::optional<TextIdCursor> last_settled(const Rows& rows, const RunClock& clock, Key key) {
-  std::optional<TextIdCursor> out;
-  for (const auto& r : rows) {
-    TextIdCursor k = key(r);
-    if (!settled(k.text, clock)) break;
-    out = std::move(k);
-  }
-  return out;
 }
 
 class Run {
@@ -153,27 +115,22 @@ class Run {
 
 SyncResult Run::go() {
   const AppSettings settings = get_settings(db_);
-  const RunClock clock = read_clock(db_, options_.settle, options_.now);
-  try_set_setting(db_, kSyncLastRunAt, clock.now);
+  const std::string now = read_now(db_, options_.now);
+  try_set_setting(db_, kSyncLastRunAt, now);
 
-  const TextIdCursor product_start{get_setting(db_, kSyncCursorProductUpdatedAt).value_or(""),
-                                   setting_i64(db_, kSyncCursorProductId)};
   const std::int64_t sale_start = setting_i64(db_, kSyncCursorSaleId);
-  const TextIdCursor cancel_start{get_setting(db_, kSyncCursorCancelledAt).value_or(""),
-                                  setting_i64(db_, kSyncCursorCancelledSaleId)};
-  const std::int64_t session_start = setting_i64(db_, kSyncCursorSessionId);
-  const std::int64_t movement_start = setting_i64(db_, kSyncCursorMovementId);
-
-  Stream<TextIdCursor> products{product_start, product_start};
+  std::int64_t product_cursor = setting_i64(db_, kSyncCursorProductSeq);
   std::int64_t sale_read = sale_start;
-  Stream<TextIdCursor> cancels{cancel_start, cancel_start};
-  Stream<std::int64_t> sessions{session_start, session_start};
-  std::int64_t movement_read = movement_start;
-  // The cancellation stream's settled bound as a position: every sent sale
-  // cancelled before it has been sent in its cancelled state.
-  const TextIdCursor watermark{clock.bound, 0};
+  std::int64_t cancel_cursor = setting_i64(db_, kSyncCursorCancelSeq);
+  std::int64_t session_stored = setting_i64(db_, kSyncCursorSessionId);
+  std::int64_t session_read = session_stored;
+  std::int64_t movement_read = setting_i64(db_, kSyncCursorMovementId);
 
   UploadReader reader(db_);
+  // Every sale cancelled before the run's reads carries a number up to this
+  // one; a sale first read in this run and numbered up to it was read (and
+  // sent) in its cancelled state.
+  const std::int64_t cancelled_before = reader.last_cancellation();
   SyncResult totals;
   for (int pass = 0; pass < options_.max_passes; ++pass) {
     if (stopping()) return stopped_result();
@@ -187,7 +144,7 @@ SyncResult Run::go() {
       Batch batch;
       SyncUpload& u = batch.upload;
       if (settings.sync_share_catalog) {
-        u.products = reader.products_after(products.read, kSyncBatchSize);
+        u.products = reader.products_after(product_cursor, kSyncBatchSize);
         batch.products_full = static_cast<std::int64_t>(u.products.size()) == kSyncBatchSize;
       }
       u.sales = reader.sales_after(sale_read, kSyncBatchSize);
@@ -195,52 +152,48 @@ SyncResult Run::go() {
       batch.sales_full = static_cast<std::int64_t>(u.sales.size()) == kSyncBatchSize;
       // Cancellations share the pass's 200 sales, after the new ones. Only
       // sales already sent qualify (the new ones carry their own state), and
-      // of those sent earlier in this run only the ones cancelled lately: the
-      // rest were read after their cancellation.
+      // of those sent earlier in this run only the ones cancelled since the
+      // run began: the rest were read after their cancellation.
       batch.cancel_limit = kSyncBatchSize - static_cast<std::int64_t>(u.sales.size());
       if (batch.cancel_limit > 0) {
         std::vector<SyncSale> again = reader.cancellations_after(
-            cancels.read, sale_read, sale_start, clock.bound, batch.cancel_limit);
+            cancel_cursor, sale_read, sale_start, cancelled_before, batch.cancel_limit);
         batch.cancels_full = static_cast<std::int64_t>(again.size()) == batch.cancel_limit;
         for (SyncSale& s : again) u.sales.push_back(std::move(s));
       }
-      u.cash_sessions = reader.sessions_after(sessions.read, kSyncBatchSize);
+      u.cash_sessions = reader.sessions_after(session_read, kSyncBatchSize);
       u.cash_movements = reader.movements_after(movement_read, kSyncBatchSize);
       return batch;
     });
     const SyncUpload& u = b.upload;
     const auto new_sales = std::span(u.sales).first(b.new_sales);
     const auto again = std::span(u.sales).subspan(b.new_sales);
-    // Every sale up to the newest is sent and no cancellation waits below
-    // the bound: the cancellation cursor may jump to the bound.
+    // Every sale up to the newest is sent and no cancellation waits: every
+    // sale cancelled before the run has been sent cancelled, so the
+    // cancellation cursor may go to the run's start. It moves only when a
+    // sale was cancelled since it was stored.
     const bool cancels_exhausted = !b.sales_full && b.cancel_limit > 0 && !b.cancels_full;
 
     CursorWrites writes;
     if (!u.products.empty()) {
-      if (!before(products.read, products.stored) && !before(products.stored, products.read)) {
-        writes.product = last_settled(u.products, clock, [](const SyncProduct& p) {
-          return TextIdCursor{p.updated_at, p.source_id};
-        });
-      }
+      writes.product_seq = u.products.back().change_seq;
+      writes.product_updated_at = u.products.back().updated_at;
     }
     if (!new_sales.empty() && new_sales.back().source_id > sale_read)
       writes.sale_id = new_sales.back().source_id;
     {
-      std::optional<TextIdCursor> c;
-      if (!again.empty() && !before(cancels.read, cancels.stored) &&
-          !before(cancels.stored, cancels.read)) {
-        c = last_settled(again, clock, [](const SyncSale& s) {
-          return TextIdCursor{s.cancelled_at.value_or(""), s.source_id};
-        });
+      std::int64_t c = cancel_cursor;
+      if (!again.empty() && again.back().cancel_seq) c = std::max(c, *again.back().cancel_seq);
+      if (cancels_exhausted) c = std::max(c, cancelled_before);
+      if (c > cancel_cursor) writes.cancel_seq = c;
+      for (const SyncSale& s : u.sales) {
+        if (s.cancelled_at && (!writes.cancelled_at || *writes.cancelled_at < *s.cancelled_at))
+          writes.cancelled_at = s.cancelled_at;
       }
-      if (cancels_exhausted && !clock.bound.empty() && (!c || before(*c, watermark)) &&
-          before(cancels.stored, watermark))
-        c = watermark;
-      if (c && before(cancels.stored, *c)) writes.cancellation = c;
     }
-    if (!u.cash_sessions.empty() && sessions.read == sessions.stored &&
+    if (!u.cash_sessions.empty() && session_read == session_stored &&
         u.cash_sessions.front().session.status == "closed") {
-      std::int64_t last_closed = sessions.stored;
+      std::int64_t last_closed = session_stored;
       for (const SyncCashSession& s : u.cash_sessions) {
         if (s.session.status != "closed") break;
         last_closed = s.session.id;
@@ -250,15 +203,12 @@ SyncResult Run::go() {
     if (!u.cash_movements.empty()) writes.movement_id = u.cash_movements.back().source_id;
 
     if (u.empty()) {
-      // Nothing to send: only the cancellation watermark can move. Nothing
+      // Nothing to send: only the cancellation cursor can move. Nothing
       // sent depends on it, so if it cannot be stored the next run simply
       // looks at the same cancellations again.
-      if (writes.cancellation) {
+      if (writes.cancel_seq) {
         try {
-          Transaction tx(db_, Transaction::Kind::immediate);
-          set_setting(db_, kSyncCursorCancelledAt, writes.cancellation->text);
-          set_setting(db_, kSyncCursorCancelledSaleId, std::to_string(writes.cancellation->id));
-          tx.commit();
+          set_setting(db_, kSyncCursorCancelSeq, std::to_string(*writes.cancel_seq));
         } catch (const DbError&) {
         }
       }
@@ -293,16 +243,11 @@ SyncResult Run::go() {
     }
 
     store_cursors(db_, writes);
-    if (writes.product) products.stored = *writes.product;
-    if (writes.cancellation) cancels.stored = *writes.cancellation;
-    if (writes.session_id) sessions.stored = *writes.session_id;
-    if (!u.products.empty())
-      products.read = {u.products.back().updated_at, u.products.back().source_id};
+    if (writes.product_seq) product_cursor = *writes.product_seq;
+    if (writes.cancel_seq) cancel_cursor = *writes.cancel_seq;
+    if (writes.session_id) session_stored = *writes.session_id;
     if (!new_sales.empty()) sale_read = std::max(sale_read, new_sales.back().source_id);
-    if (!again.empty())
-      cancels.read = {again.back().cancelled_at.value_or(""), again.back().source_id};
-    if (cancels_exhausted && before(cancels.read, cancels.stored)) cancels.read = cancels.stored;
-    if (!u.cash_sessions.empty()) sessions.read = u.cash_sessions.back().session.id;
+    if (!u.cash_sessions.empty()) session_read = u.cash_sessions.back().session.id;
     if (!u.cash_movements.empty()) movement_read = u.cash_movements.back().source_id;
 
     totals.products += static_cast<std::int64_t>(u.products.size());
@@ -316,7 +261,7 @@ SyncResult Run::go() {
     if (!more) break;
   }
 
-  try_set_setting(db_, kSyncLastOkAt, clock.now);
+  try_set_setting(db_, kSyncLastOkAt, now);
   try_set_setting(db_, kSyncLastError, "");
   totals.ok = true;
   totals.message =

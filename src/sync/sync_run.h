@@ -6,18 +6,18 @@
 //
 // What the cursors promise: no row is ever skipped, at the price of a few
 // rows sent twice (under the same identity, which the server expects).
-// - Products go in (updated_at, id) order, after the pair stored in
-//   sync.cursor.product_updated_at and sync.cursor.product_id, so rows that
-//   share one updated_at are never cut apart by a page.
+// - Products go in the order of their change numbers (change_sequence.h),
+//   after sync.cursor.product_seq. The numbers come from a counter, not the
+//   clock: an edit made while the clock is set back is still after the
+//   cursor, and no two changes share a number.
 // - Sales go twice over: new ones by id after sync.cursor.sale_id, and those
-//   cancelled after they were sent again, in (cancelled_at, id) order after
-//   sync.cursor.cancelled_at and sync.cursor.cancelled_sale_id. Once every
-//   sale is sent and no cancellation waits, that cursor jumps to the run's
-//   settled time: any sale cancelled before it was read (and sent) cancelled.
-// - A text cursor never passes a row written less than a minute before the
-//   run began ("settled"): a row written in the same second as the cursor, or
-//   committed a moment after the read, would otherwise fall behind it. Such
-//   rows are sent and sent again by the next run.
+//   cancelled after they were sent again, in the order of their cancellation
+//   numbers after sync.cursor.cancel_seq. Once every sale is sent and no
+//   cancellation waits, that cursor goes to the last number a cancellation
+//   had when the run began: any sale cancelled before then was read (and
+//   sent) cancelled. It never moves when no sale was cancelled.
+// - The time cursors (sync.cursor.product_updated_at, sync.cursor.cancelled_at)
+//   are still written beside them, and no longer read.
 // - Sessions: the cursor stops before the first open one (sent every run
 //   until it is closed); movements go by id.
 #pragma once
@@ -30,6 +30,7 @@
 #include <string>
 
 #include "common/app_context.h"
+#include "db/change_sequence.h"
 #include "db/connection.h"
 #include "sync/server_client.h"
 
@@ -38,11 +39,7 @@ namespace kesto {
 inline constexpr const char* kSyncLastRunAt = "sync.last_run_at";
 inline constexpr const char* kSyncLastOkAt = "sync.last_ok_at";
 inline constexpr const char* kSyncLastError = "sync.last_error";
-inline constexpr const char* kSyncCursorProductUpdatedAt = "sync.cursor.product_updated_at";
-inline constexpr const char* kSyncCursorProductId = "sync.cursor.product_id";
 inline constexpr const char* kSyncCursorSaleId = "sync.cursor.sale_id";
-inline constexpr const char* kSyncCursorCancelledAt = "sync.cursor.cancelled_at";
-inline constexpr const char* kSyncCursorCancelledSaleId = "sync.cursor.cancelled_sale_id";
 inline constexpr const char* kSyncCursorSessionId = "sync.cursor.session_id";
 inline constexpr const char* kSyncCursorMovementId = "sync.cursor.movement_id";
 
@@ -72,11 +69,9 @@ struct SyncRunStats {
 
 struct SyncOptions {
   std::chrono::milliseconds timeout{30000};  // of each upload request
-  // How old a row's time must be before a text cursor may pass it.
-  std::chrono::seconds settle{60};
   int max_passes = kSyncMaxPasses;
-  // The run's start as a local time text, in place of the database's clock
-  // (tests, to put runs and rows in a known order).
+  // The run's start as a local time text (sync.last_run_at), in place of the
+  // database's clock (tests).
   std::optional<std::string> now;
   const std::atomic<bool>* stop = nullptr;  // set when the program closes
   SyncRunStats* stats = nullptr;

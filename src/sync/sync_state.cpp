@@ -35,20 +35,16 @@ SyncState get_sync_state(const AppContext& app) {
   s.last_error = non_empty_setting(db, kSyncLastError);
 
   const std::int64_t sale_id = setting_i64(db, kSyncCursorSaleId);
-  const std::string cancelled_at = get_setting(db, kSyncCursorCancelledAt).value_or("");
-  const std::int64_t cancelled_id = setting_i64(db, kSyncCursorCancelledSaleId);
   if (settings.sync_share_catalog) {
-    s.pending_products = count(db, "SELECT COUNT(*) FROM product WHERE (updated_at, id) > (?1, ?2)",
-                               get_setting(db, kSyncCursorProductUpdatedAt).value_or(""),
-                               setting_i64(db, kSyncCursorProductId));
+    s.pending_products = count(db, "SELECT COUNT(*) FROM product WHERE change_seq > ?1",
+                               setting_i64(db, kSyncCursorProductSeq));
   }
-  // The run's two reads of sales: the new ones, and the sent ones whose
-  // cancellation is after the cancellation cursor.
+  // The run's two reads of sales: the new ones, and the sent ones cancelled
+  // after the cancellation cursor.
   s.pending_sales = count(db,
                           "SELECT (SELECT COUNT(*) FROM sale WHERE id > ?1) + "
-                          "(SELECT COUNT(*) FROM sale WHERE cancelled_at IS NOT NULL "
-                          "AND (cancelled_at, id) > (?2, ?3) AND id <= ?1)",
-                          sale_id, cancelled_at, cancelled_id);
+                          "(SELECT COUNT(*) FROM sale WHERE cancel_seq > ?2 AND id <= ?1)",
+                          sale_id, setting_i64(db, kSyncCursorCancelSeq));
   s.pending_sessions = count(db, "SELECT COUNT(*) FROM cash_register_session WHERE id > ?1",
                              setting_i64(db, kSyncCursorSessionId));
   s.pending_movements = count(db, "SELECT COUNT(*) FROM cash_movement WHERE id > ?1",

@@ -13,21 +13,24 @@ namespace {
 
 constexpr const char* kProductsSql =
     "SELECT p.id, p.barcode, p.name, p.sale_price, p.cost_price, p.brand, c.name, p.description, "
-    "p.unit, p.min_stock, p.is_active, p.is_bulk, s.quantity, p.updated_at "
+    "p.unit, p.min_stock, p.is_active, p.is_bulk, s.quantity, p.updated_at, p.change_seq "
     "FROM product p LEFT JOIN category c ON c.id = p.category_id "
     "LEFT JOIN stock s ON s.product_id = p.id "
-    "WHERE (p.updated_at, p.id) > (?1, ?2) ORDER BY p.updated_at, p.id LIMIT ?3";
+    "WHERE p.change_seq > ?1 ORDER BY p.change_seq LIMIT ?2";
 
 constexpr const char* kSaleColumns =
     "SELECT id, created_at, folio, subtotal, discount_total, total, payment_method, "
-    "amount_received, change_given, status, cancel_reason, cashier_name, notes, cancelled_at "
-    "FROM sale ";
+    "amount_received, change_given, status, cancel_reason, cashier_name, notes, cancelled_at, "
+    "cancel_seq FROM sale ";
 
 constexpr const char* kSalesWhere = "WHERE id > ?1 ORDER BY id LIMIT ?2";
 
 constexpr const char* kCancellationsWhere =
-    "WHERE cancelled_at IS NOT NULL AND (cancelled_at, id) > (?1, ?2) AND id <= ?3 "
-    "AND (id <= ?4 OR cancelled_at >= ?5) ORDER BY cancelled_at, id LIMIT ?6";
+    "WHERE cancel_seq > ?1 AND id <= ?2 AND (id <= ?3 OR cancel_seq > ?4) "
+    "ORDER BY cancel_seq LIMIT ?5";
+
+constexpr const char* kLastCancellationSql =
+    "SELECT coalesce(max(cancel_seq), 0) FROM sale WHERE cancel_seq IS NOT NULL";
 
 constexpr const char* kItemsSql =
     "SELECT item_name, item_barcode, item_unit, quantity, unit_price, unit_cost, discount, "
@@ -62,6 +65,7 @@ UploadReader::UploadReader(Db& db)
     : products_(db.prepare(kProductsSql)),
       sales_(db.prepare(std::string(kSaleColumns) + kSalesWhere)),
       cancellations_(db.prepare(std::string(kSaleColumns) + kCancellationsWhere)),
+      last_cancellation_(db.prepare(kLastCancellationSql)),
       items_(db.prepare(kItemsSql)),
       sessions_(db.prepare(std::string(kCashSessionColumns) + kSessionsWhere)),
       movements_(db.prepare(kMovementsSql)) {}
@@ -92,6 +96,7 @@ SyncProduct read_product(const Statement& st) {
   p.is_bulk = st.get_i64(11) != 0;
   p.stock = opt_number(st, 12);
   p.updated_at = st.get_text(13);
+  p.change_seq = st.get_i64(14);
   return p;
 }
 
@@ -112,6 +117,7 @@ SyncSale read_sale(const Statement& st) {
   s.cashier_name = st.get_text(11);
   s.notes = st.get_opt_text(12);
   s.cancelled_at = st.get_opt_text(13);
+  if (!st.is_null(14)) s.cancel_seq = st.get_i64(14);
   return s;
 }
 
@@ -152,10 +158,9 @@ SyncCashMovement read_movement(const Statement& st) {
 
 }  // namespace
 
-std::vector<SyncProduct> UploadReader::products_after(const TextIdCursor& after,
-                                                      std::int64_t limit) {
+std::vector<SyncProduct> UploadReader::products_after(std::int64_t after_seq, std::int64_t limit) {
   products_.reset();
-  products_.bind_all(after.text, after.id, limit);
+  products_.bind_all(after_seq, limit);
   return read_rows(products_, read_product);
 }
 
@@ -178,13 +183,19 @@ std::vector<SyncSale> UploadReader::sales_after(std::int64_t after_id, std::int6
   return read_sales(sales_);
 }
 
-std::vector<SyncSale> UploadReader::cancellations_after(const TextIdCursor& after,
-                                                        std::int64_t max_id, std::int64_t old_id,
-                                                        std::string_view recent_from,
+std::vector<SyncSale> UploadReader::cancellations_after(std::int64_t after_seq, std::int64_t max_id,
+                                                        std::int64_t old_id,
+                                                        std::int64_t recent_after,
                                                         std::int64_t limit) {
   cancellations_.reset();
-  cancellations_.bind_all(after.text, after.id, max_id, old_id, recent_from, limit);
+  cancellations_.bind_all(after_seq, max_id, old_id, recent_after, limit);
   return read_sales(cancellations_);
+}
+
+std::int64_t UploadReader::last_cancellation() {
+  last_cancellation_.reset();
+  if (!last_cancellation_.step()) throw DbError(kNoRows);
+  return last_cancellation_.get_i64(0);
 }
 
 std::vector<SyncCashSession> UploadReader::sessions_after(std::int64_t after_id,

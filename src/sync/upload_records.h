@@ -44,7 +44,8 @@ struct SyncProduct {
   bool is_active = true;
   bool is_bulk = false;
   std::optional<double> stock;
-  std::string updated_at;  // read for the cursor, not sent
+  std::string updated_at;       // read for the time cursor, not sent
+  std::int64_t change_seq = 0;  // read for the cursor, not sent
 };
 
 struct SyncSaleItem {
@@ -77,7 +78,8 @@ struct SyncSale {
   // The first kSyncBatchSize lines by line id: the server takes no more of
   // one sale (the shop's database keeps every line).
   std::vector<SyncSaleItem> items;
-  std::optional<std::string> cancelled_at;  // read for the cursor, not sent
+  std::optional<std::string> cancelled_at;  // read for the time cursor, not sent
+  std::optional<std::int64_t> cancel_seq;   // read for the cursor, not sent
 };
 
 // The stored session as it is; its times are sent as the local times they
@@ -107,29 +109,26 @@ struct SyncUpload {
   }
 };
 
-// A position in an ordered stream: rows after (text, id) in that order.
-struct TextIdCursor {
-  std::string text;
-  std::int64_t id = 0;
-};
-
 // The reads of one synchronisation run, on the run's connection: each
 // statement is prepared once and bound again for every pass.
 class UploadReader {
  public:
   explicit UploadReader(Db& db);
 
-  // Products after the cursor in (updated_at, id) order, active or not.
-  std::vector<SyncProduct> products_after(const TextIdCursor& after, std::int64_t limit);
+  // Products changed after the sequence number `after_seq`, in sequence
+  // order, active or not.
+  std::vector<SyncProduct> products_after(std::int64_t after_seq, std::int64_t limit);
   // Sales with an id above `after_id`, in id order, each with its lines.
   std::vector<SyncSale> sales_after(std::int64_t after_id, std::int64_t limit);
-  // Cancelled sales after the cursor in (cancelled_at, id) order, each with
-  // its lines; only those with an id up to `max_id` (sent before), and
-  // of those above `old_id` only the ones cancelled at `recent_from` or
-  // later (see sync_run.cpp).
-  std::vector<SyncSale> cancellations_after(const TextIdCursor& after, std::int64_t max_id,
-                                            std::int64_t old_id, std::string_view recent_from,
+  // Sales cancelled after the sequence number `after_seq`, in the order of
+  // their cancellation numbers, each with its lines; only those with an id
+  // up to `max_id` (sent before), and of those above `old_id` only the ones
+  // numbered after `recent_after` (see sync_run.cpp).
+  std::vector<SyncSale> cancellations_after(std::int64_t after_seq, std::int64_t max_id,
+                                            std::int64_t old_id, std::int64_t recent_after,
                                             std::int64_t limit);
+  // The greatest cancellation number given so far (0 when none).
+  std::int64_t last_cancellation();
   // Sessions with an id above `after_id`, open and closed, in id order.
   std::vector<SyncCashSession> sessions_after(std::int64_t after_id, std::int64_t limit);
   // Movements with an id above `after_id` whose session row exists, in id order.
@@ -141,6 +140,7 @@ class UploadReader {
   Statement products_;
   Statement sales_;
   Statement cancellations_;
+  Statement last_cancellation_;
   Statement items_;
   Statement sessions_;
   Statement movements_;

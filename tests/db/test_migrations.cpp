@@ -184,6 +184,30 @@ TEST_F(Upgrade, NewFileGetsNoBackup) {
   EXPECT_FALSE(fs::exists(backups()));
 }
 
+// A file of this very version whose schema is an earlier revision of it
+// (the change sequence came within 1.1.0) is copied before it changes, once.
+TEST_F(Upgrade, AnEarlierSchemaRevisionOfThisVersionIsCopiedFirstOnce) {
+  ASSERT_EQ(setup_app(app_), std::nullopt);
+  {
+    Db db = open_db(app_);
+    EXPECT_EQ(scalar_i64(db, "PRAGMA user_version"), 1);
+    db.exec("PRAGMA user_version = 0; INSERT INTO store (name) VALUES ('Abarrotes Lupita');");
+  }
+  ASSERT_EQ(setup_app(app_), std::nullopt);
+  const auto files = backup_files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename().string().rfind("kesto-v1.1.0-", 0), 0u) << files[0];
+  {
+    Db copy = Db::open(files[0]);
+    EXPECT_EQ(scalar_i64(copy, "PRAGMA user_version"), 0);
+    EXPECT_EQ(scalar_i64(copy, "SELECT count(*) FROM store"), 1);
+  }
+  Db db = open_db(app_);
+  EXPECT_EQ(scalar_i64(db, "PRAGMA user_version"), 1);
+  ASSERT_EQ(setup_app(app_), std::nullopt);
+  EXPECT_EQ(backup_files().size(), 1u);
+}
+
 TEST_F(Upgrade, FileWithoutVersionIsCopiedAsDesconocida) {
   {
     Db db = open_db(app_);

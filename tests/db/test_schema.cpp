@@ -34,6 +34,7 @@ TEST(Schema, FirstStartCreatesEveryTableAndTheDefaultCategories) {
                                       "purchase_order_item",
                                       "customer",
                                       "customer_payment",
+                                      "change_sequence",
                                       "sale_tally",
                                       "report_item_name",
                                       "report_day",

@@ -8,6 +8,7 @@
 #include "support/sql.h"
 #include "sync/server_texts.h"
 #include "sync/sync_run.h"
+#include "sync/sync_state.h"
 #include "sync_fixture.h"
 
 namespace kesto::testing {
@@ -166,9 +167,10 @@ TEST_F(SyncRun, EveryLateCancellationIsSentAgainWhateverItsIdOrTime) {
   EXPECT_EQ(cancelled.size(), 211u);
   EXPECT_TRUE(cancelled.count(250));
   EXPECT_EQ(uploads().size(), 2u);  // 200 + 11
-  // Every cancellation up to a minute before the run is now known to be sent.
-  EXPECT_EQ(setting("sync.cursor.cancelled_at"), "2025-03-03 07:59:00");
-  EXPECT_EQ(cursor("sync.cursor.cancelled_sale_id"), 0);
+  // The cursor is past every cancellation; the time beside it is the latest
+  // of the last pass's.
+  EXPECT_EQ(cursor("sync.cursor.cancel_seq"), 211);
+  EXPECT_EQ(setting("sync.cursor.cancelled_at"), "2025-03-02 11:00:00");
   server.clear_requests();
   EXPECT_EQ(run_at("2025-03-03 08:10:00").message, "Todo estaba respaldado.");
 }
@@ -185,9 +187,9 @@ TEST_F(SyncRun, ACancellationBeforeTheFirstUploadIsNotSentTwice) {
   EXPECT_EQ(run_at("2025-03-01 12:10:00").message, "Todo estaba respaldado.");
 }
 
-TEST_F(SyncRun, RowsOfTheCursorsSecondAreStillSent) {
-  // Written now: the cursor may not pass them yet, so an edit later in the
-  // same second (of a product with a lower id) is still sent.
+TEST_F(SyncRun, RowsOfTheCursorsSecondAreStillSentOnce) {
+  // Written now: an edit later in the same second (of a product with a lower
+  // id) is still sent, and only once.
   const std::int64_t a = add_product("Agua", "");
   const std::int64_t b = add_product("Bolillo", "");
   {
@@ -226,25 +228,19 @@ TEST_F(SyncRun, RowsOfTheCursorsSecondAreStillSent) {
   }
   server.clear_requests();
   run();
-  run();  // still within the minute: sent again rather than risked
-  ASSERT_EQ(uploads().size(), 2u);
-  for (std::size_t i = 0; i < 2; ++i)
-    EXPECT_EQ(source_ids(upload_body(i), "sales"), std::vector<std::int64_t>{sale});
+  EXPECT_EQ(run().message, "Todo estaba respaldado.");
+  ASSERT_EQ(uploads().size(), 1u);
+  EXPECT_EQ(source_ids(upload_body(0), "sales"), std::vector<std::int64_t>{sale});
 }
 
-TEST_F(SyncRun, ARowYoungerThanAMinuteIsSentAgainByTheNextRun) {
+TEST_F(SyncRun, ARowYoungerThanAMinuteIsSentOnce) {
   const std::int64_t id = add_product("Agua", "2025-03-01 09:59:40");
   run_at("2025-03-01 10:00:00");
-  EXPECT_FALSE(setting("sync.cursor.product_updated_at").has_value());
-  run_at("2025-03-01 10:00:30");
-  EXPECT_FALSE(setting("sync.cursor.product_updated_at").has_value());
-  run_at("2025-03-01 10:01:00");
   EXPECT_EQ(setting("sync.cursor.product_updated_at"), "2025-03-01 09:59:40");
-  EXPECT_EQ(cursor("sync.cursor.product_id"), id);
-  ASSERT_EQ(uploads().size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i)
-    EXPECT_EQ(source_ids(upload_body(i), "products"), std::vector<std::int64_t>{id});
-  EXPECT_EQ(run_at("2025-03-01 10:02:00").message, "Todo estaba respaldado.");
+  EXPECT_EQ(cursor("sync.cursor.product_seq"), 1);
+  EXPECT_EQ(run_at("2025-03-01 10:00:30").message, "Todo estaba respaldado.");
+  ASSERT_EQ(uploads().size(), 1u);
+  EXPECT_EQ(source_ids(upload_body(0), "products"), std::vector<std::int64_t>{id});
 }
 
 TEST_F(SyncRun, ProductsSharingOneTimeAreNotCutApartByAFullPage) {
@@ -256,7 +252,84 @@ TEST_F(SyncRun, ProductsSharingOneTimeAreNotCutApartByAFullPage) {
   EXPECT_EQ(source_ids(upload_body(0), "products").size(), 200u);
   EXPECT_EQ(source_ids(upload_body(1), "products").size(), 6u);
   EXPECT_EQ(setting("sync.cursor.product_updated_at"), "2025-03-01 09:00:01");
-  EXPECT_EQ(cursor("sync.cursor.product_id"), 206);
+  EXPECT_EQ(cursor("sync.cursor.product_seq"), 206);
+}
+
+// The shop's clock goes back two hours (corrected, or a machine that booted
+// with a wrong time) after an upload: the products edited and the sales
+// cancelled meanwhile carry times before the time cursors, and each is still
+// sent, once.
+TEST_F(SyncRun, ChangesMadeWhileTheClockIsSetBackAreEachSentOnce) {
+  const std::int64_t arroz = add_product("Arroz", "2025-03-01 12:00:00");
+  const std::int64_t frijol = add_product("Frijol", "2025-03-01 12:00:00");
+  const std::int64_t first = add_sale("2025-03-01 12:00:00");
+  const std::int64_t second = add_sale("2025-03-01 12:01:00");
+  cancel_sale(first, "2025-03-01 12:02:00");
+  ASSERT_TRUE(run_at("2025-03-01 12:05:00").ok);
+  ASSERT_EQ(setting("sync.cursor.product_updated_at"), "2025-03-01 12:00:00");
+  ASSERT_EQ(setting("sync.cursor.cancelled_at"), "2025-03-01 12:02:00");
+  server.clear_requests();
+
+  // Two hours back.
+  {
+    Db d = db();
+    d.exec(
+        "UPDATE product SET name = 'Frijol negro', updated_at = '2025-03-01 10:06:00' "
+        "WHERE name = 'Frijol'");
+  }
+  const std::int64_t sal = add_product("Sal", "2025-03-01 10:06:30");
+  cancel_sale(second, "2025-03-01 10:07:00");
+  const std::int64_t third = add_sale("2025-03-01 10:07:10");
+  cancel_sale(third, "2025-03-01 10:07:20");
+  const SyncState pending = get_sync_state(app);
+  EXPECT_EQ(pending.pending_products, 2);
+  EXPECT_EQ(pending.pending_sales, 2);
+
+  const SyncResult r = run_at("2025-03-01 10:10:00");
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.message, "Se respaldaron 2 producto(s), 2 venta(s).");
+  ASSERT_EQ(uploads().size(), 1u);
+  EXPECT_EQ(source_ids(upload_body(0), "products"), (std::vector<std::int64_t>{frijol, sal}));
+  EXPECT_EQ(upload_body(0)["products"][0]["name"], "Frijol negro");
+  EXPECT_EQ(sent_sales(), (std::vector<std::pair<std::int64_t, std::string>>{
+                              {third, "cancelled"}, {second, "cancelled"}}));
+  EXPECT_EQ(run_at("2025-03-01 10:15:00").message, "Todo estaba respaldado.");
+
+  // The clock catches up: nothing is sent twice, new changes still go.
+  {
+    Db d = db();
+    d.prepare("UPDATE product SET sale_price = 31, updated_at = ?2 WHERE id = ?1")
+        .bind_all(arroz, "2025-03-01 12:30:00")
+        .run();
+  }
+  EXPECT_EQ(run_at("2025-03-01 12:35:00").products, 1);
+  ASSERT_EQ(uploads().size(), 2u);
+  EXPECT_EQ(source_ids(upload_body(1), "products"), std::vector<std::int64_t>{arroz});
+  EXPECT_FALSE(upload_body(1).contains("sales"));
+}
+
+// Uploads that carry no cancellation leave the cancellation cursors alone,
+// however much else changed (product edits also take numbers from the
+// counter).
+TEST_F(SyncRun, TheCancellationCursorMovesOnlyForACancellation) {
+  const std::int64_t id = add_sale("2025-03-01 10:00:00");
+  run_at("2025-03-01 10:30:00");
+  cancel_sale(id, "2025-03-01 11:00:00");
+  run_at("2025-03-01 11:30:00");
+  const auto seq = setting("sync.cursor.cancel_seq");
+  const auto time = setting("sync.cursor.cancelled_at");
+  ASSERT_TRUE(seq && time);
+  EXPECT_EQ(*time, "2025-03-01 11:00:00");
+
+  for (int i = 0; i < 5; ++i) add_product("P" + std::to_string(i), "2025-03-01 12:00:00");
+  add_sales(3, "2025-03-01 12:00:00");
+  server.clear_requests();
+  const SyncResult r = run_at("2025-03-01 13:00:00");
+  EXPECT_EQ(r.products, 5);
+  EXPECT_EQ(r.sales, 3);
+  EXPECT_EQ(run_at("2025-03-01 14:00:00").message, "Todo estaba respaldado.");
+  EXPECT_EQ(setting("sync.cursor.cancel_seq"), seq);
+  EXPECT_EQ(setting("sync.cursor.cancelled_at"), time);
 }
 
 TEST_F(SyncRun, AnOpenSessionIsSentInEveryRunUntilItIsClosed) {
