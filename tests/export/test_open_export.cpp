@@ -6,8 +6,6 @@
 
 #include <gio/gio.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +20,7 @@
 
 #include "common/error.h"
 #include "export/open_export.h"
+#include "support/mute_socket.h"
 #include "support/process.h"
 #include "support/temp_app.h"
 
@@ -142,22 +141,13 @@ TEST_F(OpenExport, RevealWithoutAFileManagerOpensTheFolder) {
 TEST_F(OpenExport, ASessionBusThatNeverAnswersCostsTwoSeconds) {
   const fs::path book = downloads / "Kesto - Reporte 2025-03-07.xlsx";
   std::ofstream(book) << "x";
-  const std::string path = (stub_dir / "bus.sock").string();
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  std::copy(path.begin(), path.end(), address.sun_path);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
+  const testing::MuteSocket bus((stub_dir / "bus.sock").string());
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + bus.path()).c_str(), 1);
   const auto start = std::chrono::steady_clock::now();
   open_export(app, book.string(), true);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_LT(took, std::chrono::milliseconds(3500));
   EXPECT_EQ(opened(), (std::vector<std::string>{"1", downloads.string()}));
-  ::close(listener);
 }
 
 TEST_F(OpenExport, PathsAreTakenCanonical) {

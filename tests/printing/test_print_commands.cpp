@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +22,7 @@
 #include "printing/spooler.h"
 #include "printing/ticket_documents.h"
 #include "support/cups_scheduler.h"
+#include "support/mute_socket.h"
 #include "support/sales_fixture.h"
 #include "support/temp_app.h"
 #include "support/text.h"
@@ -441,15 +440,8 @@ TEST_F(PrintCommands, PrintsRunInTheOrderAskedOffTheCallersThread) {
 // queued behind answer one limit after another, each with its failure text.
 TEST(PrintQueue, ASchedulerThatNeverAnswersCostsEachCallItsTimeLimit) {
   const auto folder = testing::make_temp_dir("mute-scheduler");
-  const std::string path = (folder / "cups.sock").string();
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  std::copy(path.begin(), path.end(), address.sun_path);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 16), 0);
+  const testing::MuteSocket scheduler((folder / "cups.sock").string());
+  const std::string& path = scheduler.path();
   const char* old = std::getenv("CUPS_SERVER");
   const std::string previous = old != nullptr ? old : "";
   ::setenv("CUPS_SERVER", path.c_str(), 1);
@@ -481,7 +473,6 @@ TEST(PrintQueue, ASchedulerThatNeverAnswersCostsEachCallItsTimeLimit) {
     EXPECT_LE(at - previous_end, kSpoolerTimeLimit + std::chrono::milliseconds(700)) << c.name;
     previous_end = at;
   }
-  ::close(listener);
   if (old != nullptr)
     ::setenv("CUPS_SERVER", previous.c_str(), 1);
   else

@@ -1,11 +1,9 @@
 // Small pieces the report panels share: the sale's status badge, the figure
 // cards, the notice of a read that failed, and a paged list with its states.
 import type * as React from "react";
-import { AlertTriangle, RefreshCw } from "lucide-react";
 import { Badge } from "../shared/kit/badge";
-import { Button } from "../shared/kit/button";
 import { Skeleton } from "../shared/kit/skeleton";
-import { EmptyList, Pager, RowsLoading } from "../shared/list-parts";
+import { EmptyList, Pager, ReadFailed, RowsLoading } from "../shared/list-parts";
 import { cn } from "../shared/utils";
 
 export function SaleStatusBadge({ status }: { status: string }) {
@@ -64,25 +62,13 @@ export function LoadError({
   className?: string;
 }) {
   return (
-    <div
-      role="alert"
-      data-testid="load-error"
-      className={cn(
-        "flex items-start gap-3 rounded-lg border border-red-200 bg-red-50 p-4 text-sm text-red-800",
-        className,
-      )}
-    >
-      <AlertTriangle className="mt-0.5 size-4 shrink-0" />
-      <div className="min-w-0 flex-1">
-        <p className="font-medium">{title}</p>
-        <p className="mt-1 break-words text-red-700">{detail}</p>
-      </div>
-      {onRetry && (
-        <Button variant="outline" size="sm" onClick={onRetry} className="shrink-0">
-          <RefreshCw /> Reintentar
-        </Button>
-      )}
-    </div>
+    <ReadFailed
+      title={title}
+      error={detail}
+      onRetry={onRetry}
+      className={className}
+      testId="load-error"
+    />
   );
 }
 

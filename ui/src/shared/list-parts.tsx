@@ -139,7 +139,7 @@ export function ReadFailed({
 }: {
   title: string;
   error: string;
-  onRetry: () => void;
+  onRetry?: () => void;
   className?: string;
   testId?: string;
 }) {
@@ -157,9 +157,11 @@ export function ReadFailed({
         <p className="font-medium">{title}</p>
         <p className="break-words text-red-700 [overflow-wrap:anywhere]">{error}</p>
       </div>
-      <Button type="button" variant="outline" size="sm" className="shrink-0" onClick={onRetry}>
-        <RotateCw /> Reintentar
-      </Button>
+      {onRetry && (
+        <Button type="button" variant="outline" size="sm" className="shrink-0" onClick={onRetry}>
+          <RotateCw /> Reintentar
+        </Button>
+      )}
     </div>
   );
 }
