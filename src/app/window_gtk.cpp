@@ -50,34 +50,66 @@ constexpr std::string_view kAnswerPrefix = "/answer/";
 // leaves one behind); past this many, the oldest is dropped.
 constexpr std::size_t kHeldAnswersMax = 8;
 
-// The long answers waiting for the page to fetch them, each served once.
-// Used on the main thread only.
+// The long answers waiting for the page to fetch them, each served once,
+// already deflated. Used on the main thread only.
 class HeldAnswers {
  public:
-  std::string hold(std::string text) {
+  HeldAnswers() = default;
+  HeldAnswers(const HeldAnswers&) = delete;
+  HeldAnswers& operator=(const HeldAnswers&) = delete;
+  ~HeldAnswers() {
+    for (auto& [path, bytes] : held_) g_bytes_unref(bytes);
+  }
+  // Takes the reference to `deflated`.
+  std::string hold(GBytes* deflated) {
     std::string path = std::string(kAnswerPrefix) + std::to_string(++last_);
-    held_.emplace_back(path, std::make_unique<std::string>(std::move(text)));
-    if (held_.size() > kHeldAnswersMax) held_.pop_front();
+    held_.emplace_back(path, deflated);
+    if (held_.size() > kHeldAnswersMax) {
+      g_bytes_unref(held_.front().second);
+      held_.pop_front();
+    }
     return path;
   }
-  std::unique_ptr<std::string> take(std::string_view path) {
+  // The caller owns the reference returned; null for an address not held.
+  GBytes* take(std::string_view path) {
     for (auto it = held_.begin(); it != held_.end(); ++it) {
       if (it->first != path) continue;
-      std::unique_ptr<std::string> text = std::move(it->second);
+      GBytes* bytes = it->second;
       held_.erase(it);
-      return text;
+      return bytes;
     }
     return nullptr;
   }
 
  private:
   std::uint64_t last_ = 0;
-  std::deque<std::pair<std::string, std::unique_ptr<std::string>>> held_;
+  std::deque<std::pair<std::string, GBytes*>> held_;
 };
+
+// The JSON text deflated (zlib's format, its fastest level: about a tenth of
+// the text's size). WebKit reads a response 8 KiB at a time, each piece one
+// message to the page, so the page is sent a tenth of the pieces and
+// inflates them itself (invoke.ts). Worked out on a thread of GLib's pool,
+// not the window's: 5 MB takes tens of milliseconds.
+GBytes* deflate_answer(const std::string& text) {
+  GOutputStream* memory = g_memory_output_stream_new_resizable();
+  GZlibCompressor* zlib = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB, 1);
+  GOutputStream* deflating = g_converter_output_stream_new(memory, G_CONVERTER(zlib));
+  gsize written = 0;
+  const bool ok =
+      g_output_stream_write_all(deflating, text.data(), text.size(), &written, nullptr, nullptr) &&
+      g_output_stream_close(deflating, nullptr, nullptr);
+  GBytes* bytes =
+      ok ? g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(memory)) : nullptr;
+  g_object_unref(deflating);
+  g_object_unref(zlib);
+  g_object_unref(memory);
+  return bytes;
+}
 
 // A call being answered: holds the reply (and the script context its value
 // is made in) until the answer is given, on the main thread.
-struct PendingReply {
+struct PendingReply : std::enable_shared_from_this<PendingReply> {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
   bool answered = false;
@@ -101,13 +133,7 @@ struct PendingReply {
       return;
     }
     if (payload.size() >= kFetchedAnswerMin) {
-      const std::string path = held.hold(std::move(payload));
-      JSCValue* address = jsc_value_new_string(context, path.c_str());
-      JSCValue* wrapper = jsc_value_new_object(context, nullptr, nullptr);
-      jsc_value_object_set_property(wrapper, kAnswerKey, address);
-      webkit_script_message_reply_return_value(reply, wrapper);
-      g_object_unref(wrapper);
-      g_object_unref(address);
+      answer_by_address(std::move(payload));
       return;
     }
     JSCValue* value = jsc_value_new_from_json(context, payload.c_str());
@@ -117,6 +143,47 @@ struct PendingReply {
     }
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
+  }
+
+ private:
+  // Deflated off the window's thread, then held and its address given.
+  struct Deflating {
+    std::shared_ptr<PendingReply> pending;
+    std::string text;
+  };
+
+  void answer_by_address(std::string text) {
+    auto* job = new Deflating{shared_from_this(), std::move(text)};
+    GTask* task = g_task_new(
+        nullptr, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer) {
+          auto* bytes = static_cast<GBytes*>(g_task_propagate_pointer(G_TASK(result), nullptr));
+          auto* done = static_cast<Deflating*>(g_task_get_task_data(G_TASK(result)));
+          done->pending->give_address(bytes);
+        },
+        nullptr);
+    g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<Deflating*>(p); });
+    g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+      auto* work = static_cast<Deflating*>(data);
+      GBytes* bytes = deflate_answer(work->text);
+      std::string().swap(work->text);  // the text is not needed past here
+      g_task_return_pointer(t, bytes, [](gpointer p) { g_bytes_unref(static_cast<GBytes*>(p)); });
+    });
+    g_object_unref(task);
+  }
+
+  void give_address(GBytes* deflated) {
+    if (deflated == nullptr) {
+      webkit_script_message_reply_return_error_message(reply, "respuesta no válida del programa");
+      return;
+    }
+    const std::string path = held.hold(deflated);
+    JSCValue* address = jsc_value_new_string(context, path.c_str());
+    JSCValue* wrapper = jsc_value_new_object(context, nullptr, nullptr);
+    jsc_value_object_set_property(wrapper, kAnswerKey, address);
+    webkit_script_message_reply_return_value(reply, wrapper);
+    g_object_unref(wrapper);
+    g_object_unref(address);
   }
 };
 
@@ -305,13 +372,12 @@ void GtkWebWindow::serve_request(WebKitURISchemeRequest* request, gpointer self_
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::optional<Asset> asset;
-  bool answer = false;
+  GBytes* bytes = nullptr;
   if (uri != nullptr && is_app_uri(uri) && path != nullptr) {
     if (std::string_view(path).starts_with(kAnswerPrefix)) {
-      if (std::unique_ptr<std::string> text = self->held_answers_.take(path)) {
-        asset = Asset{std::move(*text), "application/octet-stream"};
-        answer = true;
-      }
+      // Served as it is held: deflated, for the page to inflate.
+      bytes = self->held_answers_.take(path);
+      if (bytes != nullptr) asset = Asset{{}, "application/octet-stream"};
     } else {
       asset = find_asset(path);
     }
@@ -322,24 +388,14 @@ void GtkWebWindow::serve_request(WebKitURISchemeRequest* request, gpointer self_
     g_error_free(error);
     return;
   }
-  auto* bytes_owner = new std::string(std::move(asset->bytes));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      bytes_owner->data(), bytes_owner->size(),
-      [](gpointer p) { delete static_cast<std::string*>(p); }, bytes_owner);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
-  if (answer) {
-    // WebKit reads a response 8 KiB at a time, each piece one message to the
-    // page: an answer goes deflated (zlib's fastest level, about a tenth of
-    // the JSON's size), worked out piece by piece as it is read, and the
-    // page inflates it (invoke.ts).
-    GZlibCompressor* deflate = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB, 1);
-    GInputStream* deflated = g_converter_input_stream_new(stream, G_CONVERTER(deflate));
-    g_object_unref(deflate);
-    g_object_unref(stream);
-    stream = deflated;
-    length = -1;
+  if (bytes == nullptr) {
+    auto* bytes_owner = new std::string(std::move(asset->bytes));
+    bytes = g_bytes_new_with_free_func(
+        bytes_owner->data(), bytes_owner->size(),
+        [](gpointer p) { delete static_cast<std::string*>(p); }, bytes_owner);
   }
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response, asset->mime_type.c_str());

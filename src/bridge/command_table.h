@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -69,11 +70,19 @@ constexpr Param<T> param(std::string_view key) {
   return {key};
 }
 
+// A result the JSON writer refused (a text that is not UTF-8); its message
+// is the writer's own.
+struct WireWriteError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 struct Command {
   std::string_view name;
   CommandMode mode;
   std::array<std::string_view, kMaxParams> keys;
-  Json (*run)(const Command& self, const AppContext& app, const Args& args);
+  // The result as JSON text; a text that cannot be written (not UTF-8)
+  // throws WireWriteError with the JSON library's message.
+  std::string (*run)(const Command& self, const AppContext& app, const Args& args);
   // The command's TypeScript entry: `{ args: {...}; result: ... }`.
   std::string (*describe)(const Command& self, WireSchema& schema);
 };
@@ -84,15 +93,23 @@ template <class F, class... A>
 using Result = std::invoke_result_t<F, const AppContext&, A...>;
 
 template <class F, class... A, std::size_t... I>
-Json run(const Command& self, const AppContext& app, const Args& args, std::index_sequence<I...>) {
+std::string run(const Command& self, const AppContext& app, const Args& args,
+                std::index_sequence<I...>) {
   // Braced initialisation evaluates left to right: keys are read in order.
   std::tuple<A...> values{args.read<A>(self.keys[I])...};
   const F body{};
   if constexpr (std::is_void_v<Result<F, A...>>) {
     body(app, std::move(std::get<I>(values))...);
-    return Json(nullptr);
+    return "null";
   } else {
-    return to_wire(body(app, std::move(std::get<I>(values))...));
+    const auto result = body(app, std::move(std::get<I>(values))...);
+    std::string text;
+    try {
+      write_wire(text, result);
+    } catch (const Json::exception& e) {
+      throw WireWriteError(e.what());
+    }
+    return text;
   }
 }
 

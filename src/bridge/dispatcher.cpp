@@ -17,12 +17,9 @@ Answer run_command(const Command& command, const AppContext& app, const std::str
     ParsedArgs parsed;
     if (!args_json.empty()) parsed = parse_args(args_json, command.name);
     const Args args(command.name, parsed);
-    const Json result = command.run(command, app, args);
-    try {
-      return {true, result.dump()};
-    } catch (const Json::exception& e) {
-      return {false, e.what()};  // the writer's own message (for example invalid UTF-8)
-    }
+    return {true, command.run(command, app, args)};
+  } catch (const WireWriteError& e) {
+    return {false, e.what()};  // the writer's own message (for example invalid UTF-8)
   } catch (const CommandError& e) {
     return {false, e.what()};
   } catch (const std::exception& e) {

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "bridge/args.h"
+#include "bridge/json_text.h"
 #include "common/json.h"
 
 namespace kesto {
@@ -182,6 +183,89 @@ Json to_wire(const T& value) {
         std::is_same_v<T, bool> || std::is_arithmetic_v<T> || std::is_same_v<T, std::string>,
         "a value with no wire form: declare a Wire<T> for it");
     return Json(value);
+  }
+}
+
+// The same JSON as to_wire(value).dump(), written straight into `out`
+// (json_text.h says why). Text that is not valid UTF-8 throws the JSON
+// library's error, as dump() would.
+template <class T>
+void write_wire(std::string& out, const T& value);
+
+template <class T>
+void write_wire(std::string& out, const std::optional<T>& value) {
+  if (value) {
+    write_wire(out, *value);
+  } else {
+    out += "null";
+  }
+}
+
+template <class T>
+void write_wire(std::string& out, const std::vector<T>& values) {
+  out += '[';
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ',';
+    const std::size_t before = out.size();
+    write_wire(out, values[i]);
+    // A long list makes room once, from its first element's size: growing
+    // a text of megabytes by doubling copied it over and over.
+    if (i == 0 && values.size() >= 64)
+      out.reserve(out.size() + (out.size() - before + 1) * (values.size() - 1) * 5 / 4);
+  }
+  out += ']';
+}
+
+namespace wire_detail {
+
+template <class R>
+void write_fields(std::string& out, const R& record, bool first) {
+  std::apply(
+      [&](const auto&... f) {
+        [[maybe_unused]] const auto one = [&](const auto& field) {
+          if (!first) out += ',';
+          first = false;
+          append_json_string(out, field.key);
+          out += ':';
+          write_wire(out, field.get(record));
+        };
+        (one(f), ...);
+      },
+      Wire<R>::fields);
+}
+
+}  // namespace wire_detail
+
+template <class T>
+void write_wire(std::string& out, const T& value) {
+  if constexpr (WireUnion<T>) {
+    std::visit(
+        [&](const auto& alternative) {
+          using A = std::decay_t<decltype(alternative)>;
+          out += '{';
+          append_json_string(out, Wire<T>::tag);
+          out += ':';
+          append_json_string(out, Wire<A>::tag_value);
+          wire_detail::write_fields(out, alternative, false);
+          out += '}';
+        },
+        value);
+  } else if constexpr (WireRecord<T>) {
+    out += '{';
+    wire_detail::write_fields(out, value, true);
+    out += '}';
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out += value ? "true" : "false";
+  } else if constexpr (std::is_floating_point_v<T>) {
+    append_json_number(out, static_cast<double>(value));
+  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+    append_json_number(out, static_cast<std::int64_t>(value));
+  } else if constexpr (std::is_integral_v<T>) {
+    out += std::to_string(value);
+  } else {
+    static_assert(std::is_same_v<T, std::string>,
+                  "a value with no wire form: declare a Wire<T> for it");
+    append_json_string(out, value);
   }
 }
 

@@ -380,6 +380,24 @@ test("'Este mes' exported in both formats lands in the Downloads folder", async 
       ),
       ["$answer"],
     );
+    // Such an answer is read by the answer worker, off the page's thread:
+    // the worker the page's script names, run in this window, reads one.
+    const [listed] = kestoCall(dir, [["get_today_sales", {}]]);
+    const read = await s.execute(`return (async () => {
+      const main = document.querySelector("script[type=module][src]").src;
+      const script = (await (await fetch(main)).text()).match(/\\/assets\\/answer-worker-[\\w-]+\\.js/)[0];
+      const { $answer } = await window.webkit.messageHandlers.kesto.postMessage({ cmd: "get_today_sales", args: {} });
+      const worker = new Worker(script, { type: "module" });
+      const data = await new Promise((resolve, reject) => {
+        worker.onerror = (e) => reject(new Error(e.message));
+        worker.onmessage = (e) => resolve(e.data);
+        worker.postMessage({ id: 1, address: new URL($answer, location.href).href });
+      });
+      worker.terminate();
+      return data;
+    })();`);
+    assert.equal(read.id, 1);
+    assert.deepEqual(read.value, listed);
     await s.click(await button(s, "Exportar"));
     await s.waitForSelector("[data-testid=export-dialog]");
     await s.click(await button(s, "Exportar", "[data-testid=export-dialog] form"));

@@ -1,5 +1,6 @@
 // The reports' calls to the back end, with the records they carry. Every
 // figure comes from these reads; the screens keep nothing between visits.
+import { startAnswerWorker } from "../shared/answer-client";
 import { invoke } from "../shared/invoke";
 export type {
   CashMovement,
@@ -26,6 +27,8 @@ export type SaleQuery = {
 };
 
 export function getTodaySales() {
+  // A busy day's list is megabytes: its reader starts while it is read.
+  startAnswerWorker();
   return invoke("get_today_sales");
 }
 

@@ -1,4 +1,3 @@
-import { DecompressionStream } from "node:stream/web";
 import { deflateSync } from "node:zlib";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { errorText, failureText, invoke, isUnavailable, UNAVAILABLE_TEXT } from "./invoke";
@@ -60,8 +59,6 @@ describe("invoke", () => {
       async () => new Response(deflateSync(JSON.stringify(sales))),
     );
     vi.stubGlobal("fetch", fetched);
-    // The page's engine has it; the tests' document does not.
-    vi.stubGlobal("DecompressionStream", DecompressionStream);
     bridge(async () => ({ $answer: "/answer/3" }));
     await expect(invoke("get_today_sales")).resolves.toEqual(sales);
     expect(fetched.mock.calls).toEqual([["/answer/3"]]);

@@ -4,9 +4,11 @@
 // text. Screens never listen for events from the back end; they re-read.
 // A long result (a busy day's sales) comes as an address of the window's
 // own scheme, the one member "$answer" of an object: its JSON text is
-// fetched from there, inflated and parsed here, so the window never builds it as a
-// value nor copies it through its messages.
+// fetched from there, inflated and parsed off the page's thread
+// (answer-client.ts), so the window never builds it as a value nor copies it
+// through its messages.
 
+import { fetchAnswer } from "./answer-client";
 import type { Commands } from "./wire.gen";
 import type { PendingCommands, ShellQueries } from "./pending-commands";
 
@@ -79,17 +81,6 @@ function answerAddress(value: unknown): string | undefined {
   if (typeof value !== "object" || value === null) return undefined;
   const address = (value as { $answer?: unknown }).$answer;
   return Object.keys(value).length === 1 && typeof address === "string" ? address : undefined;
-}
-
-// The window serves it deflated (zlib's format): a tenth of the pieces to
-// carry between its processes.
-async function fetchAnswer(address: string): Promise<unknown> {
-  const response = await fetch(address);
-  if (!response.ok || !response.body) throw new Error("respuesta no válida del programa");
-  // Whole, then decoded and parsed at once: reading the inflated stream
-  // as JSON piece by piece took twice as long.
-  const inflated = new Response(response.body.pipeThrough(new DecompressionStream("deflate")));
-  return JSON.parse(new TextDecoder().decode(await inflated.arrayBuffer()));
 }
 
 export async function invoke<K extends CommandName>(

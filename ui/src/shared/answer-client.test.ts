@@ -1,0 +1,92 @@
+// Long answers are read by a worker and come back in slices; where the
+// worker cannot be had or fails, they are read on the page's thread. Either
+// way the caller gets the same value.
+import { deflateSync } from "node:zlib";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+const day = Array.from({ length: 2345 }, (_, i) => ({
+  id: i,
+  items: [{ item_name: `Línea ${i}` }],
+}));
+
+// A worker as the page's engine runs it, reduced to its messages: it
+// answers each request with what the real one would post.
+type Request = { id: number; address: string };
+class FakeWorker {
+  static made: FakeWorker[] = [];
+  static reply: (request: Request, w: FakeWorker) => void = () => {};
+  onmessage: ((event: MessageEvent) => void) | null = null;
+  onerror: ((event: Event) => void) | null = null;
+  terminated = false;
+  requests: Request[] = [];
+  constructor() {
+    FakeWorker.made.push(this);
+  }
+  postMessage(request: Request) {
+    this.requests.push(request);
+    setTimeout(() => FakeWorker.reply(request, this));
+  }
+  send(data: unknown) {
+    this.onmessage?.({ data } as MessageEvent);
+  }
+  terminate() {
+    this.terminated = true;
+  }
+}
+
+function fakeWorker(reply: (request: Request, w: FakeWorker) => void) {
+  FakeWorker.made = [];
+  FakeWorker.reply = reply;
+  vi.stubGlobal("Worker", FakeWorker);
+  return FakeWorker.made;
+}
+
+async function client() {
+  vi.resetModules();
+  return import("./answer-client");
+}
+
+afterEach(() => vi.unstubAllGlobals());
+
+describe("a long answer", () => {
+  it("is put together from the worker's slices, in order", async () => {
+    const workers = fakeWorker(({ id }, w) => {
+      for (let i = 0; i < day.length; i += 1000) w.send({ id, part: day.slice(i, i + 1000) });
+      w.send({ id, done: true });
+    });
+    const { fetchAnswer, startAnswerWorker } = await client();
+    startAnswerWorker();
+    await expect(fetchAnswer("/answer/1")).resolves.toEqual(day);
+    // One worker for the page's life, asked with the answer's whole address.
+    await expect(fetchAnswer("/answer/2")).resolves.toEqual(day);
+    expect(workers).toHaveLength(1);
+    expect(workers[0]!.requests).toEqual([
+      { id: 1, address: new URL("/answer/1", location.href).href },
+      { id: 2, address: new URL("/answer/2", location.href).href },
+    ]);
+  });
+
+  it("passes on a short value whole and the worker's failure as its text", async () => {
+    fakeWorker(({ id, address }, w) =>
+      w.send(address.endsWith("/1") ? { id, value: { total: 5 } } : { id, error: "sin respuesta" }),
+    );
+    const { fetchAnswer } = await client();
+    await expect(fetchAnswer("/answer/1")).resolves.toEqual({ total: 5 });
+    await expect(fetchAnswer("/answer/2")).rejects.toThrow("sin respuesta");
+  });
+
+  it("is read on the page's thread when the worker fails, then and after", async () => {
+    const workers = fakeWorker((_request, w) => w.onerror?.(new Event("error")));
+    const fetched = vi.fn(async () => new Response(deflateSync(JSON.stringify(day))));
+    vi.stubGlobal("fetch", fetched);
+    const { fetchAnswer } = await client();
+    await expect(fetchAnswer("/answer/1")).resolves.toEqual(day);
+    await expect(fetchAnswer("/answer/2")).resolves.toEqual(day);
+    expect(workers).toHaveLength(1);
+    expect(workers[0]!.terminated).toBe(true);
+    expect(fetched).toHaveBeenCalledTimes(2);
+    // Bytes that do not inflate are a clear failure, not a crash.
+    fetched.mockImplementation(async () => new Response("no es zlib"));
+    await expect(fetchAnswer("/answer/3")).rejects.toThrow("respuesta no válida del programa");
+  });
+});

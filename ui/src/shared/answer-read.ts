@@ -1,0 +1,34 @@
+// Reading a long answer from the address the window gave for it: the JSON
+// text, deflated (zlib's format: a tenth of the pieces to carry between the
+// window's processes), fetched, inflated and parsed. Done in the answer
+// worker (answer-worker.ts) so that the page keeps drawing meanwhile, or
+// here on the page's own thread where no worker can be had.
+import { unzlibSync } from "fflate";
+
+// A list longer than this comes from the worker in slices of it, each its
+// own message: taking a message in is work on the page's thread (a day of
+// 5 000 sales at once held it for a tenth of a second and more), and the
+// window draws between two.
+export const ANSWER_SLICE = 1000;
+
+export type AnswerRequest = { id: number; address: string };
+export type AnswerMessage =
+  | { id: number; value: unknown }
+  | { id: number; part: unknown[] }
+  | { id: number; done: true }
+  | { id: number; error: string };
+
+export async function readAnswer(address: string): Promise<unknown> {
+  const response = await fetch(address);
+  if (!response.ok) throw new Error("respuesta no válida del programa");
+  // Whole, then inflated in one call: the browser's DecompressionStream
+  // took 200 ms and more for a busy day's 0.9 MB, in small pieces through
+  // its stream machinery; inflated at once it takes a tenth of that.
+  let text: string;
+  try {
+    text = new TextDecoder().decode(unzlibSync(new Uint8Array(await response.arrayBuffer())));
+  } catch {
+    throw new Error("respuesta no válida del programa");
+  }
+  return JSON.parse(text);
+}
