@@ -28,10 +28,25 @@ SequenceTrigger sequence_trigger(const char* name, const char* when, const char*
                             name, when, table, column)};
 }
 
+// The insert trigger leaves alone a product that comes with exactly the
+// number it would give: a writer adding many products in one statement (the
+// catalogue restore) numbers them itself, which spares each row a second
+// write of itself and of its entry in the index of numbers (a third of that
+// statement's time). Any other number, none included, is replaced, so no
+// writer can give a product a number behind the upload's cursor or one
+// another row has. The counter moves for every product either way.
+SequenceTrigger product_insert_trigger() {
+  return {"product_change_seq_insert",
+          "CREATE TRIGGER product_change_seq_insert AFTER INSERT ON product BEGIN "
+          "UPDATE change_sequence SET value = value + 1 WHERE id = 1; "
+          "UPDATE product SET change_seq = (SELECT value FROM change_sequence WHERE id = 1) "
+          "WHERE id = NEW.id AND "
+          "NEW.change_seq IS NOT (SELECT value FROM change_sequence WHERE id = 1); END"};
+}
+
 const std::vector<SequenceTrigger>& sequence_triggers() {
   static const std::vector<SequenceTrigger> triggers{
-      sequence_trigger("product_change_seq_insert", "AFTER INSERT ON product", "product",
-                       "change_seq"),
+      product_insert_trigger(),
       sequence_trigger("product_change_seq_update", "AFTER UPDATE OF updated_at ON product",
                        "product", "change_seq"),
       // A sale is inserted not cancelled: at the counter this trigger only

@@ -2,10 +2,12 @@
 
 #include <sqlite3.h>
 
-#include <unordered_map>
+#include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 #include "common/quantity.h"
+#include "db/change_sequence.h"
 #include "db/inventory.h"
 
 namespace kesto {
@@ -53,112 +55,141 @@ std::vector<bool> products_to_add(Db& db, const std::vector<RestoreProduct>& pro
   return wanted;
 }
 
-// Commits by other connections that `db` has seen since it opened.
-std::int64_t data_version(Db& db) {
-  Statement st = db.prepare("PRAGMA data_version");
-  if (!st.step()) throw DbError(kNoRows);
-  return st.get_i64(0);
+// The products to add, copied into a table of this connection's own
+// temporary database before the write lock is taken (writing it locks
+// nothing in the shop's file), in the order they go in: `pos` 1, 2, ...
+// The columns have no type, so each value reaches the catalogue's columns
+// as if it had been bound to them.
+void stage(Db& db, const std::vector<RestoreProduct>& products, const std::vector<bool>& wanted) {
+  db.exec(
+      "DROP TABLE IF EXISTS temp.restore_item;"
+      "CREATE TEMP TABLE restore_item (pos INTEGER PRIMARY KEY, barcode, name, sale_price, "
+      "cost_price, brand, category, description, unit, min_stock, is_bulk, quantity)");
+  Statement add = db.prepare(
+      "INSERT INTO temp.restore_item VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+  std::int64_t pos = 0;
+  for (std::size_t i = 0; i < products.size(); ++i) {
+    if (!wanted[i]) continue;
+    const RestoreProduct& p = products[i];
+    add.reset();
+    add.bind_all(++pos, p.barcode, p.name, p.sale_price, p.cost_price, p.brand, p.category,
+                 p.description, p.unit, p.min_stock, p.is_bulk, round_stock(p.stock))
+        .run();
+  }
 }
 
-// The writes of the restore, each prepared once for the whole catalogue.
-struct Writes {
-  explicit Writes(Db& d)
-      : db(d),
-        add_category(db.prepare("INSERT OR IGNORE INTO category (name) VALUES (?1)")),
-        category_id(db.prepare("SELECT id FROM category WHERE name = ?1")),
-        product(db.prepare(
-            "INSERT INTO product (barcode, name, sale_price, cost_price, brand, category_id, "
-            "description, unit, min_stock, is_active, is_bulk) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 1, ?10)")),
-        stock(db.prepare("INSERT INTO stock (product_id, quantity) VALUES (?1, ?2)")),
-        movement(db.prepare(
-            "INSERT INTO inventory_movement (product_id, type, quantity, reason, previous_stock, "
-            "new_stock) VALUES (?1, ?2, ?3, ?4, 0, ?3)")) {}
-
-  // The category's id, created when missing; none when it cannot be had
-  // (the product then goes in without one: a lost category is no lost
-  // product).
-  std::optional<std::int64_t> category_id_of(const std::string& name) {
-    if (const auto it = categories.find(name); it != categories.end()) return it->second;
+// Drops the staged products when the restore ends, however it ends.
+class StagedProducts {
+ public:
+  explicit StagedProducts(Db& db) : db_(db) {}
+  ~StagedProducts() {
     try {
-      add_category.reset();
-      add_category.bind(1, name).run();
+      db_.exec("DROP TABLE IF EXISTS temp.restore_item");
     } catch (const DbError&) {
-      still_in_transaction();  // the lookup below decides
-    }
-    std::optional<std::int64_t> id;
-    try {
-      category_id.reset();
-      category_id.bind(1, name);
-      if (category_id.step()) id = category_id.get_i64(0);
-      category_id.reset();
-    } catch (const DbError&) {
-      still_in_transaction();
-      id = std::nullopt;
-    }
-    categories.emplace(name, id);
-    return id;
-  }
-
-  // Some failures (a full disk, an I/O error) end the whole transaction in
-  // the engine; going on would write the rest of the catalogue outside it.
-  void still_in_transaction() const {
-    if (sqlite3_get_autocommit(db.handle()) != 0) throw;
-  }
-
-  void add(const RestoreProduct& p) {
-    const std::optional<std::int64_t> category =
-        p.category ? category_id_of(*p.category) : std::nullopt;
-    product.reset();
-    product
-        .bind_all(p.barcode, p.name, p.sale_price, p.cost_price, p.brand, category, p.description,
-                  p.unit, p.min_stock, p.is_bulk)
-        .run();
-    const std::int64_t id = db.last_insert_rowid();
-    const double quantity = round_stock(p.stock);
-    stock.reset();
-    stock.bind_all(id, quantity).run();
-    if (quantity != 0.0) {
-      movement.reset();
-      movement.bind_all(id, movement_type(MovementKind::initial), quantity, kRestoredReason).run();
+      // The connection's temporary database goes with the connection.
     }
   }
+  StagedProducts(const StagedProducts&) = delete;
+  StagedProducts& operator=(const StagedProducts&) = delete;
 
-  Db& db;
-  Statement add_category;
-  Statement category_id;
-  Statement product;
-  Statement stock;
-  Statement movement;
-  // Within the transaction nobody else writes categories: one look per name.
-  std::unordered_map<std::string, std::optional<std::int64_t>> categories;
+ private:
+  Db& db_;
 };
+
+// Some failures (a full disk, an I/O error) end the whole transaction in
+// the engine; going on would write the rest of the catalogue outside it.
+void still_in_transaction(Db& db) {
+  if (sqlite3_get_autocommit(db.handle()) != 0) throw;
+}
+
+// The id the next product would get: AUTOINCREMENT never gives an id again,
+// not even one of a product since deleted.
+std::int64_t next_product_id(Db& db) {
+  Statement st = db.prepare(
+      "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'product'), 0), "
+      "coalesce((SELECT max(id) FROM product), 0))");
+  if (!st.step()) throw DbError(kNoRows);
+  return st.get_i64(0) + 1;
+}
+
+// Writes the staged products under the write lock, a statement per table
+// for the whole catalogue rather than three or four per product. Besides
+// each statement's own start and end, a statement that writes keeps a
+// journal of the pages it changes that were there before it began, so that
+// it alone can be undone: an insert per product copied the same last pages
+// of every index into that journal again for each product, where one
+// statement for all copies each page once. Each product gets the id it
+// would have had added alone (the next ones, in order).
+std::int64_t write_staged(Db& db, std::int64_t count) {
+  if (count == 0) return 0;
+  const std::int64_t first = next_product_id(db);
+  if (first > std::numeric_limits<std::int64_t>::max() - count)
+    throw DbError("database or disk is full");  // what AUTOINCREMENT says past the last id
+  const std::int64_t base = first - 1;
+  // Each new name once, in the order the list first names it. A category
+  // that cannot be made costs the products only their category: they go in
+  // without one, as for a name that is not there.
+  try {
+    db.exec(
+        "INSERT OR IGNORE INTO category (name) SELECT category FROM temp.restore_item "
+        "WHERE category IS NOT NULL GROUP BY category ORDER BY min(pos)");
+  } catch (const DbError&) {
+    still_in_transaction(db);
+  }
+  // The rows go in in order, each with the number the change sequence's
+  // trigger gives it next, which that trigger then leaves as it is.
+  db.prepare(
+        "INSERT INTO product (id, change_seq, barcode, name, sale_price, cost_price, brand, "
+        "category_id, description, unit, min_stock, is_active, is_bulk) "
+        "SELECT ?1 + r.pos, ?2 + r.pos, r.barcode, r.name, r.sale_price, r.cost_price, r.brand, "
+        "c.id, r.description, r.unit, r.min_stock, 1, r.is_bulk "
+        "FROM temp.restore_item r LEFT JOIN category c ON c.name = r.category ORDER BY r.pos")
+      .bind_all(base, last_change_seq(db))
+      .run();
+  db.prepare(
+        "INSERT INTO stock (product_id, quantity) "
+        "SELECT ?1 + pos, quantity FROM temp.restore_item ORDER BY pos")
+      .bind(1, base)
+      .run();
+  db.prepare(
+        "INSERT INTO inventory_movement (product_id, type, quantity, reason, previous_stock, "
+        "new_stock) SELECT ?1 + pos, ?2, quantity, ?3, 0, quantity FROM temp.restore_item "
+        "WHERE quantity <> 0 ORDER BY pos")
+      .bind_all(base, movement_type(MovementKind::initial), kRestoredReason)
+      .run();
+  return count;
+}
 
 }  // namespace
 
 std::int64_t add_restored_products(Db& db, const std::vector<RestoreProduct>& products) {
-  // The checks on a snapshot, without the write lock.
-  const std::int64_t seen = data_version(db);
+  const StagedProducts staged(db);
+  // The checks on a snapshot, without the write lock; the products to add
+  // are staged meanwhile.
+  std::int64_t seen = 0;
   std::vector<bool> wanted;
   {
     Transaction snapshot(db);
+    seen = last_change_seq(db);
     wanted = products_to_add(db, products);
+    stage(db, products, wanted);
     snapshot.commit();
   }
   // The write lock is taken before anything is read again, so another
-  // writer makes this wait instead of failing it half-way; what was found
-  // on the snapshot still holds unless somebody committed since.
+  // writer makes this wait instead of failing it half-way. What was found
+  // on the snapshot still holds unless a product was added or edited since,
+  // which moves the change sequence (sales made meanwhile do not: looking
+  // again at every product cost a second under the lock).
   Transaction tx(db, Transaction::Kind::immediate);
-  if (data_version(db) != seen) wanted = products_to_add(db, products);
-  std::int64_t added = 0;
-  {
-    Writes writes(db);
-    for (std::size_t i = 0; i < products.size(); ++i) {
-      if (!wanted[i]) continue;
-      writes.add(products[i]);
-      ++added;
+  if (last_change_seq(db) != seen) {
+    std::vector<bool> now = products_to_add(db, products);
+    if (now != wanted) {
+      wanted = std::move(now);
+      stage(db, products, wanted);
     }
-  }  // the statements go before the commit
+  }
+  const auto count = static_cast<std::int64_t>(std::count(wanted.begin(), wanted.end(), true));
+  const std::int64_t added = write_staged(db, count);
   tx.commit();
   return added;
 }

@@ -10,9 +10,15 @@
 //   the duplicate it was meant to stop;
 // - the restore is one transaction, all or nothing, and holds the write
 //   lock only to write: the duplicates are looked for before, on a read
-//   snapshot, and looked for again under the lock only when another
-//   connection committed in between (a sale made meanwhile, a product
-//   added), so a sale at the counter waits for the writing alone;
+//   snapshot, and looked for again under the lock only when the change
+//   sequence moved in between (a product added, or edited: every edit of a
+//   barcode or a name writes updated_at; the server's renames touch only
+//   products with a barcode, whose names no check reads, and products are
+//   never deleted), so a sale at the counter waits for the writing alone;
+// - the products are written with one statement per table, each product
+//   numbered in the change sequence by the restore itself (the trigger
+//   keeps a number that is exactly the next one): per-product statements
+//   made a sale wait seconds at 200 000 products;
 // - a rename touches only a product nobody in the shop has edited
 //   (updated_at still equal to created_at), tested in the UPDATE itself, so
 //   an edit made after the product was read is never overwritten; it leaves

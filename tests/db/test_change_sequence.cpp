@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "db/change_sequence.h"
 #include "db/connection.h"
@@ -192,6 +194,50 @@ TEST(ChangeSequence, WritersOnTheirOwnConnectionsNeverShareANumber) {
                        "SELECT max(s) - min(s) FROM (SELECT change_seq AS s FROM product "
                        "UNION ALL SELECT cancel_seq FROM sale WHERE cancel_seq IS NOT NULL)"),
             2 * kWrites - 1);
+}
+
+// A product inserted with exactly the number the trigger would give it keeps
+// it, which is how the catalogue restore numbers a whole catalogue in one
+// statement; with none or any other number (one given already, one ahead,
+// one far behind) the trigger gives the next. Either way the counter moves
+// by one and no number is given twice.
+TEST(ChangeSequence, AnInsertedProductEndsWithTheNextNumberWhateverItCarries) {
+  TempApp t;
+  Db db = open_db(t.app());
+  db.exec("INSERT INTO product (name, sale_price) VALUES ('Primero', 1)");
+  const struct {
+    const char* what;
+    std::optional<std::int64_t> offset;  // from the counter's value before the insert
+  } cases[] = {
+      {"none", std::nullopt}, {"the next", 1},       {"the last given", 0},
+      {"one ahead", 2},       {"far behind", -1000}, {"the next again", 1},
+  };
+  for (const auto& c : cases) {
+    const std::int64_t counter = last_change_seq(db);
+    Statement insert =
+        db.prepare("INSERT INTO product (name, sale_price, change_seq) VALUES (?1, 1, ?2)");
+    insert.bind(1, c.what);
+    if (c.offset)
+      insert.bind(2, counter + *c.offset);
+    else
+      insert.bind(2, nullptr);
+    insert.run();
+    EXPECT_EQ(last_change_seq(db), counter + 1) << c.what;
+    EXPECT_EQ(seq_of(db, "SELECT change_seq FROM product WHERE id = ?1", db.last_insert_rowid()),
+              counter + 1)
+        << c.what;
+  }
+  const std::int64_t counter = last_change_seq(db);
+  std::vector<RestoreProduct> restored(2);
+  restored[0].name = "Restaurado 1";
+  restored[1].name = "Restaurado 2";
+  EXPECT_EQ(add_restored_products(db, restored), 2);
+  EXPECT_EQ(scalar_i64(db, "SELECT change_seq FROM product WHERE name = 'Restaurado 1'"),
+            counter + 1);
+  EXPECT_EQ(scalar_i64(db, "SELECT change_seq FROM product WHERE name = 'Restaurado 2'"),
+            counter + 2);
+  EXPECT_EQ(last_change_seq(db), counter + 2);
+  EXPECT_EQ(scalar_i64(db, "SELECT count(DISTINCT change_seq) = count(*) FROM product"), 1);
 }
 
 // Rows written while the triggers were gone (dropped by hand, or by a tool
