@@ -90,10 +90,6 @@ export default defineConfig(
     },
   },
   {
-    files: ["public/**/*.js"],
-    languageOptions: { globals: globals.browser, sourceType: "script" },
-  },
-  {
     files: ["e2e/**/*.mjs", "*.{js,ts}"],
     languageOptions: { globals: globals.node },
   },

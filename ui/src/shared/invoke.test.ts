@@ -4,7 +4,6 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { errorText, failureText, invoke, isUnavailable, UNAVAILABLE_TEXT } from "./invoke";
 import { PENDING_COMMANDS } from "./pending-commands";
 import { COMMAND_NAMES } from "./wire.gen";
-import firstCallsScript from "../../public/first-calls.js?raw";
 
 function bridge(postMessage: (message: unknown) => Promise<unknown>) {
   const spy = vi.fn(postMessage);
@@ -14,7 +13,6 @@ function bridge(postMessage: (message: unknown) => Promise<unknown>) {
 
 afterEach(() => {
   delete window.webkit;
-  delete window.__kestoFirstCalls;
 });
 
 describe("invoke", () => {
@@ -75,30 +73,6 @@ describe("invoke", () => {
     bridge(async () => store);
     await expect(invoke("get_store")).resolves.toBe(store);
     vi.unstubAllGlobals();
-  });
-
-  it("takes each answer the page's first script asked for, once", async () => {
-    const post = bridge(async (message) => {
-      const { cmd } = message as { cmd: string };
-      if (cmd === "get_settings") throw new Error("Command get_settings not found");
-      return { cmd, asked: post.mock.calls.length };
-    });
-    // The first script, run as the page runs it: before the main one.
-    new Function(firstCallsScript)();
-    expect(post.mock.calls.map(([m]) => m)).toEqual([
-      { cmd: "get_store", args: {} },
-      { cmd: "get_settings", args: {} },
-      { cmd: "get_open_session", args: {} },
-    ]);
-    await expect(invoke("get_store")).resolves.toEqual({ cmd: "get_store", asked: 1 });
-    await expect(invoke("get_settings")).rejects.toBe(UNAVAILABLE_TEXT);
-    // A second call reads anew: what it reads may have changed since.
-    await expect(invoke("get_store")).resolves.toEqual({ cmd: "get_store", asked: 4 });
-    await expect(invoke("get_open_session")).resolves.toEqual({
-      cmd: "get_open_session",
-      asked: 3,
-    });
-    expect(post).toHaveBeenCalledTimes(4);
   });
 
   it("rejects with a text when there is no window to talk to", async () => {

@@ -15,9 +15,6 @@ type Bridge = { postMessage(message: unknown): Promise<unknown> };
 declare global {
   interface Window {
     webkit?: { messageHandlers?: Record<string, Bridge | undefined> };
-    // Calls the page's first script (public/first-calls.js) sent before
-    // this one was read: the command's name to its answer, each taken once.
-    __kestoFirstCalls?: Record<string, Promise<unknown> | undefined>;
   }
 }
 
@@ -78,17 +75,6 @@ export type ResultOf<K extends CommandName> = CommandMap[K]["result"];
 type ArgsParam<K extends CommandName> =
   Record<string, never> extends ArgsOf<K> ? [args?: ArgsOf<K>] : [args: ArgsOf<K>];
 
-// The answer to a call of `cmd` without arguments that the first script
-// already sent, for the first such call only: later ones ask anew, since
-// what they read may have changed meanwhile.
-function takeFirstCall(cmd: string, args: object): Promise<unknown> | undefined {
-  const first = window.__kestoFirstCalls;
-  if (!first || Object.keys(args).length > 0) return undefined;
-  const answer = first[cmd];
-  delete first[cmd];
-  return answer;
-}
-
 function answerAddress(value: unknown): string | undefined {
   if (typeof value !== "object" || value === null) return undefined;
   const address = (value as { $answer?: unknown }).$answer;
@@ -112,7 +98,7 @@ export async function invoke<K extends CommandName>(
 ): Promise<ResultOf<K>> {
   const args = rest[0] ?? {};
   try {
-    const result = await (takeFirstCall(cmd, args) ?? bridge().postMessage({ cmd, args }));
+    const result = await bridge().postMessage({ cmd, args });
     const address = answerAddress(result);
     if (address !== undefined) return (await fetchAnswer(address)) as ResultOf<K>;
     return (result === undefined ? null : result) as ResultOf<K>;
