@@ -17,6 +17,13 @@
 // KESTO_POS_BIN (or KESTO_BENCH_BIN), so that its day is today. The bare
 // window is compiled with cc and pkg-config at each run.
 //
+// KESTO_BENCH_ONLY=start runs the cold-start rounds alone (with the bare
+// window), without the scans, the catalogue, the views' tour and the busy
+// day. KESTO_POS_BEFORE_BIN names a second build of the program, started in
+// the same rounds in turn with the two others, so that a change is measured
+// against the program without it under the same load: its figures and its
+// own ratio are printed beside.
+//
 // Cold start is what a person waits: from the kernel starting the kesto-pos
 // process to the point of sale ready for a scan, both read on the same
 // clock. WebKitWebDriver's own session set-up comes before the process
@@ -49,6 +56,8 @@ if (!BIN || !dataDir) {
   process.exit(2);
 }
 const runs = Math.max(1, Number(runsText) || 5);
+const startOnly = process.env.KESTO_BENCH_ONLY === "start";
+const BEFORE_BIN = process.env.KESTO_POS_BEFORE_BIN || null;
 const SCANS = 20;
 
 function stats(values) {
@@ -351,10 +360,11 @@ const env = { ...process.env, ...(zone ? { TZ: zone } : {}) };
 
 // A day of 5 000 sales, today (a shop of one day, generated anew).
 const busyDay = join(work, "day");
-execFileSync(BENCH_BIN, ["generate", "--size", "day", "--data", busyDay], {
-  env,
-  stdio: ["ignore", "ignore", "inherit"],
-});
+if (!startOnly)
+  execFileSync(BENCH_BIN, ["generate", "--size", "day", "--data", busyDay], {
+    env,
+    stdio: ["ignore", "ignore", "inherit"],
+  });
 
 const xvfb = await startXvfb();
 const driver = await startDriver({
@@ -501,6 +511,8 @@ const walls = [];
 const inPage = [];
 const bareStarts = [];
 const bareInPage = [];
+const beforeStarts = [];
+const beforeInPage = [];
 let scans = [];
 let catalogue = { searches: [], pages: [] };
 let peak = { total: 0, parts: {} };
@@ -520,10 +532,24 @@ try {
     await bare.s.close();
   }
   // Alternating, each round starting with the other, so that the machine's
-  // moods fall on both alike.
+  // moods fall on both alike (with a build to compare, the three in turn).
+  const kinds = BEFORE_BIN
+    ? ["bare", "program", "before"]
+    : ["bare", "program"];
   for (let run = 0; run < runs; run++) {
-    const order = run % 2 === 0 ? ["bare", "program"] : ["program", "bare"];
+    const order = kinds.map((_, i) => kinds[(i + run) % kinds.length]);
     for (const which of order) {
+      if (which === "before") {
+        const b = await coldStart(BEFORE_BIN, [
+          "--automation",
+          "--data",
+          dataDir,
+        ]);
+        beforeStarts.push(b.start);
+        beforeInPage.push(b.inPage);
+        await b.s.close();
+        continue;
+      }
       if (which === "bare") {
         const bare = await coldStart(BARE_BIN, ["--automation"]);
         bareStarts.push(bare.start);
@@ -542,7 +568,7 @@ try {
       walls.push(wall);
       starts.push(start);
       inPage.push(page);
-      if (run === runs - 1) {
+      if (run === runs - 1 && !startOnly) {
         scans = await scanBarcodes(s);
         await emptyStoredCart(s);
         catalogue = await measureCatalogue(s);
@@ -554,13 +580,83 @@ try {
       await s.close();
     }
   }
-  tours.large = await tourViews(dataDir);
-  tours.day = await tourViews(busyDay);
+  if (!startOnly) {
+    tours.large = await tourViews(dataDir);
+    tours.day = await tourViews(busyDay);
+  }
 } finally {
   driver.stop();
   xvfb.stop();
   rmSync(work, { recursive: true, force: true });
 }
+
+function printStarts() {
+  const fmt = (name, v, extra = "") =>
+    console.log(
+      `${name.padEnd(46)} ${v.median.toFixed(1).padStart(9)} ${v.p95.toFixed(1).padStart(9)} ${extra}`,
+    );
+  const floorMs = stats(bareStarts).median;
+  const ratio = (v) => (stats(v).median / floorMs).toFixed(2);
+  console.log(
+    `${"(ms)".padEnd(46)} ${"median".padStart(9)} ${"p95".padStart(9)}`,
+  );
+  fmt(
+    "cold start, process to point of sale",
+    stats(starts),
+    `ratio ${ratio(starts)} (target 1.3)`,
+  );
+  fmt("  of which in the page", stats(inPage));
+  if (BEFORE_BIN) {
+    fmt(
+      "before: cold start",
+      stats(beforeStarts),
+      `ratio ${ratio(beforeStarts)}`,
+    );
+    fmt("  of which in the page", stats(beforeInPage));
+  }
+  fmt("bare WebKitGTK window, to first frame", stats(bareStarts));
+  fmt("  of which in the page", stats(bareInPage));
+  console.log(
+    `each, in run order: program ${starts.map(Math.round).join(" ")}`,
+  );
+  if (BEFORE_BIN)
+    console.log(
+      `                    before  ${beforeStarts.map(Math.round).join(" ")}`,
+    );
+  console.log(
+    `                    bare    ${bareStarts.map(Math.round).join(" ")}`,
+  );
+  if (jsonOut)
+    writeFileSync(
+      jsonOut,
+      JSON.stringify(
+        {
+          runs,
+          cold_start_ms: stats(starts),
+          in_page_ms: stats(inPage),
+          bare_window_start_ms: stats(bareStarts),
+          bare_window_in_page_ms: stats(bareInPage),
+          cold_start_ratio: stats(starts).median / floorMs,
+          ...(BEFORE_BIN
+            ? {
+                before_cold_start_ms: stats(beforeStarts),
+                before_in_page_ms: stats(beforeInPage),
+                before_cold_start_ratio: stats(beforeStarts).median / floorMs,
+              }
+            : {}),
+          starts_ms: {
+            program: starts,
+            before: beforeStarts,
+            bare: bareStarts,
+          },
+        },
+        null,
+        2,
+      ) + "\n",
+    );
+}
+if (startOnly || BEFORE_BIN) printStarts();
+if (startOnly) process.exit(0);
 
 const searchTotals = catalogue.searches.map((t) => t.total);
 const afterPause = searchTotals.map((t) => t - 200);

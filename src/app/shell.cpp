@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -28,6 +29,8 @@
 namespace kesto {
 
 namespace {
+
+constexpr std::chrono::seconds kReportWarmerFirstDelay{5};
 
 struct Options {
   std::optional<std::filesystem::path> data_dir;
@@ -152,6 +155,10 @@ int run(int argc, char** argv) {
   // The period reports' stored figures, worked out on a thread of their own
   // after start (and hourly, for the day that has just become past), so
   // that no report has to work out a year of days while the owner waits.
+  // The first pass waits a few seconds: at the first start of a day it
+  // works out yesterday and its month (a second or more of a core on a
+  // large shop, and writes), which would otherwise run beside the page's
+  // own loading and slow the morning's first screen.
   BackgroundLoop report_warmer({[&app](const std::atomic<bool>& stop) {
                                  try {
                                    Db db = open_db(app);
@@ -160,7 +167,7 @@ int run(int argc, char** argv) {
                                    // A report works out what is missing; the next pass tries again.
                                  }
                                }},
-                               std::chrono::hours(1));
+                               std::chrono::hours(1), kReportWarmerFirstDelay);
   try {
     report_warmer.start();
   } catch (const std::exception&) {

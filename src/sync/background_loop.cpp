@@ -7,8 +7,9 @@
 
 namespace kesto {
 
-BackgroundLoop::BackgroundLoop(std::vector<Step> steps, std::chrono::milliseconds period)
-    : steps_(std::move(steps)), period_(period) {}
+BackgroundLoop::BackgroundLoop(std::vector<Step> steps, std::chrono::milliseconds period,
+                               std::chrono::milliseconds first_delay)
+    : steps_(std::move(steps)), period_(period), first_delay_(first_delay) {}
 
 BackgroundLoop::~BackgroundLoop() {
   stop();
@@ -28,6 +29,10 @@ void BackgroundLoop::stop() {
 }
 
 void BackgroundLoop::loop() {
+  if (first_delay_.count() > 0) {
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, first_delay_, [this] { return stop_.load(); });
+  }
   while (!stop_.load()) {
     ++cycles_;
     for (const Step& step : steps_) {

@@ -30,7 +30,10 @@ class BackgroundLoop {
   // One step of a cycle; it should return soon once `stop` reads true.
   using Step = std::function<void(const std::atomic<bool>& stop)>;
 
-  BackgroundLoop(std::vector<Step> steps, std::chrono::milliseconds period);
+  // The first cycle waits `first_delay` (none by default): work that can
+  // wait leaves the start of the program to the window.
+  BackgroundLoop(std::vector<Step> steps, std::chrono::milliseconds period,
+                 std::chrono::milliseconds first_delay = std::chrono::milliseconds(0));
   ~BackgroundLoop();
   BackgroundLoop(const BackgroundLoop&) = delete;
   BackgroundLoop& operator=(const BackgroundLoop&) = delete;
@@ -47,6 +50,7 @@ class BackgroundLoop {
 
   std::vector<Step> steps_;
   std::chrono::milliseconds period_;
+  std::chrono::milliseconds first_delay_;
   std::atomic<bool> stop_{false};
   std::atomic<int> cycles_{0};
   std::mutex mutex_;

@@ -1,5 +1,5 @@
-// The background thread: its first cycle at once, its wait cut short by
-// stop(), and an upload in flight ended when the program closes.
+// The background thread: its first cycle at once (or after a first delay),
+// its wait cut short by stop(), and an upload in flight ended when the program closes.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -33,6 +33,32 @@ TEST(BackgroundLoop, TheFirstCycleRunsAtOnceAndStopDoesNotWaitForTheNext) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
   EXPECT_EQ(runs.load(), 1);
   loop.stop();  // twice is harmless
+}
+
+// A first delay holds the first cycle back, and stop() cuts it short with
+// no cycle run.
+TEST(BackgroundLoop, AFirstDelayHoldsTheFirstCycleAndStopCutsItShort) {
+  std::atomic<std::chrono::steady_clock::time_point::rep> first_run{0};
+  const auto started = std::chrono::steady_clock::now();
+  {
+    BackgroundLoop loop({[&](const std::atomic<bool>&) {
+                          if (first_run.load() == 0)
+                            first_run = std::chrono::steady_clock::now().time_since_epoch().count();
+                        }},
+                        1h, 50ms);
+    loop.start();
+    EXPECT_TRUE(eventually([&] { return first_run.load() != 0; }));
+  }
+  const std::chrono::steady_clock::time_point ran{
+      std::chrono::steady_clock::duration(first_run.load())};
+  EXPECT_GE(ran - started, 50ms);
+
+  BackgroundLoop held({[](const std::atomic<bool>&) {}}, 1ms, 1h);
+  held.start();
+  const auto t0 = std::chrono::steady_clock::now();
+  held.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  EXPECT_EQ(held.cycles(), 0);
 }
 
 TEST(BackgroundLoop, CyclesRepeatAndAFailingStepDoesNotEndThem) {
