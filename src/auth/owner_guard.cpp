@@ -1,6 +1,7 @@
 #include "auth/owner_guard.h"
 
 #include "common/error.h"
+#include "db/users.h"
 
 namespace kesto {
 
@@ -23,10 +24,7 @@ bool user_control_on(Db& db) {
 
 bool owner_pin_can_be_asked(Db& db) {
   if (!user_control_on(db)) return false;
-  Statement st = db.prepare(
-      "SELECT EXISTS (SELECT 1 FROM app_user WHERE role = 'owner' AND is_active = 1 "
-      "AND pin_hash IS NOT NULL)");
-  return st.step() && st.get_bool(0);
+  return active_owner_with_pin_exists(db);
 }
 
 void require_owner_pin(const AppContext& app, Db& db) {

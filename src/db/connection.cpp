@@ -258,6 +258,11 @@ void Db::set_busy_timeout(int ms) {
   sqlite3_busy_timeout(db_, ms);
 }
 
+void Db::set_cache_kib(int kib) {
+  const std::string pragma = fmt::format("PRAGMA cache_size = -{}", kib);
+  sqlite3_exec(db_, pragma.c_str(), nullptr, nullptr, nullptr);
+}
+
 void Db::checkpoint_late() {
   constexpr int kLatePages = 4000;
   sqlite3_wal_autocheckpoint(db_, kLatePages);
@@ -322,6 +327,18 @@ fs::path db_path(const AppContext& app) {
 
 Db open_db(const AppContext& app) {
   return Db::open(db_path(app));
+}
+
+void begin_read_snapshot(Db& db) {
+  db.exec("BEGIN");
+  Statement st = db.prepare("SELECT COUNT(*) FROM sqlite_master");
+  st.step();
+}
+
+std::string local_time_now(Db& db) {
+  Statement st = db.prepare("SELECT datetime('now', 'localtime')");
+  if (!st.step()) throw DbError(kNoRows);
+  return st.get_text(0);
 }
 
 std::optional<Db> open_journal_keeper(const AppContext& app) noexcept {

@@ -121,6 +121,9 @@ class Db {
   void exec(std::string_view sql);
   // Replaces kBusyTimeoutMs for the rest of this connection's life.
   void set_busy_timeout(int ms);
+  // Sets this connection's page cache for the rest of its life. A cache
+  // it cannot have only makes reads slower, so a failure is ignored.
+  void set_cache_kib(int kib);
   // This connection's commits fold the journal back into the file only once
   // it is far longer than SQLite's thousand pages: a restore or a report
   // folds what it wrote at its own commits, and a sale must not pay for
@@ -157,6 +160,14 @@ class Transaction {
 
 std::filesystem::path db_path(const AppContext& app);
 Db open_db(const AppContext& app);
+
+// Begins a read transaction that sees the database as it is now: SQLite
+// fixes a transaction's snapshot at its first read, not at BEGIN, so this
+// reads once. It lasts until the connection ends it or is dropped.
+void begin_read_snapshot(Db& db);
+
+// The database's local time now, "2026-03-01 18:05:09".
+std::string local_time_now(Db& db);
 
 // Writes at the counter (a sale, its cancellation) go before the background
 // writes that take the write lock a piece at a time (a report's figures, a

@@ -101,10 +101,16 @@ std::vector<NegativeStockItem> get_negative_stock(const AppContext& app);
 
 // Moves stock by a signed quantity inside the caller's transaction, with its
 // movement, for writers that move many lines at once (a sale, its
-// cancellation, a purchase); the statements are prepared once.
+// cancellation, a purchase); its three statements (read the stock, add the
+// movement, write the stock) are prepared once, for any number of products.
 class StockLedger {
  public:
   explicit StockLedger(Db& db);
+  // Reads the product's stock (0 without a stock row; a failed read
+  // throws), rounds it and the stock it becomes, refuses with
+  // kStockOutOfRange when either is beyond what the ledger holds, then adds
+  // the movement (its quantity the rounded difference, with the stock before
+  // and after) and writes the new stock, creating the row when missing.
   // Answers the new stock.
   double move(std::int64_t product_id, double quantity, MovementKind kind,
               std::optional<std::int64_t> reference_id, const std::optional<std::string>& reason);

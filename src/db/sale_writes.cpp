@@ -15,9 +15,12 @@ namespace kesto {
 
 namespace {
 
-// One product's stock changed by `quantity` (negative for a sale), with its
-// movement. The three statements are prepared once per sale and reused for
-// every line. A product without a stock row counts as 0 and gets one.
+// The lines of a new sale, checked before anything is written: at least
+// one; each with a quantity above 0 that the stock ledger can hold exactly,
+// a price and a discount not negative, and a discount no larger than the
+// line's amount. The stock itself moves later, line by line, through one
+// StockLedger per sale (inventory.h): its three statements are prepared
+// once and reused for every line.
 void check_lines(const std::vector<SaleItemInput>& items) {
   if (items.empty()) throw CommandError("La venta debe tener al menos un articulo");
   for (const SaleItemInput& it : items) {

@@ -81,6 +81,13 @@ std::int64_t count_other_active_owners(Db& db, std::int64_t id, bool with_pin) {
   return st.step() ? st.get_i64(0) : 0;
 }
 
+bool active_owner_with_pin_exists(Db& db) {
+  Statement st = db.prepare(
+      "SELECT EXISTS (SELECT 1 FROM app_user WHERE role = 'owner' AND is_active = 1 "
+      "AND pin_hash IS NOT NULL)");
+  return st.step() && st.get_bool(0);
+}
+
 std::vector<AppUser> list_users(const AppContext& app, bool include_inactive) {
   Db db = open_db(app);
   return query_users(db, include_inactive ? " ORDER BY is_active DESC, name"

@@ -60,6 +60,9 @@ AppUser load_user(Db& db, std::int64_t id);
 bool is_active_owner(Db& db, std::int64_t id);
 // Active owners other than `id`; with `with_pin` only those that have a PIN.
 std::int64_t count_other_active_owners(Db& db, std::int64_t id, bool with_pin);
+// Whether some active owner has a PIN; throws the engine's text when the
+// read fails (the owner guard must not guess).
+bool active_owner_with_pin_exists(Db& db);
 
 std::vector<AppUser> list_users(const AppContext& app, bool include_inactive);
 // None for an unknown id or a row that cannot be read.

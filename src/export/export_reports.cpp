@@ -1,7 +1,5 @@
 #include "export/export_reports.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -15,6 +13,7 @@
 
 #include "common/error.h"
 #include "db/connection.h"
+#include "db/report_sheet_rows.h"
 #include "export/csv_writer.h"
 #include "export/export_files.h"
 #include "export/pipelined_writer.h"
@@ -32,24 +31,6 @@ bool is_iso_date_shape(const std::string& d) {
   for (std::size_t i = 0; i < 10; ++i)
     if (i != 4 && i != 7 && (d[i] < '0' || d[i] > '9')) return false;
   return true;
-}
-
-std::optional<std::string> single_text(Db& db, const char* sql) {
-  try {
-    Statement st = db.prepare(sql);
-    if (!st.step() || st.column_type(0) != SQLITE_TEXT) return std::nullopt;
-    return st.get_text(0);
-  } catch (const DbError&) {
-    return std::nullopt;
-  }
-}
-
-std::string report_store_name(Db& db) {
-  return single_text(db, "SELECT name FROM store ORDER BY id LIMIT 1").value_or("Mi tienda");
-}
-
-std::string report_generated_at(Db& db) {
-  return single_text(db, "SELECT strftime('%d/%m/%Y %H:%M', 'now', 'localtime')").value_or("");
 }
 
 // Removes an export that did not finish: the claimed workbook, or the CSV
@@ -78,8 +59,8 @@ ExportResult export_xlsx(const AppContext& app, const ExportInput& input,
   // One snapshot for the whole export: the first read of the transaction
   // fixes it, and every sheet after sees the same shop.
   Transaction snapshot(db);
-  const std::string store_name = report_store_name(db);
-  const std::string generated_at = report_generated_at(db);
+  const std::string store_name = report_store_name(db).value_or("Mi tienda");
+  const std::string generated_at = report_generated_at(db).value_or("");
   ReportQueries queries(db, std::move(selected));
 
   const fs::path folder = prepared_folder(app);

@@ -1,19 +1,21 @@
 // The ten report sheets of an export: which group selects each, its title
 // (the worksheet's name), its slug (the CSV file's name), its columns with a
 // kind that tells the writers how to present a number or a date-time, and
-// the query that reads its rows. Every label the user sees in a cell
-// ("Efectivo", "Cancelada", "Sí") is made by the queries themselves.
+// which query of db/report_sheet_rows.h reads its rows. Every label the user
+// sees in a cell ("Efectivo", "Cancelada", "Sí") is made by those queries.
 //
 // Rules easy to break:
-//   - All sheets of one export are read inside one read transaction on one
-//     connection, so the sheets agree with each other (a sale in "Ventas"
-//     has its lines in "Detalle de ventas") even while the shop keeps
-//     selling.
+//   - All sheets of one export are read from one state of the database (one
+//     read transaction on one connection, or connections that share one
+//     snapshot, shared_snapshot.h), so the sheets agree with each other (a
+//     sale in "Ventas" has its lines in "Detalle de ventas") even while the
+//     shop keeps selling.
 //   - Rows are handed to a ReportWriter one at a time and never gathered: a
 //     year of a busy shop is millions of lines. A cell's text is a view into
 //     the database's row buffer, valid only until the next row.
-//   - The period dates always travel as bound parameters; the SQL texts are
-//     fixed or built from fixed column names only.
+//   - A sheet's columns are its query's, in the same order (listed in
+//     db/report_sheet_rows.h); a query with fewer columns fails its sheet
+//     before the first row is written.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "db/connection.h"
+#include "db/report_sheet_rows.h"
 
 namespace kesto {
 
@@ -51,8 +54,8 @@ struct ReportSheet {
   std::string_view title;
   std::string_view slug;
   std::vector<ReportColumn> columns;
-  std::string query;
-  bool period = false;  // the query takes date_from as ?1 and date_to as ?2
+  SheetRows rows;       // the query that reads them (db/report_sheet_rows.h)
+  bool period = false;  // the rows are those of the period
 };
 
 // One cell while it is being written: empty, a number or a text (a view,
@@ -102,9 +105,6 @@ std::vector<ReportSheet> report_sheets();
 // The definitions whose group is one of `groups`, in definition order.
 std::vector<ReportSheet> filter_sheets_by_groups(const std::vector<ReportSheet>& sheets,
                                                  const std::vector<std::string>& groups);
-// The payment-method label expression for a fixed column name.
-std::string payment_method_case_sql(std::string_view column);
-
 // Prepared queries of the selected sheets on one connection. Preparing all
 // of them first means a broken query ends the export before any file is
 // made. Failures throw CommandError("{title}: {database text}").
@@ -127,7 +127,7 @@ class ReportQueries {
  private:
   Db& db_;
   std::vector<ReportSheet> sheets_;
-  std::vector<::sqlite3_stmt*> statements_;
+  std::vector<SheetRowCursor> cursors_;
   struct ProductFacts;
   std::unique_ptr<ProductFacts> products_;
 };

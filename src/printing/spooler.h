@@ -4,10 +4,16 @@
 // ESC/POS stream to the printer as it is.
 //
 // Rules easy to break:
-//   - A whole print (connecting, every exchange, and cancelling a half-sent
-//     job) or printer list ends within kSpoolerTimeLimit. The prints run in
-//     order on a thread of their own, never the window's; a scheduler that
-//     stopped answering costs the next print in line that long, not more.
+//   - kSpoolerTimeLimit bounds a whole call, not each exchange in it: one
+//     print (connecting, looking the queue up, the job with all its copies
+//     and the drawer kick, and cancelling a half-sent job) or one printer
+//     list ends within it, from one deadline taken at its start; a print's
+//     own exchanges stop a little earlier to leave time for the cancelling.
+//   - These calls block their caller while they run. The commands run them on
+//     the one command queue (CommandMode::queued: a single thread of its
+//     own), never on the window's thread, one at a time in the order asked:
+//     a scheduler that stopped answering holds each call in that queue up to
+//     the limit, and the window not at all.
 //   - The queue is looked up before the job is made: asked for a queue it
 //     does not have, CUPS answers with a text that points elsewhere.
 //   - Acceptance by the scheduler is success. A job on a queue whose printer

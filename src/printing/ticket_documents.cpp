@@ -62,8 +62,7 @@ TicketData sample_ticket_data(const AppContext& app, const std::optional<std::st
                               const std::optional<std::string>& footer) {
   const std::optional<Store> store = get_store(app);
   Db db = open_db(app);
-  Statement now = db.prepare("SELECT datetime('now', 'localtime')");
-  if (!now.step()) throw DbError(kNoRows);
+  const std::string now = local_time_now(db);
 
   TicketData d;
   d.store_name = store ? store->name : "Mi tienda";
@@ -72,7 +71,7 @@ TicketData sample_ticket_data(const AppContext& app, const std::optional<std::st
     d.store_phone = store->phone;
   }
   d.folio = "PRUEBA";
-  d.date = first_chars(now.get_text(0), kStampChars);
+  d.date = first_chars(now, kStampChars);
   d.cashier = "Prueba de impresión";
   d.items = {{"Café de olla con canela y piloncillo", 2, 18.50, 0, 37.00},
              {"Jamón de pierna (granel)", 0.25, 120.00, 5.00, 25.00}};
