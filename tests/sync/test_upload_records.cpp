@@ -2,6 +2,7 @@
 // NULL columns, identities, and what the reads select.
 #include <gtest/gtest.h>
 
+#include "db/sync_records.h"
 #include "sync/upload_records.h"
 #include "sync_fixture.h"
 
