@@ -1,5 +1,6 @@
 #include "sync/upload_records.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -83,7 +84,18 @@ class BodyText {
   void value(const std::string& v) {
     // A text column may hold bytes that are not UTF-8 (written by another
     // program); JSON must be UTF-8, so they travel as U+FFFD.
-    const Json text = is_valid_utf8(v) ? Json(v) : Json(valid_utf8(v));
+    const bool valid = is_valid_utf8(v);
+    // Most texts have nothing to escape and go as they are: a value and its
+    // serializer for each would double the time the body takes.
+    if (valid && std::none_of(v.begin(), v.end(), [](char c) {
+          return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
+        })) {
+      o_ += '"';
+      o_ += v;
+      o_ += '"';
+      return;
+    }
+    const Json text = valid ? Json(v) : Json(valid_utf8(v));
     o_ += text.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
   void value(double v) {
