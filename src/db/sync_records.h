@@ -113,7 +113,7 @@ class UploadReader {
   // Sales cancelled after the sequence number `after_seq`, in the order of
   // their cancellation numbers, each with its lines; only those with an id
   // up to `max_id` (sent before), and of those above `old_id` only the ones
-  // numbered after `recent_after` (see sync_run.cpp).
+  // numbered after `recent_after` (see sync/sync_run.cpp).
   std::vector<SyncSale> cancellations_after(std::int64_t after_seq, std::int64_t max_id,
                                             std::int64_t old_id, std::int64_t recent_after,
                                             std::int64_t limit);
@@ -136,9 +136,9 @@ class UploadReader {
   Statement movements_;
 };
 
-// How many rows wait after the cursors: the counts the backup tab shows,
-// taken by the same conditions as the run's reads (not capped at a pass).
-// Each throws DbError when the count cannot be taken.
+// How many rows wait after the cursors, as the backup tab shows them (not
+// capped at a pass). Each throws DbError when the count cannot be taken.
+
 // Products changed after the sequence number `after_seq`.
 std::int64_t count_products_after(Db& db, std::int64_t after_seq);
 // Sales with an id above `after_id`, plus the ones up to it cancelled after
