@@ -21,10 +21,11 @@
 #include "app/web_policy.h"
 #include "app/window.h"
 #include "bridge/dispatcher.h"
+#include "common/background_loop.h"
 #include "common/error.h"
 #include "db/connection.h"
 #include "db/report_days.h"
-#include "sync/background_loop.h"
+#include "sync/background_exchange.h"
 
 namespace kesto {
 

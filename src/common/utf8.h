@@ -3,6 +3,7 @@
 // text on (JSON, a workbook, a printer) must cope with that without failing.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,11 @@ std::string valid_utf8(std::string_view text);
 std::u32string decode_utf8(std::string_view text);
 void append_utf8(std::string& out, char32_t c);
 std::string encode_utf8(std::u32string_view text);
+
+// A text from outside shown to the shop (a server's error message): valid
+// UTF-8, control characters turned into blanks, and at most `max_bytes`
+// bytes (cut at a character's start, "…" marking the cut), so that a
+// hostile reply can fill neither a toast nor a setting with megabytes.
+std::string display_text(std::string_view text, std::size_t max_bytes = 500);
 
 }  // namespace kesto

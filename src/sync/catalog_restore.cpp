@@ -11,9 +11,9 @@
 
 #include "common/quantity.h"
 #include "common/text.h"
+#include "common/utf8.h"
 #include "sync/server_client.h"
 #include "sync/server_texts.h"
-#include "sync/utf8_text.h"
 
 namespace kesto {
 

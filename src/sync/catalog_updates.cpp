@@ -3,13 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include "common/text.h"
+#include "common/utf8.h"
 #include "db/server_catalog.h"
 #include "db/settings.h"
 #include "images/product_images.h"
 #include "sync/ean_lookup.h"
 #include "sync/server_client.h"
 #include "sync/sync_state.h"
-#include "sync/utf8_text.h"
 
 namespace kesto {
 

@@ -8,11 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "common/text.h"
+#include "common/unicode_lower.h"
+#include "common/utf8.h"
 #include "db/settings.h"
 #include "sync/server_client.h"
 #include "sync/server_texts.h"
-#include "sync/unicode_lower.h"
-#include "sync/utf8_text.h"
 
 namespace kesto {
 

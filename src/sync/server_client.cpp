@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/utf8.h"
 #include "sync/credential.h"
 #include "sync/server_texts.h"
-#include "sync/utf8_text.h"
 
 namespace kesto {
 
@@ -48,9 +48,9 @@ ApiError read_api_error(const NetReply& reply) {
   const auto error = body.find("error");
   if (error == body.end() || !error->is_object()) return out;
   if (const auto code = error->find("code"); code != error->end() && code->is_string())
-    out.code = server_display_text(code->get_ref<const std::string&>(), 100);
+    out.code = display_text(code->get_ref<const std::string&>(), 100);
   if (const auto message = error->find("message"); message != error->end() && message->is_string())
-    out.message = server_display_text(message->get_ref<const std::string&>());
+    out.message = display_text(message->get_ref<const std::string&>());
   return out;
 }
 

@@ -43,7 +43,7 @@ ExchangeOutcome sort_outcome(const NetReply& reply);
 // `code` empty unless a text, `message` "respuesta inesperada" unless a
 // text (an empty text stays empty). The body must have been read
 // (BodyWanted) under kTextReplyLimit; anything else reads as no body. The
-// message is the server's own, made safe for display (utf8_text.h).
+// message is the server's own, made safe for display (common/utf8.h).
 struct ApiError {
   std::string code;
   std::string message;

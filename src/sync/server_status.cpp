@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "common/utf8.h"
 #include "sync/http_client.h"
 #include "sync/server_client.h"
-#include "sync/utf8_text.h"
 
 namespace kesto {
 
@@ -53,7 +53,7 @@ void read_health_reply(const NetReply& reply, ServerStatus& s) {
       return;
     case NetOutcome::transport:
       s.detail = transport_detail(reply.kind);
-      s.technical = server_display_text(reply.description);
+      s.technical = display_text(reply.description);
       return;
     case NetOutcome::cancelled:
     case NetOutcome::failed:
@@ -61,7 +61,7 @@ void read_health_reply(const NetReply& reply, ServerStatus& s) {
   }
   // Cancelled, failed, or an outcome no module should answer.
   s.detail = transport_detail(TransportKind::other);
-  s.technical = server_display_text(reply.description);
+  s.technical = display_text(reply.description);
 }
 
 ServerStatus server_status(const AppContext& app, const HealthOptions& options) {

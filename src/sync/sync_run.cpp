@@ -1,14 +1,15 @@
 #include "sync/sync_run.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
-#include <span>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "db/settings.h"
+#include "db/sync_records.h"
 #include "sync/server_client.h"
 #include "sync/server_texts.h"
 #include "sync/upload_records.h"
@@ -19,63 +20,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The run's start as a local time text ("" when the clock cannot be read).
-std::string read_now(Db& db, const std::optional<std::string>& now) {
-  if (now) return *now;
-  try {
-    Statement st = db.prepare("SELECT datetime('now', 'localtime')");
-    if (st.step() && !st.is_null(0)) return st.get_text(0);
-  } catch (const DbError&) {
-  }
-  return {};
-}
-
-std::string summary(std::int64_t products, std::int64_t sales, std::int64_t sessions,
-                    std::int64_t movements) {
+std::string summary(const SyncResult& r) {
   std::vector<std::string> pieces;
-  if (products > 0) pieces.push_back(fmt::format("{} producto(s)", products));
-  if (sales > 0) pieces.push_back(fmt::format("{} venta(s)", sales));
-  if (sessions > 0) pieces.push_back(fmt::format("{} corte(s) de caja", sessions));
-  if (movements > 0) pieces.push_back(fmt::format("{} movimiento(s) de efectivo", movements));
+  if (r.products > 0) pieces.push_back(fmt::format("{} producto(s)", r.products));
+  if (r.sales > 0) pieces.push_back(fmt::format("{} venta(s)", r.sales));
+  if (r.cash_sessions > 0) pieces.push_back(fmt::format("{} corte(s) de caja", r.cash_sessions));
+  if (r.cash_movements > 0)
+    pieces.push_back(fmt::format("{} movimiento(s) de efectivo", r.cash_movements));
   if (pieces.empty()) return "Todo estaba respaldado.";
   return fmt::format("Se respaldaron {}.", fmt::join(pieces, ", "));
 }
 
 std::string retry_later(std::string_view detail) {
   return fmt::format("No se pudo respaldar ahora, se reintenta después ({})", detail);
-}
-
-// The cursors one accepted pass stores, each only when it moved. Beside
-// each sequence cursor goes its time cursor: the updated_at of the last
-// product sent, the greatest cancelled_at among the pass's sales. Nothing of
-// ours reads those any more; they are kept for whatever else does.
-struct CursorWrites {
-  std::optional<std::int64_t> product_seq;
-  std::optional<std::string> product_updated_at;
-  std::optional<std::int64_t> sale_id;
-  std::optional<std::int64_t> cancel_seq;
-  std::optional<std::string> cancelled_at;
-  std::optional<std::int64_t> session_id;
-  std::optional<std::int64_t> movement_id;
-};
-
-// All of a pass's cursors in one transaction: either the pass counts as
-// stored or it is sent again, never half of it.
-void store_cursors(Db& db, const CursorWrites& w) {
-  try {
-    Transaction tx(db, Transaction::Kind::immediate);
-    if (w.product_seq) set_setting(db, kSyncCursorProductSeq, std::to_string(*w.product_seq));
-    if (w.product_updated_at) set_setting(db, kSyncCursorProductUpdatedAt, *w.product_updated_at);
-    if (w.sale_id) set_setting(db, kSyncCursorSaleId, std::to_string(*w.sale_id));
-    if (w.cancel_seq) set_setting(db, kSyncCursorCancelSeq, std::to_string(*w.cancel_seq));
-    if (w.cancelled_at) set_setting(db, kSyncCursorCancelledAt, *w.cancelled_at);
-    if (w.session_id) set_setting(db, kSyncCursorSessionId, std::to_string(*w.session_id));
-    if (w.movement_id) set_setting(db, kSyncCursorMovementId, std::to_string(*w.movement_id));
-    tx.commit();
-  } catch (const DbError& e) {
-    throw CommandError(fmt::format(
-        "Los datos se enviaron, pero no se pudo guardar el avance del respaldo: {}", e.what()));
-  }
 }
 
 SyncResult stopped_result() {
@@ -88,6 +45,260 @@ SyncResult failed_result(std::string message) {
   SyncResult r;
   r.message = std::move(message);
   return r;
+}
+
+bool is_full(std::size_t rows, std::int64_t limit) {
+  return static_cast<std::int64_t>(rows) == limit;
+}
+
+// One stream of the upload, its cursor rule stated in one place: what it
+// reads after its cursor, where the cursor goes, and when. A pass asks every
+// stream in turn to read into the body; each works out from what it read
+// where its cursor would go. Only once the server has accepted the pass are
+// those cursors stored, all in one transaction, and only then does the next
+// pass read on from them. A stream that read a whole batch asks for another
+// pass.
+class Stream {
+ public:
+  Stream() = default;
+  virtual ~Stream() = default;
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  // Reads this pass's rows into `u`, after the streams before it.
+  virtual void read(UploadReader& reader, SyncUpload& u) = 0;
+  // The read filled its batch: more may wait.
+  virtual bool full() const = 0;
+  // Writes the cursors this pass's rows move; nothing when none moved.
+  virtual void store(Db& db) const = 0;
+  // The pass is accepted and stored: the next pass reads on after it.
+  virtual void advance() = 0;
+};
+
+// Products, only when the shop shares its catalogue: in the order of their
+// change numbers after sync.cursor.product_seq, which goes to the number of
+// the last one sent. Beside it goes its time cursor, that product's
+// updated_at (written for whatever else reads it; nothing of ours does).
+class ProductStream final : public Stream {
+ public:
+  ProductStream(Db& db, bool shared)
+      : shared_(shared), cursor_(setting_i64(db, kSyncCursorProductSeq)) {}
+
+  void read(UploadReader& reader, SyncUpload& u) override {
+    full_ = false;
+    next_.reset();
+    if (!shared_) return;
+    u.products = reader.products_after(cursor_, kSyncBatchSize);
+    full_ = is_full(u.products.size(), kSyncBatchSize);
+    if (!u.products.empty()) {
+      next_ = u.products.back().change_seq;
+      next_updated_at_ = u.products.back().updated_at;
+    }
+  }
+  bool full() const override { return full_; }
+  void store(Db& db) const override {
+    if (!next_) return;
+    set_setting(db, kSyncCursorProductSeq, std::to_string(*next_));
+    set_setting(db, kSyncCursorProductUpdatedAt, next_updated_at_);
+  }
+  void advance() override {
+    if (next_) cursor_ = *next_;
+  }
+
+ private:
+  bool shared_;
+  std::int64_t cursor_;
+  bool full_ = false;
+  std::optional<std::int64_t> next_;
+  std::string next_updated_at_;
+};
+
+// New sales, by id after sync.cursor.sale_id, which goes to the last id
+// sent. Each carries its state as read, cancelled or not.
+class NewSaleStream final : public Stream {
+ public:
+  explicit NewSaleStream(Db& db) : start_(setting_i64(db, kSyncCursorSaleId)), sent_(start_) {}
+
+  void read(UploadReader& reader, SyncUpload& u) override {
+    u.sales = reader.sales_after(sent_, kSyncBatchSize);
+    full_ = is_full(u.sales.size(), kSyncBatchSize);
+    next_.reset();
+    if (!u.sales.empty() && u.sales.back().source_id > sent_) next_ = u.sales.back().source_id;
+  }
+  bool full() const override { return full_; }
+  void store(Db& db) const override {
+    if (next_) set_setting(db, kSyncCursorSaleId, std::to_string(*next_));
+  }
+  void advance() override {
+    if (next_) sent_ = *next_;
+  }
+
+  // The cursor as the run found it: the sales up to it were sent by
+  // earlier runs.
+  std::int64_t run_start() const { return start_; }
+  // The greatest id sent so far, the pass being read not counted.
+  std::int64_t sent() const { return sent_; }
+
+ private:
+  std::int64_t start_;
+  std::int64_t sent_;
+  bool full_ = false;
+  std::optional<std::int64_t> next_;
+};
+
+// Sales cancelled after they were sent, sent again in their new state, in
+// the order of their cancellation numbers after sync.cursor.cancel_seq.
+// They share the pass's batch of sales, after the new ones. Only sales
+// already sent qualify (the new ones carry their own state), and of those
+// sent earlier in this run only the ones cancelled since the run began: the
+// rest were read after their cancellation.
+//
+// The cursor goes to the number of the last one sent; and once every sale
+// up to the newest is sent and no cancellation waits, to the last number a
+// cancellation had when the run began, since every sale cancelled before
+// then has been sent cancelled. It never moves back, nor when no sale was
+// cancelled since it was stored. Beside it goes its time cursor, the
+// greatest cancelled_at among all the pass's sales, new ones included.
+class CancellationStream final : public Stream {
+ public:
+  CancellationStream(Db& db, UploadReader& reader, const NewSaleStream& sales)
+      : sales_(sales),
+        cursor_(setting_i64(db, kSyncCursorCancelSeq)),
+        // Read after the cursors and before any pass: every sale cancelled
+        // before the run's reads carries a number up to this one, so a sale
+        // first read in this run and numbered up to it was read (and sent)
+        // in its cancelled state.
+        cancelled_before_(reader.last_cancellation()) {}
+
+  void read(UploadReader& reader, SyncUpload& u) override {
+    // The new sales are in the list already.
+    const std::int64_t limit = kSyncBatchSize - static_cast<std::int64_t>(u.sales.size());
+    full_ = false;
+    std::vector<SyncSale> again;
+    if (limit > 0) {
+      again = reader.cancellations_after(cursor_, sales_.sent(), sales_.run_start(),
+                                         cancelled_before_, limit);
+      full_ = is_full(again.size(), limit);
+    }
+    std::int64_t to = cursor_;
+    if (!again.empty() && again.back().cancel_seq) to = std::max(to, *again.back().cancel_seq);
+    const bool exhausted = !sales_.full() && limit > 0 && !full_;
+    if (exhausted) to = std::max(to, cancelled_before_);
+    next_.reset();
+    if (to > cursor_) next_ = to;
+
+    for (SyncSale& s : again) u.sales.push_back(std::move(s));
+    next_cancelled_at_.reset();
+    for (const SyncSale& s : u.sales) {
+      if (s.cancelled_at && (!next_cancelled_at_ || *next_cancelled_at_ < *s.cancelled_at))
+        next_cancelled_at_ = s.cancelled_at;
+    }
+  }
+  bool full() const override { return full_; }
+  void store(Db& db) const override {
+    if (next_) set_setting(db, kSyncCursorCancelSeq, std::to_string(*next_));
+    if (next_cancelled_at_) set_setting(db, kSyncCursorCancelledAt, *next_cancelled_at_);
+  }
+  void advance() override {
+    if (next_) cursor_ = *next_;
+  }
+
+ private:
+  const NewSaleStream& sales_;
+  std::int64_t cursor_;
+  std::int64_t cancelled_before_;
+  bool full_ = false;
+  std::optional<std::int64_t> next_;
+  std::optional<std::string> next_cancelled_at_;
+};
+
+// Cash sessions by id, open and closed. An open session is sent every run
+// until it is closed, so sync.cursor.session_id stops before the first open
+// one: it goes over the closed sessions at the head of a pass, and only
+// while every session the run read before them was closed as well.
+class SessionStream final : public Stream {
+ public:
+  explicit SessionStream(Db& db)
+      : stored_(setting_i64(db, kSyncCursorSessionId)), read_after_(stored_) {}
+
+  void read(UploadReader& reader, SyncUpload& u) override {
+    u.cash_sessions = reader.sessions_after(read_after_, kSyncBatchSize);
+    full_ = is_full(u.cash_sessions.size(), kSyncBatchSize);
+    next_.reset();
+    last_read_.reset();
+    if (u.cash_sessions.empty()) return;
+    last_read_ = u.cash_sessions.back().session.id;
+    if (read_after_ != stored_ || u.cash_sessions.front().session.status != "closed") return;
+    std::int64_t last_closed = stored_;
+    for (const SyncCashSession& s : u.cash_sessions) {
+      if (s.session.status != "closed") break;
+      last_closed = s.session.id;
+    }
+    next_ = last_closed;
+  }
+  bool full() const override { return full_; }
+  void store(Db& db) const override {
+    if (next_) set_setting(db, kSyncCursorSessionId, std::to_string(*next_));
+  }
+  void advance() override {
+    if (next_) stored_ = *next_;
+    if (last_read_) read_after_ = *last_read_;
+  }
+
+ private:
+  std::int64_t stored_;
+  std::int64_t read_after_;  // the next pass of this run reads after it
+  bool full_ = false;
+  std::optional<std::int64_t> next_;
+  std::optional<std::int64_t> last_read_;
+};
+
+// Cash movements by id after sync.cursor.movement_id, which goes to the
+// last one sent.
+class MovementStream final : public Stream {
+ public:
+  explicit MovementStream(Db& db) : cursor_(setting_i64(db, kSyncCursorMovementId)) {}
+
+  void read(UploadReader& reader, SyncUpload& u) override {
+    u.cash_movements = reader.movements_after(cursor_, kSyncBatchSize);
+    full_ = is_full(u.cash_movements.size(), kSyncBatchSize);
+    next_.reset();
+    if (!u.cash_movements.empty()) next_ = u.cash_movements.back().source_id;
+  }
+  bool full() const override { return full_; }
+  void store(Db& db) const override {
+    if (next_) set_setting(db, kSyncCursorMovementId, std::to_string(*next_));
+  }
+  void advance() override {
+    if (next_) cursor_ = *next_;
+  }
+
+ private:
+  std::int64_t cursor_;
+  bool full_ = false;
+  std::optional<std::int64_t> next_;
+};
+
+using Streams = std::array<Stream*, 5>;
+
+// All of a pass's cursors in one transaction: either the pass counts as
+// stored or it is sent again, never half of it.
+void store_cursors(Db& db, const Streams& streams) {
+  try {
+    Transaction tx(db, Transaction::Kind::immediate);
+    for (const Stream* s : streams) s->store(db);
+    tx.commit();
+  } catch (const DbError& e) {
+    throw CommandError(fmt::format(
+        "Los datos se enviaron, pero no se pudo guardar el avance del respaldo: {}", e.what()));
+  }
+}
+
+void add_sent(SyncResult& totals, const SyncUpload& u) {
+  totals.products += static_cast<std::int64_t>(u.products.size());
+  totals.sales += static_cast<std::int64_t>(u.sales.size());
+  totals.cash_sessions += static_cast<std::int64_t>(u.cash_sessions.size());
+  totals.cash_movements += static_cast<std::int64_t>(u.cash_movements.size());
 }
 
 class Run {
@@ -108,164 +319,91 @@ class Run {
 
   bool stopping() const { return options_.stop != nullptr && options_.stop->load(); }
 
+  // Sends one pass. None when the server accepted it; else how the run
+  // ends (stopped, or refused with the text also stored as the last
+  // error). A transport failure throws CommandError.
+  std::optional<SyncResult> send(const SyncUpload& u);
+
   const AppContext& app_;
   const SyncOptions& options_;
   Db db_;
 };
 
+std::optional<SyncResult> Run::send(const SyncUpload& u) {
+  HttpRequest request;
+  request.method = "POST";
+  request.url = server_url(app_, kSyncPath);
+  request.headers = {"Content-Type: application/json"};
+  request.body = timed(&SyncRunStats::encoding, [&] { return encode_upload(u); });
+  request.timeout = options_.timeout;
+  request.body_limit = kTextReplyLimit;
+  request.body_wanted = BodyWanted::api_errors;
+  request.cancel = options_.stop;
+  if (options_.stats) {
+    options_.stats->passes += 1;
+    options_.stats->bytes_sent += request.body.size();
+    options_.stats->largest_body = std::max(options_.stats->largest_body, request.body.size());
+  }
+  const ServerReply reply =
+      timed(&SyncRunStats::waiting, [&] { return send_authenticated(app_, std::move(request)); });
+  // Closing: a reply that came whole still counts, anything else ends the
+  // run without a word.
+  if (reply.net.outcome == NetOutcome::cancelled ||
+      (stopping() && reply.net.outcome != NetOutcome::answered))
+    return stopped_result();
+  if (reply.net.outcome == NetOutcome::failed) throw CommandError(reply.net.description);
+  if (const std::optional<std::string> text = upload_refusal(reply)) {
+    try_set_setting(db_, kSyncLastError, *text);
+    return failed_result(*text);
+  }
+  return std::nullopt;
+}
+
 SyncResult Run::go() {
   const AppSettings settings = get_settings(db_);
-  const std::string now = read_now(db_, options_.now);
+  // The run's start ("" when the clock cannot be read).
+  const std::string now = options_.now ? *options_.now : database_local_now(db_).value_or("");
   try_set_setting(db_, kSyncLastRunAt, now);
 
-  const std::int64_t sale_start = setting_i64(db_, kSyncCursorSaleId);
-  std::int64_t product_cursor = setting_i64(db_, kSyncCursorProductSeq);
-  std::int64_t sale_read = sale_start;
-  std::int64_t cancel_cursor = setting_i64(db_, kSyncCursorCancelSeq);
-  std::int64_t session_stored = setting_i64(db_, kSyncCursorSessionId);
-  std::int64_t session_read = session_stored;
-  std::int64_t movement_read = setting_i64(db_, kSyncCursorMovementId);
-
   UploadReader reader(db_);
-  // Every sale cancelled before the run's reads carries a number up to this
-  // one; a sale first read in this run and numbered up to it was read (and
-  // sent) in its cancelled state.
-  const std::int64_t cancelled_before = reader.last_cancellation();
+  ProductStream products(db_, settings.sync_share_catalog);
+  NewSaleStream sales(db_);
+  CancellationStream cancellations(db_, reader, sales);
+  SessionStream sessions(db_);
+  MovementStream movements(db_);
+  // In the order they read, and so in the order of the body's lists.
+  const Streams streams{&products, &sales, &cancellations, &sessions, &movements};
+
   SyncResult totals;
   for (int pass = 0; pass < options_.max_passes; ++pass) {
     if (stopping()) return stopped_result();
-    struct Batch {
-      SyncUpload upload;
-      bool products_full = false, sales_full = false, cancels_full = false;
-      std::int64_t cancel_limit = 0;
-      std::size_t new_sales = 0;
-    };
-    Batch b = timed(&SyncRunStats::reading, [&] {
-      Batch batch;
-      SyncUpload& u = batch.upload;
-      if (settings.sync_share_catalog) {
-        u.products = reader.products_after(product_cursor, kSyncBatchSize);
-        batch.products_full = static_cast<std::int64_t>(u.products.size()) == kSyncBatchSize;
-      }
-      u.sales = reader.sales_after(sale_read, kSyncBatchSize);
-      batch.new_sales = u.sales.size();
-      batch.sales_full = static_cast<std::int64_t>(u.sales.size()) == kSyncBatchSize;
-      // Cancellations share the pass's 200 sales, after the new ones. Only
-      // sales already sent qualify (the new ones carry their own state), and
-      // of those sent earlier in this run only the ones cancelled since the
-      // run began: the rest were read after their cancellation.
-      batch.cancel_limit = kSyncBatchSize - static_cast<std::int64_t>(u.sales.size());
-      if (batch.cancel_limit > 0) {
-        std::vector<SyncSale> again = reader.cancellations_after(
-            cancel_cursor, sale_read, sale_start, cancelled_before, batch.cancel_limit);
-        batch.cancels_full = static_cast<std::int64_t>(again.size()) == batch.cancel_limit;
-        for (SyncSale& s : again) u.sales.push_back(std::move(s));
-      }
-      u.cash_sessions = reader.sessions_after(session_read, kSyncBatchSize);
-      u.cash_movements = reader.movements_after(movement_read, kSyncBatchSize);
-      return batch;
+    const SyncUpload u = timed(&SyncRunStats::reading, [&] {
+      SyncUpload body;
+      for (Stream* s : streams) s->read(reader, body);
+      return body;
     });
-    const SyncUpload& u = b.upload;
-    const auto new_sales = std::span(u.sales).first(b.new_sales);
-    const auto again = std::span(u.sales).subspan(b.new_sales);
-    // Every sale up to the newest is sent and no cancellation waits: every
-    // sale cancelled before the run has been sent cancelled, so the
-    // cancellation cursor may go to the run's start. It moves only when a
-    // sale was cancelled since it was stored.
-    const bool cancels_exhausted = !b.sales_full && b.cancel_limit > 0 && !b.cancels_full;
-
-    CursorWrites writes;
-    if (!u.products.empty()) {
-      writes.product_seq = u.products.back().change_seq;
-      writes.product_updated_at = u.products.back().updated_at;
-    }
-    if (!new_sales.empty() && new_sales.back().source_id > sale_read)
-      writes.sale_id = new_sales.back().source_id;
-    {
-      std::int64_t c = cancel_cursor;
-      if (!again.empty() && again.back().cancel_seq) c = std::max(c, *again.back().cancel_seq);
-      if (cancels_exhausted) c = std::max(c, cancelled_before);
-      if (c > cancel_cursor) writes.cancel_seq = c;
-      for (const SyncSale& s : u.sales) {
-        if (s.cancelled_at && (!writes.cancelled_at || *writes.cancelled_at < *s.cancelled_at))
-          writes.cancelled_at = s.cancelled_at;
-      }
-    }
-    if (!u.cash_sessions.empty() && session_read == session_stored &&
-        u.cash_sessions.front().session.status == "closed") {
-      std::int64_t last_closed = session_stored;
-      for (const SyncCashSession& s : u.cash_sessions) {
-        if (s.session.status != "closed") break;
-        last_closed = s.session.id;
-      }
-      writes.session_id = last_closed;
-    }
-    if (!u.cash_movements.empty()) writes.movement_id = u.cash_movements.back().source_id;
-
     if (u.empty()) {
-      // Nothing to send: only the cancellation cursor can move. Nothing
-      // sent depends on it, so if it cannot be stored the next run simply
-      // looks at the same cancellations again.
-      if (writes.cancel_seq) {
-        try {
-          set_setting(db_, kSyncCursorCancelSeq, std::to_string(*writes.cancel_seq));
-        } catch (const DbError&) {
-        }
+      // Nothing to send: only the cancellation cursor can have moved (to
+      // the run's start). Nothing sent depends on it, so if it cannot be
+      // stored the next run simply looks at the same cancellations again.
+      try {
+        for (const Stream* s : streams) s->store(db_);
+      } catch (const DbError&) {
       }
       break;
     }
-
-    HttpRequest request;
-    request.method = "POST";
-    request.url = server_url(app_, kSyncPath);
-    request.headers = {"Content-Type: application/json"};
-    request.body = timed(&SyncRunStats::encoding, [&] { return encode_upload(u); });
-    request.timeout = options_.timeout;
-    request.body_limit = kTextReplyLimit;
-    request.body_wanted = BodyWanted::api_errors;
-    request.cancel = options_.stop;
-    if (options_.stats) {
-      options_.stats->passes += 1;
-      options_.stats->bytes_sent += request.body.size();
-      options_.stats->largest_body = std::max(options_.stats->largest_body, request.body.size());
-    }
-    const ServerReply reply =
-        timed(&SyncRunStats::waiting, [&] { return send_authenticated(app_, std::move(request)); });
-    // Closing: a reply that came whole still counts, anything else ends the
-    // run without a word.
-    if (reply.net.outcome == NetOutcome::cancelled ||
-        (stopping() && reply.net.outcome != NetOutcome::answered))
-      return stopped_result();
-    if (reply.net.outcome == NetOutcome::failed) throw CommandError(reply.net.description);
-    if (const std::optional<std::string> text = upload_refusal(reply)) {
-      try_set_setting(db_, kSyncLastError, *text);
-      return failed_result(*text);
-    }
-
-    store_cursors(db_, writes);
-    if (writes.product_seq) product_cursor = *writes.product_seq;
-    if (writes.cancel_seq) cancel_cursor = *writes.cancel_seq;
-    if (writes.session_id) session_stored = *writes.session_id;
-    if (!new_sales.empty()) sale_read = std::max(sale_read, new_sales.back().source_id);
-    if (!u.cash_sessions.empty()) session_read = u.cash_sessions.back().session.id;
-    if (!u.cash_movements.empty()) movement_read = u.cash_movements.back().source_id;
-
-    totals.products += static_cast<std::int64_t>(u.products.size());
-    totals.sales += static_cast<std::int64_t>(u.sales.size());
-    totals.cash_sessions += static_cast<std::int64_t>(u.cash_sessions.size());
-    totals.cash_movements += static_cast<std::int64_t>(u.cash_movements.size());
-
-    const bool more = b.products_full || b.sales_full || b.cancels_full ||
-                      static_cast<std::int64_t>(u.cash_sessions.size()) == kSyncBatchSize ||
-                      static_cast<std::int64_t>(u.cash_movements.size()) == kSyncBatchSize;
-    if (!more) break;
+    if (std::optional<SyncResult> end = send(u)) return std::move(*end);
+    store_cursors(db_, streams);
+    for (Stream* s : streams) s->advance();
+    add_sent(totals, u);
+    if (std::none_of(streams.begin(), streams.end(), [](const Stream* s) { return s->full(); }))
+      break;
   }
 
   try_set_setting(db_, kSyncLastOkAt, now);
   try_set_setting(db_, kSyncLastError, "");
   totals.ok = true;
-  totals.message =
-      summary(totals.products, totals.sales, totals.cash_sessions, totals.cash_movements);
+  totals.message = summary(totals);
   return totals;
 }
 

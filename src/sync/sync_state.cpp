@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "db/settings.h"
+#include "db/sync_records.h"
 
 namespace kesto {
 
@@ -13,14 +14,6 @@ std::optional<std::string> non_empty_setting(Db& db, const char* key) {
   std::optional<std::string> v = get_setting(db, key);
   if (v && v->empty()) return std::nullopt;
   return v;
-}
-
-template <class... Values>
-std::int64_t count(Db& db, const char* sql, const Values&... values) {
-  Statement st = db.prepare(sql);
-  st.bind_all(values...);
-  if (!st.step()) throw DbError(kNoRows);
-  return st.get_i64(0);
 }
 
 }  // namespace
@@ -34,21 +27,12 @@ SyncState get_sync_state(const AppContext& app) {
   s.last_ok_at = non_empty_setting(db, kSyncLastOkAt);
   s.last_error = non_empty_setting(db, kSyncLastError);
 
-  const std::int64_t sale_id = setting_i64(db, kSyncCursorSaleId);
-  if (settings.sync_share_catalog) {
-    s.pending_products = count(db, "SELECT COUNT(*) FROM product WHERE change_seq > ?1",
-                               setting_i64(db, kSyncCursorProductSeq));
-  }
-  // The run's two reads of sales: the new ones, and the sent ones cancelled
-  // after the cancellation cursor.
-  s.pending_sales = count(db,
-                          "SELECT (SELECT COUNT(*) FROM sale WHERE id > ?1) + "
-                          "(SELECT COUNT(*) FROM sale WHERE cancel_seq > ?2 AND id <= ?1)",
-                          sale_id, setting_i64(db, kSyncCursorCancelSeq));
-  s.pending_sessions = count(db, "SELECT COUNT(*) FROM cash_register_session WHERE id > ?1",
-                             setting_i64(db, kSyncCursorSessionId));
-  s.pending_movements = count(db, "SELECT COUNT(*) FROM cash_movement WHERE id > ?1",
-                              setting_i64(db, kSyncCursorMovementId));
+  if (settings.sync_share_catalog)
+    s.pending_products = count_products_after(db, setting_i64(db, kSyncCursorProductSeq));
+  s.pending_sales = count_sales_to_send(db, setting_i64(db, kSyncCursorSaleId),
+                                        setting_i64(db, kSyncCursorCancelSeq));
+  s.pending_sessions = count_sessions_after(db, setting_i64(db, kSyncCursorSessionId));
+  s.pending_movements = count_movements_after(db, setting_i64(db, kSyncCursorMovementId));
   return s;
 }
 

@@ -4,7 +4,8 @@
 
 #include <thread>
 
-#include "sync/background_loop.h"
+#include "common/background_loop.h"
+#include "sync/background_exchange.h"
 #include "sync/sync_run.h"
 #include "sync_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "db/server_catalog.h"
 #include "images/product_images.h"
 #include "support/sql.h"
-#include "sync/background_loop.h"
+#include "sync/background_exchange.h"
 #include "sync/catalog_updates.h"
 #include "sync_fixture.h"
 

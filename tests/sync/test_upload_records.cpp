@@ -1,7 +1,9 @@
 // The upload body record by record: member order, members left out for
 // NULL columns, identities, and what the reads select.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "db/sync_records.h"
 #include "sync/upload_records.h"
 #include "sync_fixture.h"
 
@@ -144,6 +146,17 @@ TEST_F(UploadRecords, NumbersReadBackAsTheSameDoubles) {
     const Json b = Json::parse(encode_upload(u));
     EXPECT_EQ(b["products"][0]["salePrice"].get<double>(), v);
     EXPECT_TRUE(b["products"][0]["salePrice"].is_number_float());
+  }
+  // The shortest text, as the server has always been sent: a quantity
+  // weighed to the milligram must not come out as 0.0012979999999999999.
+  const std::pair<double, std::string_view> texts[] = {
+      {0.001298, "0.001298"}, {5306658.84216, "5306658.84216"}, {18, "18.0"}, {-0.5, "-0.5"}};
+  for (const auto& [v, text] : texts) {
+    SyncUpload u;
+    SyncSale s;
+    s.total = v;
+    u.sales.push_back(s);
+    EXPECT_NE(encode_upload(u).find(fmt::format("\"total\":{},", text)), std::string::npos) << text;
   }
 }
 

@@ -1,29 +1,24 @@
-// The background thread of the server exchange: one cycle of work at once,
-// then one every five minutes, counted from the end of the previous cycle,
-// for as long as the program runs. Each cycle runs the catalogue's name
-// updates (at most one run in 12 hours, see catalog_updates.h), then the
-// automatic synchronisation tick.
+// A background thread that repeats a list of steps: one cycle at once, then
+// one every period, counted from the end of the previous cycle, until it is
+// stopped. The program runs its exchange with the server on one and warms
+// the reports on another.
 //
 // Easy to break: the thread must be stopped and joined before the program
-// exits (stop(), or the destructor). stop() wakes the wait at once and tells
-// the work to end soon (a request in flight is cut, the run writes nothing
-// more); nothing of the thread runs once stop() has returned.
+// exits (stop(), or the destructor). stop() wakes the wait at once and sets
+// the flag every step is given, so that a step at work ends soon; nothing of
+// the thread runs once stop() has returned. A step that throws ends only
+// its own turn: the cycle goes on with the next step.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "common/app_context.h"
-
 namespace kesto {
-
-inline constexpr std::chrono::seconds kBackgroundPeriod{300};
 
 class BackgroundLoop {
  public:
@@ -57,9 +52,5 @@ class BackgroundLoop {
   std::condition_variable wake_;
   std::thread thread_;
 };
-
-// The program's loop: the catalogue's name updates, then the automatic
-// synchronisation tick, every five minutes.
-std::unique_ptr<BackgroundLoop> make_background_loop(const AppContext& app);
 
 }  // namespace kesto

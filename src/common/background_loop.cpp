@@ -1,9 +1,6 @@
-#include "sync/background_loop.h"
+#include "common/background_loop.h"
 
-#include <exception>
-
-#include "sync/catalog_updates.h"
-#include "sync/sync_state.h"
+#include <utility>
 
 namespace kesto {
 
@@ -47,21 +44,6 @@ void BackgroundLoop::loop() {
     std::unique_lock lock(mutex_);
     wake_.wait_for(lock, period_, [this] { return stop_.load(); });
   }
-}
-
-std::unique_ptr<BackgroundLoop> make_background_loop(const AppContext& app) {
-  std::vector<BackgroundLoop::Step> steps;
-  steps.push_back([app](const std::atomic<bool>& stop) {
-    CatalogUpdateOptions options;
-    options.stop = &stop;
-    check_catalog_updates(app, options);
-  });
-  steps.push_back([app](const std::atomic<bool>& stop) {
-    SyncOptions options;
-    options.stop = &stop;
-    auto_sync_tick(app, options);
-  });
-  return std::make_unique<BackgroundLoop>(std::move(steps), kBackgroundPeriod);
 }
 
 }  // namespace kesto

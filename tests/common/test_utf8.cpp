@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sync/utf8_text.h"
+#include "common/utf8.h"
 
 namespace kesto {
 namespace {
@@ -28,11 +28,11 @@ TEST(Utf8Text, InvalidPartsBecomeOneReplacementEach) {
 }
 
 TEST(Utf8Text, DisplayTextIsOneShortLine) {
-  EXPECT_EQ(server_display_text("a\r\nb\tc\x7f"), "a  b c ");
-  EXPECT_EQ(server_display_text(std::string(10, 'x'), 4), "xxxx…");
+  EXPECT_EQ(display_text("a\r\nb\tc\x7f"), "a  b c ");
+  EXPECT_EQ(display_text(std::string(10, 'x'), 4), "xxxx…");
   // Never cut inside a character.
-  EXPECT_EQ(server_display_text("ññ", 3), "ñ…");
-  EXPECT_EQ(server_display_text("<b>hola</b>"), "<b>hola</b>");  // shown as text by the screen
+  EXPECT_EQ(display_text("ññ", 3), "ñ…");
+  EXPECT_EQ(display_text("<b>hola</b>"), "<b>hola</b>");  // shown as text by the screen
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "sync/unicode_lower.h"
+#include "common/unicode_lower.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
