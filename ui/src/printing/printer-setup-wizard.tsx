@@ -20,6 +20,7 @@ import {
 } from "../shared/kit/dialog";
 import { Input, Label } from "../shared/kit/input";
 import { errorText } from "../shared/invoke";
+import { toastError } from "../shared/toast-error";
 import { settingsStore, useSettings } from "../shared/settings/settings-store";
 import { cn } from "../shared/utils";
 import { ManualQueueSteps } from "./manual-queue-steps";
@@ -78,8 +79,6 @@ const QUEUE_NAME_REFUSALS: Record<Exclude<QueueNameCheck, "ok">, string> = {
   form: QUEUE_NAME_FORM,
   length: QUEUE_NAME_TOO_LONG,
 };
-
-const toastError = (error: unknown) => toast.error(`Error: ${errorText(error)}`);
 
 function ErrorBox({ children, testId }: { children: React.ReactNode; testId?: string }) {
   return (

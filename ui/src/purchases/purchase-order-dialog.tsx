@@ -15,7 +15,7 @@ import { Label } from "../shared/kit/input";
 import { NumberInput } from "../shared/number-input";
 import { Table, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { ROWS_SCROLLER, VirtualTableBody } from "../shared/virtual-rows";
-import { errorText } from "../shared/invoke";
+import { toastError } from "../shared/toast-error";
 import { formatMoney } from "../shared/format";
 import { readAmount } from "../shared/amount-text";
 import { useRead } from "../shared/use-read";
@@ -86,7 +86,7 @@ export function PurchaseOrderDialog({
       onPaid();
       await refresh();
     } catch (error) {
-      toast.error(`Error: ${errorText(error)}`);
+      toastError(error);
     } finally {
       setSaving(false);
     }

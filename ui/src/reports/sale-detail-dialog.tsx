@@ -20,7 +20,7 @@ import {
 import { Label, Textarea } from "../shared/kit/input";
 import { Separator } from "../shared/kit/separator";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
-import { errorText } from "../shared/invoke";
+import { toastError } from "../shared/toast-error";
 import { formatDiscount, formatMoney } from "../shared/format";
 import { useSettings } from "../shared/settings/settings-store";
 import { requestAuthorization, useCurrentUser } from "../users/public";
@@ -83,7 +83,7 @@ export function SaleDetailDialog({
         await refresh();
       }
     } catch (err) {
-      toast.error(`Error: ${errorText(err)}`);
+      toastError(err);
     } finally {
       cancelRunning.current = false;
       setCancelling(false);
