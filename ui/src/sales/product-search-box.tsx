@@ -28,18 +28,16 @@ export const ProductSearchBox = React.forwardRef<ProductSearchHandle, Props>(
   function ProductSearchBox({ onSelect, onNotFound, onEmptyEnter }, ref) {
     const {
       text,
-      rows,
-      open,
-      setOpen,
+      listed,
       highlight,
-      latestRef,
-      generationRef,
-      timerRef,
-      shownRef,
-      reset,
+      latest,
       change,
+      reset,
       listKey,
       closeSoon,
+      reopen,
+      choice,
+      takeOver,
     } = useProductSearch({ pauseMs: SEARCH_PAUSE_MS, limit: 8, onFound: onSelect });
     const committing = React.useRef(false);
     const inputRef = React.useRef<HTMLInputElement>(null);
@@ -48,26 +46,25 @@ export const ProductSearchBox = React.forwardRef<ProductSearchHandle, Props>(
       ref,
       () => ({
         append(chars: string) {
-          change(latestRef.current + chars);
+          change(latest() + chars);
         },
         focus() {
           inputRef.current?.focus();
         },
       }),
-      [change, latestRef],
+      [change, latest],
     );
 
     async function commit() {
-      window.clearTimeout(timerRef.current);
+      takeOver();
       if (committing.current) return;
-      generationRef.current += 1;
-      const query = latestRef.current.trim();
+      const query = latest().trim();
       if (!query) {
         onEmptyEnter();
         return;
       }
       committing.current = true;
-      const listed = shownRef.current;
+      const highlighted = choice(false);
       try {
         const found = await findProductByBarcode(query);
         if (found) {
@@ -75,8 +72,8 @@ export const ProductSearchBox = React.forwardRef<ProductSearchHandle, Props>(
           reset();
           return;
         }
-        if (listed.open && listed.rows.length > 0) {
-          onSelect(listed.rows[Math.min(listed.highlight, listed.rows.length - 1)]!);
+        if (highlighted) {
+          onSelect(highlighted);
           reset();
           return;
         }
@@ -113,15 +110,15 @@ export const ProductSearchBox = React.forwardRef<ProductSearchHandle, Props>(
           className="h-12 pl-10 text-base"
           onChange={(e) => change(e.target.value)}
           onKeyDown={onKeyDown}
-          onFocus={() => rows.length > 0 && setOpen(true)}
+          onFocus={reopen}
           onBlur={closeSoon}
         />
-        {open && rows.length > 0 && (
+        {listed.length > 0 && (
           <div
             data-testid="pos-search-results"
             className="absolute inset-x-0 top-full z-20 mt-1 overflow-hidden rounded-md border bg-white shadow-lg"
           >
-            {rows.map((p, i) => (
+            {listed.map((p, i) => (
               <button
                 key={p.id}
                 type="button"

@@ -42,21 +42,17 @@ export function ProductPicker({
 }) {
   const {
     text,
-    rows,
-    open,
-    setOpen,
+    listed,
     highlight,
     setHighlight,
-    latestRef,
-    generationRef,
-    timerRef,
-    blurTimerRef,
-    listedForRef,
-    shownRef,
-    reset,
+    latest,
     change,
+    reset,
     listKey,
     closeSoon,
+    reopen,
+    choice,
+    takeOver,
   } = useProductSearch({ pauseMs: PICKER_PAUSE_MS, limit: LIST_LIMIT, onFound: onSelect });
   const listId = React.useId();
 
@@ -69,26 +65,24 @@ export function ProductPicker({
   );
 
   async function enter() {
-    const query = latestRef.current.trim();
-    const listed = shownRef.current;
+    const query = latest().trim();
     // A list searched for this very text: Enter takes its highlighted row.
-    if (listed.open && listed.rows.length > 0 && listedForRef.current === latestRef.current) {
-      pick(listed.rows[Math.min(listed.highlight, listed.rows.length - 1)]!);
+    const highlighted = choice(true);
+    if (highlighted) {
+      pick(highlighted);
       return;
     }
     if (!query) return;
-    window.clearTimeout(timerRef.current);
-    generationRef.current += 1;
-    const mine = generationRef.current;
+    const stale = takeOver();
     try {
       const found = await invoke("find_product_by_barcode", { barcode: query });
-      if (generationRef.current !== mine) return;
+      if (stale()) return;
       if (found) {
         pick(found);
         return;
       }
       const list = await invoke("search_products", { query, limit: LIST_LIMIT });
-      if (generationRef.current !== mine) return;
+      if (stale()) return;
       if (list.length > 0) {
         pick(list[0]!);
         return;
@@ -104,7 +98,7 @@ export function ProductPicker({
   // around the picker closes on a second Escape. Dialogs listen on the
   // document while it captures, so the key is taken on the window first.
   const box = React.useRef<HTMLDivElement>(null);
-  const busyField = text !== "" || open;
+  const busyField = text !== "" || listed.length > 0;
   React.useEffect(() => {
     if (!busyField) return;
     function onKey(e: KeyboardEvent) {
@@ -127,7 +121,7 @@ export function ProductPicker({
     }
   }
 
-  const listOpen = open && rows.length > 0;
+  const listOpen = listed.length > 0;
   // The list floats in a layer of its own, so that a dialog or a scrolling
   // column around the field never cuts it; it opens upwards when there is
   // no room below.
@@ -149,10 +143,7 @@ export function ProductPicker({
             className="pl-8"
             onChange={(e) => change(e.target.value)}
             onKeyDown={onKeyDown}
-            onFocus={() => {
-              window.clearTimeout(blurTimerRef.current);
-              if (rows.length > 0) setOpen(true);
-            }}
+            onFocus={reopen}
             onBlur={closeSoon}
           />
         </div>
@@ -173,7 +164,7 @@ export function ProductPicker({
           onFocusOutside={(e) => e.preventDefault()}
           className="z-50 w-(--radix-popper-anchor-width) max-h-[min(18rem,var(--radix-popper-available-height))] overflow-y-auto rounded-md border bg-white shadow-lg outline-none"
         >
-          {rows.map((p, i) => (
+          {listed.map((p, i) => (
             <div
               key={p.id}
               role="option"
