@@ -51,17 +51,16 @@ describe("the start-up gate", () => {
     reply("get_store", { value: SHOP });
     reply("get_settings", { error: "database is locked" });
     reply("plugin:app|version", { value: "1.1.0" });
+    reply("get_open_session", { value: null });
     mount();
     expect(await screen.findByTestId("store-name")).toHaveTextContent("Abarrotes Lupita");
     expect(screen.getByTestId("current-view")).toHaveAttribute("data-view", "pos");
     await waitFor(() => expect(screen.getByTestId("app-version")).toHaveTextContent("v1.1.0"));
-    // get_open_session is not a command of this build: that reads as no open register.
     expect(await screen.findByText("Sin caja")).toBeInTheDocument();
     expect(backend.commands()).toContain("get_open_session");
-    expect(screen.getByRole("button", { name: "Abrir caja" })).toBeDisabled();
   });
 
-  it("offers to open the register when the read fails otherwise", async () => {
+  it("offers to open the register when the read fails", async () => {
     reply("get_store", { value: SHOP });
     reply("get_settings", { value: {} });
     reply("get_open_session", { error: "database is locked" });

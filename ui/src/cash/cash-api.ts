@@ -1,5 +1,5 @@
 // The cash register's calls to the back end, with the records they carry.
-import { invoke, isUnavailable } from "../shared/invoke";
+import { invoke } from "../shared/invoke";
 import type {
   CashMovement,
   CashRegisterSession,
@@ -14,23 +14,15 @@ export type {
   SessionSummary,
 } from "../shared/wire.gen";
 
-export type OpenSessionRead = {
-  session: CashRegisterSession | null;
-  // False while this build has no cash commands at all.
-  available: boolean;
-};
+export type OpenSessionRead = { session: CashRegisterSession | null };
 
 // The open cash-register session. Any failure reads as no open session, as
-// the frame wants; a missing command also tells that the register cannot be
-// opened from this build yet.
+// the frame wants: it offers to open one.
 export async function getOpenSession(): Promise<OpenSessionRead> {
   try {
-    return {
-      session: await invoke("get_open_session"),
-      available: true,
-    };
-  } catch (error) {
-    return { session: null, available: !isUnavailable(error) };
+    return { session: await invoke("get_open_session") };
+  } catch {
+    return { session: null };
   }
 }
 

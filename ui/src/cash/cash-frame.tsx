@@ -66,13 +66,7 @@ export function CashState({ register }: { register: CashRegister }) {
       <span className="whitespace-nowrap text-sm font-medium text-amber-600">
         {register.read ? "Sin caja" : ""}
       </span>
-      <Button
-        size="xs"
-        variant="outline"
-        disabled={!register.available}
-        title={register.available ? undefined : "La caja aún no está disponible en esta versión"}
-        onClick={register.showOpening}
-      >
+      <Button size="xs" variant="outline" onClick={register.showOpening}>
         <Wallet /> Abrir caja
       </Button>
     </div>

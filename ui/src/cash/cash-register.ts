@@ -1,6 +1,5 @@
 // The register as the frame holds it: the open session (null: none), whether
-// the first read is in, whether this build has the register at all, and which
-// of its dialogs is open (one at a time).
+// the first read is in, and which of its dialogs is open (one at a time).
 //
 // A shift starts by counting the cash: without an open register the opening
 // dialog shows by itself, after the first read and again right after a close.
@@ -18,7 +17,6 @@ export type FirstSessionRead = { known?: OpenSessionRead; pending?: Promise<Open
 type RegisterState = {
   session: CashRegisterSession | null;
   read: boolean;
-  available: boolean;
   dialog: CashDialog;
   // The kind of the last movement asked for; it stays while its dialog closes.
   movement: MovementKind;
@@ -28,16 +26,14 @@ function afterRead(state: RegisterState, read: OpenSessionRead): RegisterState {
   return {
     ...state,
     session: read.session,
-    available: read.available,
     read: true,
-    dialog: !read.session && read.available ? "open" : state.dialog,
+    dialog: !read.session ? "open" : state.dialog,
   };
 }
 
 const UNREAD: RegisterState = {
   session: null,
   read: false,
-  available: true,
   dialog: null,
   movement: "entry",
 };

@@ -12,7 +12,7 @@ import { RotateCw } from "lucide-react";
 import { Button } from "../shared/kit/button";
 import { Input, Label } from "../shared/kit/input";
 import { Separator } from "../shared/kit/separator";
-import { errorText } from "../shared/invoke";
+import { toastError } from "../shared/toast-error";
 import { useRead } from "../shared/use-read";
 import { cn } from "../shared/utils";
 import {
@@ -78,7 +78,7 @@ export function InventoryPanel() {
       after();
       reload();
     } catch (error) {
-      toast.error(`Error: ${errorText(error)}`);
+      toastError(error);
     } finally {
       setSaving(false);
     }

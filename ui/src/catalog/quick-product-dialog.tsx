@@ -7,7 +7,7 @@ import { errorText, failureText } from "../shared/invoke";
 import { roundMoney } from "../shared/format";
 import { useCommand } from "../shared/use-command";
 import { requestAuthorization } from "../users/public";
-import type { ProductSearchItem } from "../sales/public";
+import type { ProductSearchItem } from "../shared/wire.gen";
 import {
   EAN_LOOKUP_MIN_LENGTH,
   EanSuggestionsPanel,

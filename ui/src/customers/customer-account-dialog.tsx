@@ -14,6 +14,7 @@ import { Input, Textarea } from "../shared/kit/input";
 import { Field } from "../shared/kit/field";
 import { Table, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { ROWS_SCROLLER, VirtualTableBody } from "../shared/virtual-rows";
+import { CountedSection } from "../shared/list-parts";
 import { failureText } from "../shared/invoke";
 import { formatMoney, parseLocalDateTime } from "../shared/format";
 import { RowsLoading } from "../shared/list-parts";
@@ -125,8 +126,7 @@ export function CustomerAccountDialog({
                 Este cliente no tiene movimientos todavía.
               </p>
             ) : (
-              <div className="grid gap-2">
-                <h3 className="text-sm font-medium">Movimientos ({account!.entries.length})</h3>
+              <CountedSection title="Movimientos" count={account!.entries.length}>
                 <div {...ROWS_SCROLLER} className="max-h-72 overflow-y-auto rounded-md border">
                   <Table>
                     <TableHeader>
@@ -176,7 +176,7 @@ export function CustomerAccountDialog({
                     />
                   </Table>
                 </div>
-              </div>
+              </CountedSection>
             )}
             <DialogFooter className="items-center sm:justify-between">
               <div className="text-sm">

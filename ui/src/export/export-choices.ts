@@ -1,13 +1,9 @@
 // What the export dialog offers: its period presets, the report groups and
 // the two formats, and the few rules of the form that are worth testing on
 // their own (the presets from the clock, ticking groups, the result's count).
-import { toLocalDateString } from "../shared/format";
+import { localDay, monthEnd, monthStart } from "../shared/format";
 
 export type ExportPeriod = { from: string; to: string };
-
-function day(now: Date, offset: number): Date {
-  return new Date(now.getFullYear(), now.getMonth(), now.getDate() + offset);
-}
 
 export const EXPORT_PRESETS: ReadonlyArray<{
   label: string;
@@ -15,29 +11,23 @@ export const EXPORT_PRESETS: ReadonlyArray<{
 }> = [
   {
     label: "Hoy",
-    range: (now) => ({ from: toLocalDateString(now), to: toLocalDateString(now) }),
+    range: (now) => ({ from: localDay(now), to: localDay(now) }),
   },
   {
     label: "Últimos 7 días",
-    range: (now) => ({ from: toLocalDateString(day(now, -6)), to: toLocalDateString(now) }),
+    range: (now) => ({ from: localDay(now, -6), to: localDay(now) }),
   },
   {
     label: "Este mes",
-    range: (now) => ({
-      from: toLocalDateString(new Date(now.getFullYear(), now.getMonth(), 1)),
-      to: toLocalDateString(now),
-    }),
+    range: (now) => ({ from: monthStart(now), to: localDay(now) }),
   },
   {
     label: "Mes pasado",
-    range: (now) => ({
-      from: toLocalDateString(new Date(now.getFullYear(), now.getMonth() - 1, 1)),
-      to: toLocalDateString(new Date(now.getFullYear(), now.getMonth(), 0)),
-    }),
+    range: (now) => ({ from: monthStart(now, -1), to: monthEnd(now, -1) }),
   },
   {
     label: "Últimos 3 meses",
-    range: (now) => ({ from: toLocalDateString(day(now, -89)), to: toLocalDateString(now) }),
+    range: (now) => ({ from: localDay(now, -89), to: localDay(now) }),
   },
 ];
 

@@ -20,6 +20,7 @@ import {
 } from "../shared/kit/select";
 import { Switch } from "../shared/kit/switch";
 import { errorText } from "../shared/invoke";
+import { toastError } from "../shared/toast-error";
 import { ReadFailed } from "../shared/list-parts";
 import { useRead } from "../shared/use-read";
 import { settingsStore, useSettings, type AppSettings } from "../shared/settings/settings-store";
@@ -37,8 +38,6 @@ import { SampleTicketPreview } from "./sample-ticket-preview";
 // The selector's value for "no printer": CUPS takes no space in a name, and
 // no name begins with a NUL.
 const NO_PRINTER = "\u0000sin impresora";
-
-const toastError = (error: unknown) => toast.error(`Error: ${errorText(error)}`);
 
 function save(partial: Partial<AppSettings>) {
   return settingsStore.update(partial).then(() => undefined, toastError);

@@ -8,6 +8,10 @@ import {
   listedPorts,
   portAfterScan,
   shownPorts,
+  WIZARD_START,
+  wizardReducer,
+  type WizardAction,
+  type WizardState,
 } from "./wizard-logic";
 import type { PrinterPort, PrinterScanResult } from "./printing-api";
 import { DEFAULT_SETTINGS } from "../shared/settings/settings-store";
@@ -125,6 +129,112 @@ describe("the wizard's ports", () => {
     expect(portAfterScan(scan, "COM1")).toBe("COM1");
     expect(portAfterScan(scan, "usb://gone")).toBe("usb://C/3");
     expect(portAfterScan(scan, null)).toBe("usb://C/3");
+  });
+});
+
+describe("the wizard's steps", () => {
+  const first = scanOf([port("usb://A/1", "usb", ["Caja"]), port("usb://B/2", "usb")]);
+  const second = scanOf([port("usb://A/1", "usb"), port("COM1", "serial")]);
+  // One walk through the wizard: each action, and every field it changes
+  // (the rest must stay as they were).
+  const walk: [string, WizardAction, Partial<WizardState>][] = [
+    ["the printer is connected", { type: "step", step: "port" }, { step: "port" }],
+    ["a scan starts", { type: "scan-started" }, { scanning: true }],
+    [
+      "and fails",
+      { type: "scan-failed", error: "CUPS no contesta" },
+      {
+        scanning: false,
+        scanError: "CUPS no contesta",
+      },
+    ],
+    [
+      "a second scan clears the failure",
+      { type: "scan-started" },
+      {
+        scanning: true,
+        scanError: "",
+      },
+    ],
+    [
+      "and proposes the last free USB port",
+      { type: "scanned", scan: first },
+      {
+        scanning: false,
+        scan: first,
+        port: "usb://B/2",
+      },
+    ],
+    ["the busy port is chosen", { type: "port-chosen", port: "usb://A/1" }, { port: "usb://A/1" }],
+    ["serial ports are shown", { type: "serial-parallel-toggled" }, { showSerialParallel: true }],
+    ["a rescan keeps the chosen port", { type: "scanned", scan: second }, { scan: second }],
+    ["next", { type: "step", step: "create" }, { step: "create" }],
+    ["the name is emptied", { type: "name-typed", name: "  " }, { name: "  " }],
+    ["back", { type: "step", step: "port" }, { step: "port" }],
+    [
+      "a rescan names an emptied queue",
+      { type: "scanned", scan: first },
+      {
+        scan: first,
+        name: "Kesto_Ticket",
+      },
+    ],
+    ["next again", { type: "step", step: "create" }, { step: "create" }],
+    ["the queue is asked for", { type: "create-started" }, { creating: true }],
+    [
+      "and refused",
+      { type: "create-failed", error: "Sin permiso" },
+      {
+        creating: false,
+        createError: "Sin permiso",
+      },
+    ],
+    ["asked again", { type: "create-started" }, { creating: true, createError: "" }],
+    ["and made", { type: "created" }, { creating: false, step: "test" }],
+    ["a test ticket", { type: "test-started" }, { printing: true }],
+    [
+      "that fails",
+      { type: "test-failed", error: "Sin papel" },
+      {
+        printing: false,
+        testError: "Sin papel",
+      },
+    ],
+    ["another", { type: "test-started" }, { printing: true, testError: "" }],
+    ["that prints", { type: "test-printed" }, { printing: false, printed: true }],
+    ["but came out wrong", { type: "answered-no" }, { answeredNo: true }],
+    ["a new test asks again", { type: "test-started" }, { printing: true, answeredNo: false }],
+    ["that prints", { type: "test-printed" }, { printing: false }],
+    ["came out wrong again", { type: "answered-no" }, { answeredNo: true }],
+    ["back to the ports", { type: "step", step: "port" }, { step: "port" }],
+    [
+      "a rescan fails and forgets the scan",
+      { type: "scan-failed", error: "x" },
+      {
+        scan: null,
+        scanError: "x",
+      },
+    ],
+    [
+      "closed and opened again: the first step, no messages",
+      { type: "opened" },
+      {
+        step: "connect",
+        scanError: "",
+        printed: false,
+        answeredNo: false,
+      },
+    ],
+    ["an installed queue is adopted", { type: "adopted" }, { step: "test" }],
+  ];
+
+  it("moves each field only as its action says", () => {
+    let state = WIZARD_START;
+    for (const [what, action, changes] of walk) {
+      const next = wizardReducer(state, action);
+      expect({ what, state: next }).toEqual({ what, state: { ...state, ...changes } });
+      state = next;
+    }
   });
 });
 

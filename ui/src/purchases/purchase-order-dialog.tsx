@@ -15,7 +15,8 @@ import { Label } from "../shared/kit/input";
 import { NumberInput } from "../shared/number-input";
 import { Table, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { ROWS_SCROLLER, VirtualTableBody } from "../shared/virtual-rows";
-import { errorText } from "../shared/invoke";
+import { CountedSection } from "../shared/list-parts";
+import { toastError } from "../shared/toast-error";
 import { formatMoney } from "../shared/format";
 import { readAmount } from "../shared/amount-text";
 import { useRead } from "../shared/use-read";
@@ -86,7 +87,7 @@ export function PurchaseOrderDialog({
       onPaid();
       await refresh();
     } catch (error) {
-      toast.error(`Error: ${errorText(error)}`);
+      toastError(error);
     } finally {
       setSaving(false);
     }
@@ -135,8 +136,7 @@ export function PurchaseOrderDialog({
               )}
             </div>
 
-            <div className="grid gap-2">
-              <h3 className="text-sm font-medium">Articulos ({o.items.length})</h3>
+            <CountedSection title="Articulos" count={o.items.length}>
               <div {...ROWS_SCROLLER} className="max-h-56 overflow-y-auto rounded-md border">
                 <Table className="table-fixed">
                   <TableHeader>
@@ -178,7 +178,7 @@ export function PurchaseOrderDialog({
                   />
                 </Table>
               </div>
-            </div>
+            </CountedSection>
 
             <div className="grid gap-2 rounded-lg border p-3" data-testid="order-payment">
               <h3 className="text-sm font-medium">Pago</h3>

@@ -15,7 +15,7 @@ import {
 } from "../shared/kit/dialog";
 import { Label } from "../shared/kit/input";
 import { NumberInput } from "../shared/number-input";
-import { errorText } from "../shared/invoke";
+import { toastError } from "../shared/toast-error";
 import { formatMoney, roundMoney } from "../shared/format";
 import { readAmount } from "../shared/amount-text";
 import { cn } from "../shared/utils";
@@ -120,7 +120,7 @@ export function SupplierPaymentDialog({
       );
       onPaid();
     } catch (error) {
-      toast.error(`Error: ${errorText(error)}`);
+      toastError(error);
     } finally {
       setSaving(false);
     }

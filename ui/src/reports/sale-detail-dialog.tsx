@@ -19,8 +19,9 @@ import {
 } from "../shared/kit/dialog";
 import { Label, Textarea } from "../shared/kit/input";
 import { Separator } from "../shared/kit/separator";
+import { CountedSection } from "../shared/list-parts";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
-import { errorText } from "../shared/invoke";
+import { toastError } from "../shared/toast-error";
 import { formatDiscount, formatMoney } from "../shared/format";
 import { useSettings } from "../shared/settings/settings-store";
 import { requestAuthorization, useCurrentUser } from "../users/public";
@@ -83,7 +84,7 @@ export function SaleDetailDialog({
         await refresh();
       }
     } catch (err) {
-      toast.error(`Error: ${errorText(err)}`);
+      toastError(err);
     } finally {
       cancelRunning.current = false;
       setCancelling(false);
@@ -200,8 +201,7 @@ function SaleBody({
           </InfoLine>
         )}
       </div>
-      <div className="grid gap-2">
-        <h3 className="text-sm font-medium">Articulos ({sale.items.length})</h3>
+      <CountedSection title="Articulos" count={sale.items.length}>
         <div className="rounded-md border">
           <Table>
             <TableHeader>
@@ -241,7 +241,7 @@ function SaleBody({
             </TableBody>
           </Table>
         </div>
-      </div>
+      </CountedSection>
       <div className="ml-auto grid w-64 gap-1 text-sm" data-testid="sale-detail-totals">
         <TotalLine label="Subtotal:" value={formatMoney(sale.subtotal)} />
         {sale.discount_total > 0 && (

@@ -11,7 +11,7 @@ import {
   SelectValue,
 } from "../shared/kit/select";
 import { useRead } from "../shared/use-read";
-import { toLocalDateString } from "../shared/format";
+import { localDay } from "../shared/format";
 import { listSales } from "./reports-api";
 import { SearchField } from "../shared/list-parts";
 import { PagedList } from "./report-parts";
@@ -30,8 +30,7 @@ const STATUS_CHOICES: ReadonlyArray<{ value: StatusChoice; label: string }> = [
 ];
 
 function daysAgo(days: number): string {
-  const now = new Date();
-  return toLocalDateString(new Date(now.getFullYear(), now.getMonth(), now.getDate() - days));
+  return localDay(new Date(), -days);
 }
 
 export function SalesHistoryPanel() {

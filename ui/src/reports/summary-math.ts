@@ -2,7 +2,7 @@
 // periods, the payment-method bars, the hour bars and today's four figures.
 // Kept apart from the panels so each rule is tested on its own, with the
 // clock passed in.
-import { toLocalDateString } from "../shared/format";
+import { localDay, monthEnd, monthStart } from "../shared/format";
 import type { HourlySales, PaymentBreakdown, Sale } from "./reports-api";
 
 export type PeriodKey = "today" | "week" | "month" | "lastmonth" | "custom";
@@ -20,25 +20,19 @@ export type Period = { from: string; to: string };
 // The dates a period button sets, from the local calendar of `now`. The
 // custom period sets none: it keeps the dates already chosen.
 export function periodRange(key: PeriodKey, now: Date): Period | null {
-  const y = now.getFullYear();
-  const m = now.getMonth();
-  const d = now.getDate();
-  const today = toLocalDateString(now);
+  const today = localDay(now);
   switch (key) {
     case "today":
       return { from: today, to: today };
     case "week": {
       // Weeks start on Monday: a Sunday belongs to the week begun six days before.
       const sinceMonday = (now.getDay() + 6) % 7;
-      return { from: toLocalDateString(new Date(y, m, d - sinceMonday)), to: today };
+      return { from: localDay(now, -sinceMonday), to: today };
     }
     case "month":
-      return { from: toLocalDateString(new Date(y, m, 1)), to: today };
+      return { from: monthStart(now), to: today };
     case "lastmonth":
-      return {
-        from: toLocalDateString(new Date(y, m - 1, 1)),
-        to: toLocalDateString(new Date(y, m, 0)),
-      };
+      return { from: monthStart(now, -1), to: monthEnd(now, -1) };
     case "custom":
       return null;
   }

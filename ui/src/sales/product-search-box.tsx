@@ -26,21 +26,8 @@ type Props = {
 
 export const ProductSearchBox = React.forwardRef<ProductSearchHandle, Props>(
   function ProductSearchBox({ onSelect, onNotFound, onEmptyEnter }, ref) {
-    const {
-      text,
-      rows,
-      open,
-      setOpen,
-      highlight,
-      latestRef,
-      generationRef,
-      timerRef,
-      shownRef,
-      reset,
-      change,
-      listKey,
-      closeSoon,
-    } = useProductSearch({ pauseMs: SEARCH_PAUSE_MS, limit: 8, onFound: onSelect });
+    const search = useProductSearch({ pauseMs: SEARCH_PAUSE_MS, limit: 8, onFound: onSelect });
+    const { change, latest } = search;
     const committing = React.useRef(false);
     const inputRef = React.useRef<HTMLInputElement>(null);
 
@@ -48,42 +35,41 @@ export const ProductSearchBox = React.forwardRef<ProductSearchHandle, Props>(
       ref,
       () => ({
         append(chars: string) {
-          change(latestRef.current + chars);
+          change(latest() + chars);
         },
         focus() {
           inputRef.current?.focus();
         },
       }),
-      [change, latestRef],
+      [change, latest],
     );
 
     async function commit() {
-      window.clearTimeout(timerRef.current);
+      search.takeOver();
       if (committing.current) return;
-      generationRef.current += 1;
-      const query = latestRef.current.trim();
+      const query = search.latest().trim();
       if (!query) {
         onEmptyEnter();
         return;
       }
       committing.current = true;
-      const listed = shownRef.current;
+      const highlighted = search.choice(false);
       try {
         const found = await findProductByBarcode(query);
         if (found) {
           onSelect(found);
-          reset();
+          search.reset();
           return;
         }
-        if (listed.open && listed.rows.length > 0) {
-          onSelect(listed.rows[Math.min(listed.highlight, listed.rows.length - 1)]!);
-          reset();
+        if (highlighted) {
+          onSelect(highlighted);
+          search.reset();
           return;
         }
         const list = await searchProducts(query, 8);
         if (list.length > 0) onSelect(list[0]!);
         else onNotFound(query);
-        reset();
+        search.reset();
       } catch (error) {
         console.error(error);
       } finally {
@@ -96,7 +82,7 @@ export const ProductSearchBox = React.forwardRef<ProductSearchHandle, Props>(
         e.preventDefault();
         void commit();
       } else {
-        listKey(e);
+        search.listKey(e);
       }
     }
 
@@ -106,33 +92,33 @@ export const ProductSearchBox = React.forwardRef<ProductSearchHandle, Props>(
         <Input
           ref={inputRef}
           data-testid="pos-search"
-          value={text}
+          value={search.text}
           autoComplete="off"
           spellCheck={false}
           placeholder="Escanear codigo o buscar producto..."
           className="h-12 pl-10 text-base"
-          onChange={(e) => change(e.target.value)}
+          onChange={(e) => search.change(e.target.value)}
           onKeyDown={onKeyDown}
-          onFocus={() => rows.length > 0 && setOpen(true)}
-          onBlur={closeSoon}
+          onFocus={search.reopen}
+          onBlur={search.closeSoon}
         />
-        {open && rows.length > 0 && (
+        {search.listed.length > 0 && (
           <div
             data-testid="pos-search-results"
             className="absolute inset-x-0 top-full z-20 mt-1 overflow-hidden rounded-md border bg-white shadow-lg"
           >
-            {rows.map((p, i) => (
+            {search.listed.map((p, i) => (
               <button
                 key={p.id}
                 type="button"
                 onMouseDown={(e) => {
                   e.preventDefault();
                   onSelect(p);
-                  reset();
+                  search.reset();
                 }}
                 className={cn(
                   "flex w-full items-center gap-3 px-3 py-2 text-left text-sm",
-                  i === highlight ? "bg-accent" : "hover:bg-accent/60",
+                  i === search.highlight ? "bg-accent" : "hover:bg-accent/60",
                 )}
               >
                 <ProductThumb productId={p.id} name={p.name} />

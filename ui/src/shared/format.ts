@@ -30,6 +30,22 @@ export function toLocalDateString(date: Date): string {
   return `${y}-${m}-${d}`;
 }
 
+// The calendar arithmetic of the period choices, in those same texts. The
+// day `days` after `now`'s local date (before it, when negative): the Date
+// constructor carries over month and year ends.
+export function localDay(now: Date, days = 0): string {
+  return toLocalDateString(new Date(now.getFullYear(), now.getMonth(), now.getDate() + days));
+}
+
+// The first and the last day of the month `months` after `now`'s (0: its own).
+export function monthStart(now: Date, months = 0): string {
+  return toLocalDateString(new Date(now.getFullYear(), now.getMonth() + months, 1));
+}
+
+export function monthEnd(now: Date, months = 0): string {
+  return toLocalDateString(new Date(now.getFullYear(), now.getMonth() + months + 1, 0));
+}
+
 const LOCALE = "es-MX";
 
 // The back end writes times as local "yyyy-mm-dd hh:mm:ss" texts.

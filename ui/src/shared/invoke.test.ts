@@ -1,8 +1,6 @@
 import { deflateSync } from "node:zlib";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { errorText, failureText, invoke, isUnavailable, UNAVAILABLE_TEXT } from "./invoke";
-import { PENDING_COMMANDS } from "./pending-commands";
-import { COMMAND_NAMES } from "./wire.gen";
+import { errorText, failureText, invoke } from "./invoke";
 
 function bridge(postMessage: (message: unknown) => Promise<unknown>) {
   const spy = vi.fn(postMessage);
@@ -42,17 +40,6 @@ describe("invoke", () => {
     await expect(invoke("get_settings")).rejects.toBe("Store ID is required");
   });
 
-  it.each([
-    ["a bare text", "Command print_sale_ticket not found"],
-    ["an error object", new Error("Command restore_catalog not found")],
-    ["the window's own query", "Command plugin:app|version not found"],
-  ])("words a command this program lacks for a person, given as %s", async (_what, failure) => {
-    bridge(() => Promise.reject(failure));
-    await expect(invoke("get_settings")).rejects.toBe(
-      "Esta función no está disponible en esta versión",
-    );
-  });
-
   it("fetches a long result from the address it comes as", async () => {
     const sales = [{ id: 7, items: [{ item_name: "Piña en almíbar «Doña» 1 kg", quantity: 2 }] }];
     const fetched = vi.fn<(address: string) => Promise<Response>>(
@@ -78,35 +65,19 @@ describe("invoke", () => {
   });
 });
 
-describe("the commands the page may call", () => {
-  // The table's own names come from its declarations (wire.gen.ts), so a
-  // call outside them does not compile. The pending ones are the exception
-  // the page keeps by hand; each must leave the list once the table has it.
-  it("lists as pending only commands the table does not have", () => {
-    const table = new Set<string>(COMMAND_NAMES);
-    expect(PENDING_COMMANDS.filter((name) => table.has(name))).toEqual([]);
-  });
-});
-
 describe("the wording of a failure", () => {
-  // Only the table's exact answer for an unknown name is reworded; a text that
-  // merely mentions "not found" is the command's own and is shown as it is.
+  // A failure is shown as its own text, whatever it says.
   it.each([
-    ["Command print_sale_ticket not found", UNAVAILABLE_TEXT, true],
-    [new Error("Command sync_now not found"), UNAVAILABLE_TEXT, true],
-    ["Query returned no rows", "Query returned no rows", false],
-    ["Producto not found", "Producto not found", false],
-    ["Command x not found; retry", "Command x not found; retry", false],
-    ["El comando Command x not found", "El comando Command x not found", false],
-  ])("%s reads %s", (failure, text, unavailable) => {
+    ["Command print_sale_ticket not found", "Command print_sale_ticket not found"],
+    [new Error("Command sync_now not found"), "Command sync_now not found"],
+    ["Query returned no rows", "Query returned no rows"],
+    [42, "42"],
+  ])("%s reads %s", (failure, text) => {
     expect(errorText(failure)).toBe(text);
-    expect(isUnavailable(failure)).toBe(unavailable);
   });
 
-  it("prefixes a script's error object, but not a missing command", () => {
+  it("prefixes a script's error object, not a command's text", () => {
     expect(failureText(new Error("x is undefined"))).toBe("Error: x is undefined");
-    expect(failureText(new Error("Command sync_now not found"))).toBe(UNAVAILABLE_TEXT);
-    expect(failureText("Command sync_now not found")).toBe(UNAVAILABLE_TEXT);
     expect(failureText("No hay una caja abierta.")).toBe("No hay una caja abierta.");
   });
 });

@@ -10,7 +10,7 @@
 
 import { fetchAnswer } from "./answer-client";
 import type { Commands } from "./wire.gen";
-import type { PendingCommands, ShellQueries } from "./pending-commands";
+import type { ShellQueries } from "./shell-queries";
 
 type Bridge = { postMessage(message: unknown): Promise<unknown> };
 
@@ -28,38 +28,18 @@ function bridge(): Bridge {
   return handler;
 }
 
-// What a person reads when the page calls a command this program does not
-// have (an older back end, or a command still on the pending list). The
-// table's own answer, "Command … not found", is written for developers and
-// never reaches the screen: `invoke` rejects with this text instead, so
-// every screen, toast and form shows it, whatever way it words failures.
-export const UNAVAILABLE_TEXT = "Esta función no está disponible en esta versión";
-
-// The table's answer for a name it does not hold, the name as sent.
-const MISSING_COMMAND = /^Command \S* not found$/;
-
-function plainText(error: unknown): string {
+// The rejection is always the error text itself, whatever shape the
+// transport gave it, so screens can show it unchanged.
+export function errorText(error: unknown): string {
   if (typeof error === "string") return error;
   if (error instanceof Error) return error.message;
   return String(error);
 }
 
-// The rejection is always the error text itself, whatever shape the
-// transport gave it, so screens can show it unchanged.
-export function errorText(error: unknown): string {
-  const text = plainText(error);
-  return MISSING_COMMAND.test(text) ? UNAVAILABLE_TEXT : text;
-}
-
-// Whether a failure means the command is not in this program at all.
-export function isUnavailable(error: unknown): boolean {
-  return errorText(error) === UNAVAILABLE_TEXT;
-}
-
 // How a screen words a failure: a command's rejection is already its text;
 // an error object reads as the script would print it ("Error: ...").
 export function failureText(error: unknown): string {
-  if (error instanceof Error && !isUnavailable(error)) return `Error: ${error.message}`;
+  if (error instanceof Error) return `Error: ${error.message}`;
   return errorText(error);
 }
 
@@ -67,7 +47,7 @@ export function failureText(error: unknown): string {
 // written from the table's own declarations at every build) and the window's
 // own queries. A name the table lacks, a misspelt key or a result read under
 // the wrong field is a compile error.
-export type CommandMap = Commands & ShellQueries & PendingCommands;
+export type CommandMap = Commands & ShellQueries;
 export type CommandName = keyof CommandMap;
 export type ArgsOf<K extends CommandName> = CommandMap[K]["args"];
 export type ResultOf<K extends CommandName> = CommandMap[K]["result"];
@@ -94,11 +74,6 @@ export async function invoke<K extends CommandName>(
     if (address !== undefined) return (await fetchAnswer(address)) as ResultOf<K>;
     return (result === undefined ? null : result) as ResultOf<K>;
   } catch (error) {
-    const text = errorText(error);
-    // The command's name stays useful to a developer: the console keeps it.
-    if (text === UNAVAILABLE_TEXT && import.meta.env.MODE !== "test") {
-      console.warn(plainText(error));
-    }
-    throw text;
+    throw errorText(error);
   }
 }

@@ -187,3 +187,22 @@ export function ListTable({
     </div>
   );
 }
+
+// A record's list inside its dialog (a sale's or an order's lines, an
+// account's entries): its title with how many there are, over the table.
+export function CountedSection({
+  title,
+  count,
+  children,
+}: {
+  title: string;
+  count: number;
+  children: React.ReactNode;
+}) {
+  return (
+    <div className="grid gap-2">
+      <h3 className="text-sm font-medium">{`${title} (${count})`}</h3>
+      {children}
+    </div>
+  );
+}

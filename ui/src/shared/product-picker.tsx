@@ -40,24 +40,12 @@ export function ProductPicker({
   id?: string;
   className?: string;
 }) {
-  const {
-    text,
-    rows,
-    open,
-    setOpen,
-    highlight,
-    setHighlight,
-    latestRef,
-    generationRef,
-    timerRef,
-    blurTimerRef,
-    listedForRef,
-    shownRef,
-    reset,
-    change,
-    listKey,
-    closeSoon,
-  } = useProductSearch({ pauseMs: PICKER_PAUSE_MS, limit: LIST_LIMIT, onFound: onSelect });
+  const search = useProductSearch({
+    pauseMs: PICKER_PAUSE_MS,
+    limit: LIST_LIMIT,
+    onFound: onSelect,
+  });
+  const { reset } = search;
   const listId = React.useId();
 
   const pick = React.useCallback(
@@ -69,31 +57,29 @@ export function ProductPicker({
   );
 
   async function enter() {
-    const query = latestRef.current.trim();
-    const listed = shownRef.current;
+    const query = search.latest().trim();
     // A list searched for this very text: Enter takes its highlighted row.
-    if (listed.open && listed.rows.length > 0 && listedForRef.current === latestRef.current) {
-      pick(listed.rows[Math.min(listed.highlight, listed.rows.length - 1)]!);
+    const highlighted = search.choice(true);
+    if (highlighted) {
+      pick(highlighted);
       return;
     }
     if (!query) return;
-    window.clearTimeout(timerRef.current);
-    generationRef.current += 1;
-    const mine = generationRef.current;
+    const stale = search.takeOver();
     try {
       const found = await invoke("find_product_by_barcode", { barcode: query });
-      if (generationRef.current !== mine) return;
+      if (stale()) return;
       if (found) {
         pick(found);
         return;
       }
       const list = await invoke("search_products", { query, limit: LIST_LIMIT });
-      if (generationRef.current !== mine) return;
+      if (stale()) return;
       if (list.length > 0) {
         pick(list[0]!);
         return;
       }
-      reset();
+      search.reset();
       onNotFound?.(query);
     } catch (error) {
       console.error(error);
@@ -104,7 +90,7 @@ export function ProductPicker({
   // around the picker closes on a second Escape. Dialogs listen on the
   // document while it captures, so the key is taken on the window first.
   const box = React.useRef<HTMLDivElement>(null);
-  const busyField = text !== "" || open;
+  const busyField = search.text !== "" || search.listed.length > 0;
   React.useEffect(() => {
     if (!busyField) return;
     function onKey(e: KeyboardEvent) {
@@ -123,11 +109,11 @@ export function ProductPicker({
       e.preventDefault();
       void enter();
     } else {
-      listKey(e);
+      search.listKey(e);
     }
   }
 
-  const listOpen = open && rows.length > 0;
+  const listOpen = search.listed.length > 0;
   // The list floats in a layer of its own, so that a dialog or a scrolling
   // column around the field never cuts it; it opens upwards when there is
   // no room below.
@@ -139,7 +125,7 @@ export function ProductPicker({
           <Input
             id={id}
             ref={inputRef}
-            value={text}
+            value={search.text}
             autoComplete="off"
             spellCheck={false}
             role="combobox"
@@ -147,13 +133,10 @@ export function ProductPicker({
             aria-controls={listOpen ? listId : undefined}
             placeholder="Buscar producto por nombre o codigo..."
             className="pl-8"
-            onChange={(e) => change(e.target.value)}
+            onChange={(e) => search.change(e.target.value)}
             onKeyDown={onKeyDown}
-            onFocus={() => {
-              window.clearTimeout(blurTimerRef.current);
-              if (rows.length > 0) setOpen(true);
-            }}
-            onBlur={closeSoon}
+            onFocus={search.reopen}
+            onBlur={search.closeSoon}
           />
         </div>
       </PopoverPrimitive.Anchor>
@@ -173,20 +156,20 @@ export function ProductPicker({
           onFocusOutside={(e) => e.preventDefault()}
           className="z-50 w-(--radix-popper-anchor-width) max-h-[min(18rem,var(--radix-popper-available-height))] overflow-y-auto rounded-md border bg-white shadow-lg outline-none"
         >
-          {rows.map((p, i) => (
+          {search.listed.map((p, i) => (
             <div
               key={p.id}
               role="option"
-              aria-selected={i === highlight}
+              aria-selected={i === search.highlight}
               data-product={p.id}
               onMouseDown={(e) => {
                 e.preventDefault();
                 pick(p);
               }}
-              onMouseEnter={() => setHighlight(i)}
+              onMouseEnter={() => search.setHighlight(i)}
               className={cn(
                 "flex cursor-pointer items-center gap-3 px-3 py-2 text-sm",
-                i === highlight && "bg-accent",
+                i === search.highlight && "bg-accent",
               )}
             >
               <div className="min-w-0 flex-1">

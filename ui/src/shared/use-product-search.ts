@@ -116,22 +116,46 @@ export function useProductSearch({
     blurTimer.current = window.setTimeout(() => setOpen(false), 200);
   }
 
+  // The field has the focus again: a close still waiting is called off and
+  // the rows already found show again.
+  function reopen() {
+    window.clearTimeout(blurTimer.current);
+    if (rows.length > 0) setOpen(true);
+  }
+
+  // The highlighted row of the list on show, if one is; with `sameText`,
+  // only when the list was searched for the text as it now is.
+  const choice = React.useCallback((sameText: boolean): ProductSearchItem | undefined => {
+    const { rows: onShow, open: isOpen, highlight: at } = shown.current;
+    if (!isOpen || onShow.length === 0) return undefined;
+    if (sameText && listedFor.current !== latest.current) return undefined;
+    return onShow[Math.min(at, onShow.length - 1)];
+  }, []);
+
+  // Enter takes over from the pause: its lookup is called off and any answer
+  // still on its way dropped. Answers whether something else (a key, a
+  // reset, another Enter) has taken over since.
+  const takeOver = React.useCallback((): (() => boolean) => {
+    window.clearTimeout(timer.current);
+    generation.current += 1;
+    const mine = generation.current;
+    return () => generation.current !== mine;
+  }, []);
+
   return {
     text,
-    rows,
-    open,
-    setOpen,
+    // The rows on show: none while the list is closed.
+    listed: open ? rows : [],
     highlight,
     setHighlight,
-    latestRef: latest,
-    generationRef: generation,
-    timerRef: timer,
-    blurTimerRef: blurTimer,
-    listedForRef: listedFor,
-    shownRef: shown,
-    reset,
+    // The text as last typed, before the next render shows it.
+    latest: React.useCallback(() => latest.current, []),
     change,
+    reset,
     listKey,
     closeSoon,
+    reopen,
+    choice,
+    takeOver,
   };
 }

@@ -84,10 +84,10 @@ describe("StoreSetupScreen", () => {
     expect(screen.getByRole("button", { name: "Restaurando tu catálogo..." })).toBeDisabled();
     save.resolve({ id: 1 });
     await waitFor(() => expect(backend.calls.at(-1)).toEqual(["restore_catalog", {}]));
-    restore.reject("Command restore_catalog not found");
+    restore.reject("El servidor no contestó a tiempo");
     expect(await screen.findByText("No se pudo restaurar")).toBeInTheDocument();
     expect(screen.getByTestId("restore-error")).toHaveTextContent(
-      "Esta función no está disponible en esta versión",
+      "El servidor no contestó a tiempo",
     );
     expect(screen.getByText(/Tu tienda ya quedó creada/)).toHaveTextContent(
       "Tu tienda ya quedó creada, así que puedes entrar y trabajar normal. Para volver a intentarlo, ve a Ajustes → Respaldo y usa «Restaurar catálogo».",

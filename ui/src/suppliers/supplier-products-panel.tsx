@@ -9,7 +9,7 @@ import { ProductPicker } from "../shared/product-picker";
 import { readAmount } from "../shared/amount-text";
 import { NumberInput } from "../shared/number-input";
 import { ROWS_SCROLLER, VirtualList } from "../shared/virtual-rows";
-import { errorText } from "../shared/invoke";
+import { toastError } from "../shared/toast-error";
 import { ReadFailed } from "../shared/list-parts";
 import { useRead } from "../shared/use-read";
 import { formatMoney } from "../shared/format";
@@ -82,7 +82,7 @@ export function SupplierProductsPanel({ supplierId }: { supplierId: number }) {
       load();
       toast.success("Producto vinculado");
     } catch (error) {
-      toast.error(`Error: ${errorText(error)}`);
+      toastError(error);
     } finally {
       if (live.current) setLinking(false);
     }

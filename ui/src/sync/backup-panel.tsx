@@ -26,11 +26,11 @@ import {
 } from "./backup-texts";
 import { RestoreCatalogButton } from "./restore-catalog-button";
 import { getSyncState, syncNow, type SyncState } from "./sync-api";
-import { toastDone, toastError, toastFailed } from "./sync-toasts";
+import { toastDone, toastServerError, toastFailed } from "./sync-toasts";
 
 // A switch's change goes to the store, which shows it once it is saved.
 function changeSetting(partial: Partial<AppSettings>) {
-  settingsStore.update(partial).catch(toastError);
+  settingsStore.update(partial).catch(toastServerError);
 }
 
 export function BackupPanel() {
@@ -67,7 +67,7 @@ export function BackupPanel() {
       if (outcome.ok) toastDone(outcome.text);
       else toastFailed(outcome.text);
     } catch (error) {
-      toastError(error);
+      toastServerError(error);
     } finally {
       syncRunning.current = false;
       setSyncing(false);

@@ -5,7 +5,7 @@ import { useConfirm } from "../shared/confirm";
 import { Button } from "../shared/kit/button";
 import { restoreToast } from "./backup-texts";
 import { restoreCatalog } from "./catalog-restore";
-import { toastDone, toastError } from "./sync-toasts";
+import { toastDone, toastServerError } from "./sync-toasts";
 
 export function RestoreCatalogButton({
   onDone,
@@ -32,7 +32,7 @@ export function RestoreCatalogButton({
       toastDone(restoreToast(await restoreCatalog()));
       onDone();
     } catch (error) {
-      toastError(error);
+      toastServerError(error);
     } finally {
       running.current = false;
       setRestoring(false);

@@ -107,7 +107,7 @@ describe("what the pill shows", () => {
 
   it("a rejected check is down with its own reason and the rejection under Error", async () => {
     answer = () => {
-      throw "Command server_status not found";
+      throw "database is locked";
     };
     await mount();
     await toggleDetails();
@@ -115,11 +115,7 @@ describe("what the pill shows", () => {
     expect(screen.getByText("No se pudo comprobar la conexión.")).toBeInTheDocument();
     // Never answered before: where the server is, is not known.
     expect(screen.getByTestId("server-status-host")).toHaveTextContent("—");
-    // A back end without the command: worded for a person, never the table's English.
-    expect(screen.getByTestId("server-status-technical")).toHaveTextContent(
-      "Esta función no está disponible en esta versión",
-    );
-    expect(screen.queryByText(/not found/)).toBeNull();
+    expect(screen.getByTestId("server-status-technical")).toHaveTextContent("database is locked");
   });
 
   it("a rejection after an answer keeps the server's name", async () => {

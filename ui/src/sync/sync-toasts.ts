@@ -4,11 +4,11 @@
 // runs past the window. The whole text of a failed run stays in the tab's
 // "Último error".
 import { toast } from "sonner";
-import { errorText } from "../shared/invoke";
+import { toastError } from "../shared/toast-error";
 
 const SERVER_TEXT = { classNames: { title: "line-clamp-4 [overflow-wrap:anywhere]" } };
 
 export const toastDone = (text: string) => toast.success(text, SERVER_TEXT);
 export const toastFailed = (text: string) => toast.error(text, SERVER_TEXT);
-// A command's own failure: its text after "Error: ".
-export const toastError = (error: unknown) => toastFailed(`Error: ${errorText(error)}`);
+// A command's own failure: its text after "Error: ", wrapped like the rest.
+export const toastServerError = (error: unknown) => toastError(error, SERVER_TEXT);

@@ -5,10 +5,7 @@ import { backend } from "./fake-backend";
 // The suites trust the stand-in to answer as the real bridge does.
 describe("the fake back end", () => {
   it("answers an unknown command as the command table does", async () => {
-    // The table says "Command get_store not found"; invoke words it for a person.
-    await expect(invoke("get_store")).rejects.toBe(
-      "Esta función no está disponible en esta versión",
-    );
+    await expect(invoke("get_store")).rejects.toBe("Command get_store not found");
   });
 
   it.each([

@@ -12,7 +12,7 @@ import { Switch } from "../shared/kit/switch";
 import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { useConfirm } from "../shared/confirm";
 import { useRead } from "../shared/use-read";
-import { errorText } from "../shared/invoke";
+import { toastError } from "../shared/toast-error";
 import { settingsStore, useSettings } from "../shared/settings/settings-store";
 import { cn } from "../shared/utils";
 import { withOwnerPin } from "./access";
@@ -35,8 +35,6 @@ export function parseAutoLockMinutes(text: string): number {
   if (!Number.isFinite(value)) return 0;
   return Math.max(0, Math.floor(value));
 }
-
-const toastError = (error: unknown) => toast.error(`Error: ${errorText(error)}`);
 
 // The "Usuarios" tab of the settings view.
 export function UsersPanel() {
