@@ -50,8 +50,8 @@
 #include <vector>
 
 #include "bridge/args.h"
-#include "bridge/json_text.h"
 #include "common/json.h"
+#include "common/json_text.h"
 
 namespace kesto {
 

@@ -1,6 +1,5 @@
 #include "sync/upload_records.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -10,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "common/json.h"
+#include "common/json_text.h"
 #include "common/utf8.h"
 
 namespace kesto {
@@ -22,10 +21,11 @@ struct IsNullable : std::false_type {};
 template <class T>
 struct IsNullable<std::optional<T>> : std::true_type {};
 
-// The body, written straight into its text. Texts are escaped by nlohmann's
-// serializer, like every other JSON of the program. Numbers are not: its
-// printing is not always the shortest (0.001298 comes out as
-// 0.0012979999999999999), and the server has always been sent the shortest
+// The body, written straight into its text. Texts are escaped by
+// common/json_text.h, like every other JSON text of the program. Numbers
+// are not written as the JSON library writes them: its printing is not
+// always the shortest (0.001298 comes out as 0.0012979999999999999), and
+// the server has always been sent the shortest
 // text that reads back as the same double, with a fraction or an exponent
 // so that it reads as a number with decimals ("18.0").
 class BodyText {
@@ -84,19 +84,11 @@ class BodyText {
   void value(const std::string& v) {
     // A text column may hold bytes that are not UTF-8 (written by another
     // program); JSON must be UTF-8, so they travel as U+FFFD.
-    const bool valid = is_valid_utf8(v);
-    // Most texts have nothing to escape and go as they are: a value and its
-    // serializer for each would double the time the body takes.
-    if (valid && std::none_of(v.begin(), v.end(), [](char c) {
-          return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
-        })) {
-      o_ += '"';
-      o_ += v;
-      o_ += '"';
-      return;
+    if (is_valid_utf8(v)) {
+      append_json_string(o_, v);
+    } else {
+      append_json_string(o_, valid_utf8(v));
     }
-    const Json text = valid ? Json(v) : Json(valid_utf8(v));
-    o_ += text.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
   void value(double v) {
     const std::size_t start = o_.size();

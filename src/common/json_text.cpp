@@ -1,4 +1,4 @@
-#include "bridge/json_text.h"
+#include "common/json_text.h"
 
 #include <array>
 #include <charconv>
