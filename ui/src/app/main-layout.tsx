@@ -1,6 +1,7 @@
 import * as React from "react";
 import { Separator } from "../shared/kit/separator";
 import { Toaster } from "../shared/toaster";
+import { toastError } from "../shared/toast-error";
 import { HeaderClock } from "../shared/frame/header-clock";
 import { getVersion } from "../shared/app-version";
 import { LOGO_URL, PRODUCT_NAME, PRODUCT_WEB } from "../shared/identity";
@@ -124,7 +125,9 @@ export function MainLayout({
     try {
       await loadView(key);
     } catch (error) {
-      console.error(error);
+      // The view's script did not load: the key or the button says so
+      // instead of doing nothing.
+      toastError(error);
       return;
     }
     if (request === latest.current) setView(key);

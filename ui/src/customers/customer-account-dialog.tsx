@@ -128,7 +128,16 @@ export function CustomerAccountDialog({
             ) : (
               <CountedSection title="Movimientos" count={account!.entries.length}>
                 <div {...ROWS_SCROLLER} className="max-h-72 overflow-y-auto rounded-md border">
-                  <Table>
+                  {/* Fixed columns: a long note is cut (whole in its tooltip) and
+                      never pushes the amounts out of the dialog. */}
+                  <Table className="table-fixed">
+                    <colgroup>
+                      <col className="w-[8.5rem]" />
+                      <col className="w-[5rem]" />
+                      <col />
+                      <col className="w-[6.5rem]" />
+                      <col className="w-[6.5rem]" />
+                    </colgroup>
                     <TableHeader>
                       <TableRow>
                         <TableHead>Fecha</TableHead>
@@ -143,8 +152,9 @@ export function CustomerAccountDialog({
                       columns={5}
                       renderRow={(e, { index, ref: measure }) => {
                         const ref =
-                          e.folio ??
-                          (e.method ? (ACCOUNT_METHOD_LABELS[e.method] ?? e.method) : "—");
+                          (e.folio ??
+                            (e.method ? (ACCOUNT_METHOD_LABELS[e.method] ?? e.method) : "—")) +
+                          (e.note ? ` · ${e.note}` : "");
                         return (
                           <TableRow key={`${e.kind}-${e.id}`} ref={measure} data-index={index}>
                             <TableCell>{entryDate(e.date)}</TableCell>
@@ -155,9 +165,8 @@ export function CustomerAccountDialog({
                                 <Badge className="bg-emerald-600">Abono</Badge>
                               )}
                             </TableCell>
-                            <TableCell>
+                            <TableCell className="truncate" title={ref}>
                               {ref}
-                              {e.note ? ` · ${e.note}` : ""}
                             </TableCell>
                             <TableCell
                               className={cn(

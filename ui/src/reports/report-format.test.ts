@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
+import { plainNumber } from "../shared/format";
 import {
   detailMethodLabel,
   listMethodLabel,
   longDateTimeOrRaw,
-  plainNumber,
   saleDialogName,
   saleListName,
   sessionDuration,

@@ -125,11 +125,3 @@ export function sessionDuration(openedAt: string, closedAt: string | null): stri
   const m = minutes % 60;
   return h === 0 ? `${m} min` : `${h}h ${m}min`;
 }
-
-// Quantities as plain numbers: up to three decimals, none when whole, so a
-// sum of 0.1 kg and 0.2 kg reads 0.3 and not its binary neighbour.
-export function plainNumber(value: number): string {
-  if (!Number.isFinite(value)) return String(value);
-  const rounded = Math.round(value * 1000) / 1000;
-  return String(rounded === 0 ? 0 : rounded);
-}

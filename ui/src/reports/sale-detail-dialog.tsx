@@ -22,19 +22,13 @@ import { Separator } from "../shared/kit/separator";
 import { CountedSection } from "../shared/list-parts";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { toastError } from "../shared/toast-error";
-import { formatDiscount, formatMoney } from "../shared/format";
+import { formatDiscount, formatMoney, plainNumber } from "../shared/format";
 import { useSettings } from "../shared/settings/settings-store";
 import { requestAuthorization, useCurrentUser } from "../users/public";
 import { cancelSale, getSaleDetail, printSaleTicket, type Sale } from "./reports-api";
 import { SaleStatusBadge } from "./report-parts";
 import { DetailBody, useDetail, usePrintAgain } from "./detail-loading";
-import {
-  detailMethodLabel,
-  isCompleted,
-  longDateTimeOrRaw,
-  plainNumber,
-  saleDialogName,
-} from "./report-format";
+import { detailMethodLabel, isCompleted, longDateTimeOrRaw, saleDialogName } from "./report-format";
 
 const REASON_MISSING = "Escribe la razon de cancelacion";
 

@@ -11,7 +11,7 @@ import { Skeleton } from "../shared/kit/skeleton";
 import { TableBody, TableCell, TableHead, TableHeader, TableRow } from "../shared/kit/table";
 import { ListTable } from "../shared/list-parts";
 import { useRead } from "../shared/use-read";
-import { formatMoney } from "../shared/format";
+import { formatMoney, plainNumber } from "../shared/format";
 import { cn } from "../shared/utils";
 import {
   getHourlySales,
@@ -22,7 +22,7 @@ import {
   type TopProduct,
 } from "./reports-api";
 import { FigureCard, FigureCardsLoading, LoadError } from "./report-parts";
-import { plainNumber, plural } from "./report-format";
+import { plural } from "./report-format";
 import {
   SUMMARY_PERIODS,
   breakdownRows,

@@ -11,7 +11,7 @@ import { Input } from "../shared/kit/input";
 import { Field } from "../shared/kit/field";
 import { FormDialog } from "../shared/form-dialog";
 import { useFocusLater } from "../shared/focus-later";
-import { formatMoney } from "../shared/format";
+import { formatMoney, plainNumber } from "../shared/format";
 import { cn } from "../shared/utils";
 import { requestAuthorization, useCurrentUser } from "../users/public";
 import { ProductThumb, QuickProductDialog } from "../catalog/public";
@@ -34,12 +34,6 @@ function landsNowhere(target: EventTarget | null): boolean {
 
 function anyDialogOpen(): boolean {
   return document.querySelector("[role=dialog], [role=alertdialog]") !== null;
-}
-
-// The quantity as charged: 0.7551 kg reads 0.7551, not 0.755. Only the
-// noise of adding up binary fractions (0.30000000000000004) is dropped.
-function formatQuantity(q: number): string {
-  return String(Number(q.toFixed(6)));
 }
 
 export function SaleScreen({
@@ -169,7 +163,7 @@ export function SaleScreen({
           <div className="flex justify-between text-sm">
             <span className="text-muted-foreground">Articulos</span>
             <span className="tabular-nums" data-testid="cart-count">
-              {formatQuantity(totals.count)}
+              {plainNumber(totals.count)}
             </span>
           </div>
           {totals.discounts > 0 && (
@@ -279,7 +273,7 @@ export function CartList({
       {items.map((it, index) => {
         const last = it.id === lastTouched;
         const detail =
-          `${formatMoney(it.unit_price)} x ${formatQuantity(it.quantity)} ${it.item_unit}` +
+          `${formatMoney(it.unit_price)} x ${plainNumber(it.quantity)} ${it.item_unit}` +
           (it.discount > 0 ? ` · descuento -${formatMoney(it.discount)}` : "");
         return (
           <div
@@ -347,7 +341,7 @@ export function CartList({
                   {it.quantity <= 1 ? <Trash2 className="text-red-600" /> : <Minus />}
                 </Button>
                 <span className="w-8 text-center tabular-nums" data-slot="line-quantity">
-                  {formatQuantity(it.quantity)}
+                  {plainNumber(it.quantity)}
                 </span>
                 <Button
                   variant="outline"

@@ -2,7 +2,14 @@
 // started at the first long answer. Where it cannot start (a test's
 // environment, a window that refuses it), the answer is read on the page's
 // own thread as before: slower to draw beside, the same value.
-import { readAnswer, type AnswerMessage, type AnswerRequest } from "./answer-read";
+import type { AnswerMessage, AnswerRequest } from "./answer-read";
+
+// The reading on the page's own thread, loaded only when it is needed: the
+// worker has its own copy, and the start-up script need not carry it.
+async function readAnswer(address: string): Promise<unknown> {
+  const { readAnswer: read } = await import("./answer-read");
+  return read(address);
+}
 
 type Waiting = {
   address: string;

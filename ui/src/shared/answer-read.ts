@@ -19,13 +19,15 @@ export type AnswerMessage =
   | { id: number; error: string };
 
 export async function readAnswer(address: string): Promise<unknown> {
-  const response = await fetch(address);
-  if (!response.ok) throw new Error("respuesta no válida del programa");
   // Whole, then inflated in one call: the browser's DecompressionStream
   // took 200 ms and more for a busy day's 0.9 MB, in small pieces through
-  // its stream machinery; inflated at once it takes a tenth of that.
+  // its stream machinery; inflated at once it takes a tenth of that. An
+  // answer that cannot be had (already taken, the window gone) or read is
+  // one failure for the person, whatever the engine's own words.
   let text: string;
   try {
+    const response = await fetch(address);
+    if (!response.ok) throw new Error(response.statusText);
     text = new TextDecoder().decode(unzlibSync(new Uint8Array(await response.arrayBuffer())));
   } catch {
     throw new Error("respuesta no válida del programa");

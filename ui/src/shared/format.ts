@@ -78,3 +78,12 @@ export function formatClockDate(date: Date): string {
   const month = date.toLocaleDateString(LOCALE, { month: "short" }).replace(/\.$/, "");
   return `${capitalise(weekday)} ${date.getDate()} ${capitalise(month)}`;
 }
+
+// Quantities as plain numbers, to the six decimals every quantity is kept
+// to (0.7551 kg reads 0.7551), none when whole: the noise of adding up
+// binary fractions goes, so 0.1 kg and 0.2 kg read 0.3.
+export function plainNumber(value: number): string {
+  if (!Number.isFinite(value)) return String(value);
+  const rounded = Number(value.toFixed(6));
+  return String(rounded === 0 ? 0 : rounded);
+}
