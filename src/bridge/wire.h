@@ -225,8 +225,10 @@ void write_fields(std::string& out, const R& record, bool first) {
         [[maybe_unused]] const auto one = [&](const auto& field) {
           if (!first) out += ',';
           first = false;
-          append_json_string(out, field.key);
-          out += ':';
+          // Keys are the program's own snake_case words: nothing to escape.
+          out += '"';
+          out += field.key;
+          out += "\":";
           write_wire(out, field.get(record));
         };
         (one(f), ...);

@@ -1,7 +1,7 @@
-// A background thread that repeats a list of steps: one cycle at once, then
-// one every period, counted from the end of the previous cycle, until it is
-// stopped. The program runs its exchange with the server on one and warms
-// the reports on another.
+// A background thread that repeats a list of steps: one cycle after its
+// first delay (at once unless it is given one), then one every period, counted from the end of the
+// previous cycle, until it is stopped. The program runs its exchange with the server on one and
+// warms the reports on another.
 //
 // Easy to break: the thread must be stopped and joined before the program
 // exits (stop(), or the destructor). stop() wakes the wait at once and sets

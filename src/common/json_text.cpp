@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 
 #include "common/json.h"
 #include "common/utf8.h"
@@ -26,13 +27,10 @@ constexpr std::array<bool, 256> kEscaped = [] {
 void append_json_string(std::string& out, std::string_view text) {
   // Checked whole first: the library refuses the whole text, naming the
   // byte, and its message is the one to give.
-  bool ascii = true;
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  if (!ascii && !is_valid_utf8(text)) (void)Json(std::string(text)).dump();
+  if (!is_valid_utf8(text)) {
+    (void)Json(std::string(text)).dump();
+    throw std::logic_error("a text that is not UTF-8 was taken by the JSON writer");
+  }
 
   out += '"';
   std::size_t run = 0;  // start of the bytes not yet copied
@@ -80,7 +78,7 @@ void append_json_number(std::string& out, double value) {
     out += "null";
     return;
   }
-  // The library's own shortest form ("12.5", "10.0", "1e+16"), so that a
+  // The library's own form ("12.5", "10.0", "1e+16"), so that a
   // figure reads the same whichever way it was written.
   std::array<char, 64> buf{};
   const char* end = nlohmann::detail::to_chars(buf.data(), buf.data() + buf.size(), value);

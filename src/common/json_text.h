@@ -1,5 +1,5 @@
 // JSON text written straight from values, byte for byte as the JSON library
-// writes the same values (keys in order, numbers in its shortest form, the
+// writes the same values (keys in order, numbers in its own form, the
 // same escapes), without building a tree of JSON values first. A day's sales
 // as a tree cost tens of megabytes of small allocations and most of the
 // command's time; the text is all the page needs.

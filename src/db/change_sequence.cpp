@@ -90,11 +90,6 @@ void number_rows(Db& db, const char* table, const char* column, const char* whic
       .run();
 }
 
-std::int64_t stored_id(Db& db, const char* key) {
-  const std::optional<std::string> v = get_setting(db, key);
-  return v ? parse_setting_int(*v).value_or(0) : 0;
-}
-
 // Where a time cursor (text, id) stood, as a sequence position: `base` plus
 // the rows it had passed among those just numbered after `base` (they were
 // numbered in the cursor's own order, so the passed ones come first).
@@ -103,7 +98,7 @@ void map_cursor(Db& db, const char* text_key, const char* id_key, const char* se
   const std::optional<std::string> text = get_setting(db, text_key);
   if (!text && !get_setting(db, id_key)) return;  // never moved: every row is due
   Statement st = db.prepare(passed_sql);
-  st.bind_all(text.value_or(""), stored_id(db, id_key), base);
+  st.bind_all(text.value_or(""), read_int_setting(db, id_key, 0), base);
   if (!st.step()) throw DbError(kNoRows);
   set_setting(db, seq_key, std::to_string(base + st.get_i64(0)));
 }

@@ -242,13 +242,4 @@ std::int64_t count_movements_after(Db& db, std::int64_t after_id) {
   return count(db, "SELECT COUNT(*) FROM cash_movement WHERE id > ?1", after_id);
 }
 
-std::optional<std::string> database_local_now(Db& db) {
-  try {
-    Statement st = db.prepare("SELECT datetime('now', 'localtime')");
-    if (st.step() && !st.is_null(0)) return st.get_text(0);
-  } catch (const DbError&) {
-  }
-  return std::nullopt;
-}
-
 }  // namespace kesto

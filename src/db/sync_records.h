@@ -149,8 +149,4 @@ std::int64_t count_sessions_after(Db& db, std::int64_t after_id);
 // Movements with an id above `after_id`.
 std::int64_t count_movements_after(Db& db, std::int64_t after_id);
 
-// The database clock's local time ("2025-03-01 10:22:05"), as every stored
-// time is written; none when it cannot be read.
-std::optional<std::string> database_local_now(Db& db);
-
 }  // namespace kesto

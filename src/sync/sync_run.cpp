@@ -82,7 +82,7 @@ class Stream {
 class ProductStream final : public Stream {
  public:
   ProductStream(Db& db, bool shared)
-      : shared_(shared), cursor_(setting_i64(db, kSyncCursorProductSeq)) {}
+      : shared_(shared), cursor_(read_int_setting(db, kSyncCursorProductSeq, 0)) {}
 
   void read(UploadReader& reader, SyncUpload& u) override {
     full_ = false;
@@ -117,7 +117,8 @@ class ProductStream final : public Stream {
 // sent. Each carries its state as read, cancelled or not.
 class NewSaleStream final : public Stream {
  public:
-  explicit NewSaleStream(Db& db) : start_(setting_i64(db, kSyncCursorSaleId)), sent_(start_) {}
+  explicit NewSaleStream(Db& db)
+      : start_(read_int_setting(db, kSyncCursorSaleId, 0)), sent_(start_) {}
 
   void read(UploadReader& reader, SyncUpload& u) override {
     u.sales = reader.sales_after(sent_, kSyncBatchSize);
@@ -163,7 +164,7 @@ class CancellationStream final : public Stream {
  public:
   CancellationStream(Db& db, UploadReader& reader, const NewSaleStream& sales)
       : sales_(sales),
-        cursor_(setting_i64(db, kSyncCursorCancelSeq)),
+        cursor_(read_int_setting(db, kSyncCursorCancelSeq, 0)),
         // Read after the cursors and before any pass: every sale cancelled
         // before the run's reads carries a number up to this one, so a sale
         // first read in this run and numbered up to it was read (and sent)
@@ -219,7 +220,7 @@ class CancellationStream final : public Stream {
 class SessionStream final : public Stream {
  public:
   explicit SessionStream(Db& db)
-      : stored_(setting_i64(db, kSyncCursorSessionId)), read_after_(stored_) {}
+      : stored_(read_int_setting(db, kSyncCursorSessionId, 0)), read_after_(stored_) {}
 
   void read(UploadReader& reader, SyncUpload& u) override {
     u.cash_sessions = reader.sessions_after(read_after_, kSyncBatchSize);
@@ -257,7 +258,7 @@ class SessionStream final : public Stream {
 // last one sent.
 class MovementStream final : public Stream {
  public:
-  explicit MovementStream(Db& db) : cursor_(setting_i64(db, kSyncCursorMovementId)) {}
+  explicit MovementStream(Db& db) : cursor_(read_int_setting(db, kSyncCursorMovementId, 0)) {}
 
   void read(UploadReader& reader, SyncUpload& u) override {
     u.cash_movements = reader.movements_after(cursor_, kSyncBatchSize);
@@ -362,7 +363,15 @@ std::optional<SyncResult> Run::send(const SyncUpload& u) {
 SyncResult Run::go() {
   const AppSettings settings = get_settings(db_);
   // The run's start ("" when the clock cannot be read).
-  const std::string now = options_.now ? *options_.now : database_local_now(db_).value_or("");
+  std::string now;
+  if (options_.now) {
+    now = *options_.now;
+  } else {
+    try {
+      now = local_time_now(db_);
+    } catch (const DbError&) {
+    }
+  }
   try_set_setting(db_, kSyncLastRunAt, now);
 
   UploadReader reader(db_);
@@ -427,12 +436,6 @@ std::optional<std::string> upload_refusal(const ServerReply& reply) {
       return retry_later(fmt::format("el servidor respondió {}", net.status));
   }
   return retry_later("sin conexión");
-}
-
-std::int64_t setting_i64(Db& db, const char* key) {
-  const std::optional<std::string> stored = get_setting(db, key);
-  if (!stored) return 0;
-  return parse_setting_int(*stored).value_or(0);
 }
 
 SyncResult run_sync(const AppContext& app, const SyncOptions& options) {

@@ -82,9 +82,6 @@ struct SyncOptions {
 // run ends with. An error body is read only for a 4xx (read_api_error).
 std::optional<std::string> upload_refusal(const ServerReply& reply);
 
-// The signed decimal stored under `key`; 0 when absent or not a number.
-std::int64_t setting_i64(Db& db, const char* key);
-
 // Runs one synchronisation. Server failures are answered inside the result
 // (ok false, its message also stored under sync.last_error); a database
 // failure, or a module that cannot be loaded, throws CommandError with its

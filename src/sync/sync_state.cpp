@@ -28,11 +28,11 @@ SyncState get_sync_state(const AppContext& app) {
   s.last_error = non_empty_setting(db, kSyncLastError);
 
   if (settings.sync_share_catalog)
-    s.pending_products = count_products_after(db, setting_i64(db, kSyncCursorProductSeq));
-  s.pending_sales = count_sales_to_send(db, setting_i64(db, kSyncCursorSaleId),
-                                        setting_i64(db, kSyncCursorCancelSeq));
-  s.pending_sessions = count_sessions_after(db, setting_i64(db, kSyncCursorSessionId));
-  s.pending_movements = count_movements_after(db, setting_i64(db, kSyncCursorMovementId));
+    s.pending_products = count_products_after(db, read_int_setting(db, kSyncCursorProductSeq, 0));
+  s.pending_sales = count_sales_to_send(db, read_int_setting(db, kSyncCursorSaleId, 0),
+                                        read_int_setting(db, kSyncCursorCancelSeq, 0));
+  s.pending_sessions = count_sessions_after(db, read_int_setting(db, kSyncCursorSessionId, 0));
+  s.pending_movements = count_movements_after(db, read_int_setting(db, kSyncCursorMovementId, 0));
   return s;
 }
 

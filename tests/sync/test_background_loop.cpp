@@ -115,7 +115,7 @@ TEST_F(ProgramLoop, TheLoopUploadsByItselfAndClosingCutsAnUploadShort) {
   loop->stop();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
   Db d = db();
-  EXPECT_EQ(setting_i64(d, "sync.cursor.sale_id"), 1);  // the cut pass stored nothing
+  EXPECT_EQ(read_int_setting(d, "sync.cursor.sale_id", 0), 1);  // the cut pass stored nothing
   EXPECT_EQ(get_setting(d, "sync.last_error"), "");
 }
 

@@ -27,7 +27,7 @@ class SyncRun : public SyncTest {
 
   std::int64_t cursor(const char* key) {
     Db d = db();
-    return setting_i64(d, key);
+    return read_int_setting(d, key, 0);
   }
 
   // Every sale of every upload, as (sourceId, status), in order.
