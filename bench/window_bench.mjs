@@ -141,10 +141,14 @@ function bootEpochMs() {
   }
 }
 
+// Worked out once, before any start is timed: its wait for the turnover
+// spins a core, which the program starting beside it would feel.
+const BOOT_EPOCH_MS = bootEpochMs();
+
 // The process's start on the wall clock; the kernel keeps it to the clock
 // tick, so the figure is late by less than one tick.
 function startEpochMs(pid) {
-  return bootEpochMs() + Number(statFields(pid)[19]) * CLOCK_TICK_MS;
+  return BOOT_EPOCH_MS + Number(statFields(pid)[19]) * CLOCK_TICK_MS;
 }
 
 function peakKb(pid) {
@@ -590,6 +594,22 @@ try {
   rmSync(work, { recursive: true, force: true });
 }
 
+// The second build's figures beside the program's, and every start in run
+// order, for the JSON file.
+function beforeFigures() {
+  const floorMs = stats(bareStarts).median;
+  return {
+    ...(BEFORE_BIN
+      ? {
+          before_cold_start_ms: stats(beforeStarts),
+          before_in_page_ms: stats(beforeInPage),
+          before_cold_start_ratio: stats(beforeStarts).median / floorMs,
+        }
+      : {}),
+    starts_ms: { program: starts, before: beforeStarts, bare: bareStarts },
+  };
+}
+
 function printStarts() {
   const fmt = (name, v, extra = "") =>
     console.log(
@@ -626,7 +646,8 @@ function printStarts() {
   console.log(
     `                    bare    ${bareStarts.map(Math.round).join(" ")}`,
   );
-  if (jsonOut)
+  // A full run writes its file at the end, with these figures in it.
+  if (jsonOut && startOnly)
     writeFileSync(
       jsonOut,
       JSON.stringify(
@@ -637,18 +658,7 @@ function printStarts() {
           bare_window_start_ms: stats(bareStarts),
           bare_window_in_page_ms: stats(bareInPage),
           cold_start_ratio: stats(starts).median / floorMs,
-          ...(BEFORE_BIN
-            ? {
-                before_cold_start_ms: stats(beforeStarts),
-                before_in_page_ms: stats(beforeInPage),
-                before_cold_start_ratio: stats(beforeStarts).median / floorMs,
-              }
-            : {}),
-          starts_ms: {
-            program: starts,
-            before: beforeStarts,
-            bare: bareStarts,
-          },
+          ...beforeFigures(),
         },
         null,
         2,
@@ -768,6 +778,7 @@ if (jsonOut) {
         bare_window_start_ms: floor,
         bare_window_in_page_ms: stats(bareInPage),
         cold_start_ratio: startRatio,
+        ...beforeFigures(),
         scan_to_cart_ms: stats(scans),
         search_terms: searchTerms,
         search_to_rows_ms: stats(searchTotals),
