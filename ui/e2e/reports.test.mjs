@@ -382,7 +382,7 @@ test("'Este mes' exported in both formats lands in the Downloads folder", async 
     );
     // Such an answer is read by the answer worker, off the page's thread:
     // the worker the page's script names, run in this window, reads one.
-    const [listed] = kestoCall(dir, [["get_today_sales", {}]]);
+    const listed = one(dir, "get_today_sales");
     const read = await s.execute(`return (async () => {
       const main = document.querySelector("script[type=module][src]").src;
       const script = (await (await fetch(main)).text()).match(/\\/assets\\/answer-worker-[\\w-]+\\.js/)[0];

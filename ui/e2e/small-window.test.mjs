@@ -468,7 +468,23 @@ test("at 960 x 600 long names keep every row's figures and actions in view, and 
       await s.execute("return !!document.querySelector('[data-testid=no-printers]');"),
       false,
     );
+    // The retry reads the list again (its failed answers are counted: the
+    // box stays up between the two reads, so its presence alone proves
+    // nothing), and the failure is still said after it.
+    await s.execute(`
+      const bridge = window.webkit.messageHandlers.kesto;
+      const post = bridge.postMessage.bind(bridge);
+      window.__printerReads = 0;
+      bridge.postMessage = (m) => {
+        const answer = post(m);
+        if (m && m.cmd === "list_printers") answer.catch(() => window.__printerReads++);
+        return answer;
+      };`);
     await s.click(await button(s, "Reintentar", "[data-testid=printers-failed]"));
+    await s.waitFor(
+      "the printers read again",
+      async () => (await s.execute("return window.__printerReads;")) >= 1,
+    );
     await s.waitForSelector("[data-testid=printers-failed]");
     await assertFits(s, "[data-testid=printer-panel]");
     await shot(s, "small-15-printers-failed");
