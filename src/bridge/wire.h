@@ -142,53 +142,9 @@ struct ValueReader<T> {
 
 // ---- Writing ----------------------------------------------------------
 
-template <class T>
-Json to_wire(const T& value);
-
-template <class T>
-Json to_wire(const std::optional<T>& value) {
-  return value ? to_wire(*value) : Json(nullptr);
-}
-
-template <class T>
-Json to_wire(const std::vector<T>& values) {
-  Json out = Json::array();
-  for (const T& v : values) out.push_back(to_wire(v));
-  return out;
-}
-
-template <class T>
-Json to_wire(const T& value) {
-  if constexpr (WireUnion<T>) {
-    return std::visit(
-        [](const auto& alternative) {
-          using A = std::decay_t<decltype(alternative)>;
-          Json out = Json::object();
-          out[std::string(Wire<T>::tag)] = std::string(Wire<A>::tag_value);
-          std::apply(
-              [&](const auto&... f) {
-                ((out[std::string(f.key)] = to_wire(f.get(alternative))), ...);
-              },
-              Wire<A>::fields);
-          return out;
-        },
-        value);
-  } else if constexpr (WireRecord<T>) {
-    Json out = Json::object();
-    std::apply([&](const auto&... f) { ((out[std::string(f.key)] = to_wire(f.get(value))), ...); },
-               Wire<T>::fields);
-    return out;
-  } else {
-    static_assert(
-        std::is_same_v<T, bool> || std::is_arithmetic_v<T> || std::is_same_v<T, std::string>,
-        "a value with no wire form: declare a Wire<T> for it");
-    return Json(value);
-  }
-}
-
-// The same JSON as to_wire(value).dump(), written straight into `out`
-// (json_text.h says why). Text that is not valid UTF-8 throws the JSON
-// library's error, as dump() would.
+// A value's JSON, written straight into `out` without a tree of JSON values
+// (json_text.h says why): keys in field order, absent optionals as null.
+// Text that is not valid UTF-8 throws the JSON library's error.
 template <class T>
 void write_wire(std::string& out, const T& value);
 

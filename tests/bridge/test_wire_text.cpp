@@ -9,6 +9,7 @@
 
 #include "bridge/wire_sales.h"
 #include "bridge/wire_sync.h"
+#include "support/wire_tree.h"
 
 namespace kesto {
 namespace {

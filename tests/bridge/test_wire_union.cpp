@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/wire_sync.h"
+#include "support/wire_tree.h"
 
 namespace kesto {
 namespace {

@@ -7,6 +7,7 @@
 #include "common/error.h"
 #include "printing/printer_setup.h"
 #include "support/text.h"
+#include "support/wire_tree.h"
 
 namespace kesto {
 

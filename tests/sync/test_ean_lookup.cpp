@@ -8,6 +8,7 @@
 
 #include "bridge/dispatcher.h"
 #include "bridge/wire_sync.h"
+#include "support/wire_tree.h"
 #include "sync/ean_lookup.h"
 #include "sync/server_texts.h"
 #include "sync_fixture.h"
