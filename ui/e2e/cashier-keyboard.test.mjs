@@ -19,7 +19,9 @@ import {
   kestoCall,
   one,
   press,
-  productRecord,
+  cartLines,
+  customerRecord,
+  saleProduct,
   storeRecord,
   textOf,
   waitText,
@@ -42,16 +44,6 @@ before(async () => {
 after(() => scheduler?.stop());
 
 const { freshFolder, open } = useProgram();
-
-function product(barcode, name, price, bulk = false) {
-  return productRecord({
-    barcode,
-    name,
-    sale_price: price,
-    unit: bulk ? "kg" : "pz",
-    is_bulk: bulk,
-  });
-}
 
 function withoutMouse(s) {
   for (const name of ["click", "type", "clear"]) {
@@ -95,9 +87,6 @@ const tabTo = (s, css, options) => tabUntil(s, css, () => focusMatches(s, css), 
 const tabToName = (s, name, options) =>
   tabUntil(s, `"${name}"`, async () => (await focusedThing(s)) === name, options);
 
-const cartLines = (s) =>
-  s.execute("return document.querySelectorAll('[data-testid=cart] [data-line]').length;");
-
 async function lines(s, n) {
   await s.waitFor(`${n} lines in the cart`, async () => (await cartLines(s)) === n);
 }
@@ -106,22 +95,10 @@ test("a cashier's day with the keyboard alone", async () => {
   const dir = freshFolder();
   const [, refresco, pan, queso, carmen, settings] = kestoCall(dir, [
     ["save_store", storeRecord("Abarrotes Lupita")],
-    ["create_product", product("7501000000011", "Refresco 600ml", 18.5)],
-    ["create_product", product("7501000000028", "Pan de caja", 42)],
-    ["create_product", product("2000000000015", "Queso Oaxaca", 129.9, true)],
-    [
-      "create_customer",
-      {
-        customer: {
-          id: null,
-          name: "Doña Carmen",
-          phone: null,
-          notes: null,
-          credit_limit: 500,
-          is_active: true,
-        },
-      },
-    ],
+    ["create_product", saleProduct("7501000000011", "Refresco 600ml", 18.5)],
+    ["create_product", saleProduct("7501000000028", "Pan de caja", 42)],
+    ["create_product", saleProduct("2000000000015", "Queso Oaxaca", 129.9, true)],
+    ["create_customer", customerRecord({ name: "Doña Carmen", credit_limit: 500 })],
     ["get_settings"],
   ]);
   one(dir, "update_settings", {

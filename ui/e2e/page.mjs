@@ -80,6 +80,36 @@ export function productRecord(fields) {
   };
 }
 
+// A product sold by the piece, or by weight (kg) when `bulk`.
+export function saleProduct(barcode, name, price, bulk = false) {
+  return productRecord({
+    barcode,
+    name,
+    sale_price: price,
+    unit: bulk ? "kg" : "pz",
+    is_bulk: bulk,
+  });
+}
+
+// The arguments of create_customer: an active customer with whatever
+// `fields` set.
+export function customerRecord(fields) {
+  return {
+    customer: {
+      id: null,
+      name: "",
+      phone: null,
+      notes: null,
+      credit_limit: null,
+      is_active: true,
+      ...fields,
+    },
+  };
+}
+
+// The lines in the point of sale's cart.
+export const cartLines = (s) => count(s, "[data-testid=cart] [data-line]");
+
 // A user's rights with every guarded action off.
 export const NO_RIGHTS = {
   can_cancel_sale: false,

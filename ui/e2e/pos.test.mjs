@@ -16,33 +16,15 @@ import {
   kestoCall,
   one,
   press,
-  productRecord,
+  cartLines,
+  customerRecord,
+  saleProduct,
   storeRecord,
   textOf,
   waitText,
 } from "./page.mjs";
 
 const { freshFolder, open } = useProgram();
-
-function product(barcode, name, price, bulk = false) {
-  return productRecord({
-    barcode,
-    name,
-    sale_price: price,
-    unit: bulk ? "kg" : "pz",
-    is_bulk: bulk,
-  });
-}
-
-function customer(name, limit) {
-  return {
-    customer: { id: null, name, phone: null, notes: null, credit_limit: limit, is_active: true },
-  };
-}
-
-async function cartLines(s) {
-  return s.execute("return document.querySelectorAll('[data-testid=cart] [data-line]').length;");
-}
 
 async function scan(s, code) {
   // Nothing focused: the first key must find the search box by itself.
@@ -62,11 +44,11 @@ test("a cashier's day at the point of sale", async () => {
   const dir = freshFolder();
   const [, refresco, pan, queso, carmen, beto] = kestoCall(dir, [
     ["save_store", storeRecord("Abarrotes Lupita")],
-    ["create_product", product("7501000000011", "Refresco 600ml", 18.5)],
-    ["create_product", product("7501000000028", "Pan de caja", 42)],
-    ["create_product", product("2000000000015", "Queso Oaxaca", 129.9, true)],
-    ["create_customer", customer("Doña Carmen", 500)],
-    ["create_customer", customer("Don Beto", 50)],
+    ["create_product", saleProduct("7501000000011", "Refresco 600ml", 18.5)],
+    ["create_product", saleProduct("7501000000028", "Pan de caja", 42)],
+    ["create_product", saleProduct("2000000000015", "Queso Oaxaca", 129.9, true)],
+    ["create_customer", customerRecord({ name: "Doña Carmen", credit_limit: 500 })],
+    ["create_customer", customerRecord({ name: "Don Beto", credit_limit: 50 })],
   ]);
 
   const s = await open(dir);

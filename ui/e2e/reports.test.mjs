@@ -17,6 +17,7 @@ import { shot, useProgram } from "./program.mjs";
 import {
   KEY,
   closeAfter,
+  customerRecord,
   button,
   gone,
   kestoCall,
@@ -111,19 +112,7 @@ function seed(dir) {
     ["create_product", product("7501000000011", "Refresco 600ml", 20)],
     ["create_product", product("7501000000028", "Pan de caja", 42)],
     ["create_product", product("7501000000035", LONG_PRODUCT, 130)],
-    [
-      "create_customer",
-      {
-        customer: {
-          id: null,
-          name: LONG_CUSTOMER,
-          phone: null,
-          notes: null,
-          credit_limit: null,
-          is_active: true,
-        },
-      },
-    ],
+    ["create_customer", customerRecord({ name: LONG_CUSTOMER })],
   ]);
   const first = one(dir, "open_cash_session", {
     input: { opening_amount: 500, cashier_name: LONG_CASHIER },

@@ -15,6 +15,7 @@ import {
   kestoCall,
   one,
   press,
+  customerRecord,
   productRecord,
   storeRecord,
   waitText,
@@ -82,19 +83,7 @@ function seed(dir) {
         initial_stock: 12.5,
       }),
     ],
-    [
-      "create_customer",
-      {
-        customer: {
-          id: null,
-          name: CUSTOMER,
-          phone: PHONE,
-          notes: null,
-          credit_limit: 5000,
-          is_active: true,
-        },
-      },
-    ],
+    ["create_customer", customerRecord({ name: CUSTOMER, phone: PHONE, credit_limit: 5000 })],
     [
       "create_user",
       {
