@@ -32,4 +32,11 @@ std::optional<Asset> find_asset(std::string_view path);
 
 std::string_view mime_type_for(std::string_view path);
 
+// The page as the window is given it at start, in one piece with the load
+// rather than asked for through our scheme: the content security policy the
+// scheme sends as a header goes in the page itself, first in its head, so it
+// holds before anything the page names is read. None when the page is not
+// built in or has no head.
+std::optional<std::string> start_page_html();
+
 }  // namespace kesto

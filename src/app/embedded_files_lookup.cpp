@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/embedded_files.h"
+#include "app/web_policy.h"
 
 namespace kesto {
 
@@ -37,6 +38,22 @@ std::optional<Asset> find_asset(std::string_view path) {
     return asset;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> start_page_html() {
+  std::optional<Asset> page = find_asset("/index.html");
+  if (!page) return std::nullopt;
+  const std::string_view head = "<head>";
+  const std::size_t at = page->bytes.find(head);
+  if (at == std::string::npos) return std::nullopt;
+  // The policy's text holds no quote nor markup: it goes in the attribute as
+  // it is.
+  static_assert(kContentSecurityPolicy.find_first_of("\"<>&") == std::string_view::npos);
+  std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"";
+  meta += kContentSecurityPolicy;
+  meta += "\">";
+  page->bytes.insert(at + head.size(), meta);
+  return std::move(page->bytes);
 }
 
 }  // namespace kesto

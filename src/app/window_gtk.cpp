@@ -347,6 +347,21 @@ void GtkWebWindow::on_web_process_terminated(WebKitWebView* view,
 
 void GtkWebWindow::load_impl(const std::string& uri, MessageHandler handler) {
   handler_ = std::move(handler);
+  // The start page comes with the load itself, as text: asked for through
+  // our scheme, the window's first request waited tens of milliseconds for
+  // a page of half a kilobyte. Its address stays ours, so what it names is
+  // still served by the scheme and its calls still reach the bridge.
+  if (uri == kStartUri) {
+    if (std::optional<std::string> page = start_page_html()) {
+      auto* owner = new std::string(std::move(*page));
+      GBytes* bytes = g_bytes_new_with_free_func(
+          owner->data(), owner->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+          owner);
+      webkit_web_view_load_bytes(view_, bytes, "text/html", "UTF-8", uri.c_str());
+      g_bytes_unref(bytes);
+      return;
+    }
+  }
   webkit_web_view_load_uri(view_, uri.c_str());
 }
 

@@ -84,6 +84,19 @@ TEST(EmbeddedFiles, TheLogoIsAPng) {
   EXPECT_EQ(logo->bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
+// The window is given the start page with its load, without the scheme's
+// headers: the policy is in the page, before anything it names.
+TEST(EmbeddedFiles, TheStartPageCarriesThePolicyFirst) {
+  const auto page = find_asset("/");
+  const auto start = start_page_html();
+  ASSERT_TRUE(page.has_value());
+  ASSERT_TRUE(start.has_value());
+  const std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                           std::string(kContentSecurityPolicy) + "\">";
+  const std::size_t head = page->bytes.find("<head>") + 6;
+  EXPECT_EQ(*start, page->bytes.substr(0, head) + meta + page->bytes.substr(head));
+}
+
 TEST(EmbeddedFiles, UnknownPathsFindNothing) {
   for (const char* path :
        {"/nope.js", "/assets/", "index.html", "/INDEX.HTML", "/index.html/", "/../index.html"}) {

@@ -56,12 +56,30 @@ export function parseLocalDateTime(text: string): Date | null {
   return new Date(Number(y), Number(mo) - 1, Number(d), Number(h), Number(mi), Number(s));
 }
 
+// The date and time formatters, each made once, when first asked for: making
+// one is costly (the first loads the locale's data, tens of milliseconds on
+// a cold start), and the header's clock formats every second.
+function once(options: Intl.DateTimeFormatOptions): () => Intl.DateTimeFormat {
+  let made: Intl.DateTimeFormat | undefined;
+  return () => (made ??= new Intl.DateTimeFormat(LOCALE, options));
+}
+const TIME = once({ hour: "2-digit", minute: "2-digit", hour12: false });
+const TIME_SECONDS = once({ timeStyle: "medium", hourCycle: "h23" });
+const DATE = once({ day: "2-digit", month: "short", year: "numeric" });
+const WEEKDAY = once({ weekday: "short" });
+const MONTH = once({ month: "short" });
+
 export function formatTime(date: Date): string {
-  return date.toLocaleTimeString(LOCALE, { hour: "2-digit", minute: "2-digit", hour12: false });
+  return TIME().format(date);
+}
+
+// "14:03:05".
+export function formatTimeWithSeconds(date: Date): string {
+  return TIME_SECONDS().format(date);
 }
 
 export function formatDate(date: Date): string {
-  return date.toLocaleDateString(LOCALE, { day: "2-digit", month: "short", year: "numeric" });
+  return DATE().format(date);
 }
 
 export function formatDateTime(date: Date): string {
@@ -74,9 +92,18 @@ function capitalise(word: string): string {
 
 // "Jue 17 Dic": short weekday, day and short month, each word capitalised.
 export function formatClockDate(date: Date): string {
-  const weekday = date.toLocaleDateString(LOCALE, { weekday: "short" }).replace(/\.$/, "");
-  const month = date.toLocaleDateString(LOCALE, { month: "short" }).replace(/\.$/, "");
+  const weekday = WEEKDAY().format(date).replace(/\.$/, "");
+  const month = MONTH().format(date).replace(/\.$/, "");
   return `${capitalise(weekday)} ${date.getDate()} ${capitalise(month)}`;
+}
+
+// The first screen's formatters made ahead, while its first reads are on
+// their way and the page has nothing else to do.
+export function prepareFirstScreenFormats(): void {
+  const now = new Date();
+  formatTime(now);
+  formatTimeWithSeconds(now);
+  formatClockDate(now);
 }
 
 // Quantities as plain numbers, to the six decimals every quantity is kept

@@ -7,6 +7,7 @@
 // technical note is cut after a few lines, whole in its tooltip.
 import { Button } from "../shared/kit/button";
 import { Popover, PopoverContent, PopoverTrigger } from "../shared/kit/popover";
+import { formatTimeWithSeconds } from "../shared/format";
 import { cn } from "../shared/utils";
 import {
   CONNECTION_LABEL,
@@ -37,7 +38,7 @@ const DOT_STYLE: Record<Connection, string> = {
 // "14:03:05": the checks are seconds apart, so the seconds count.
 function checkedAt(date: Date | null): string {
   if (!date) return "—";
-  return date.toLocaleTimeString("es-MX", { timeStyle: "medium", hourCycle: "h23" });
+  return formatTimeWithSeconds(date);
 }
 
 function Dot({ connection, checking }: { connection: Connection; checking: boolean }) {
