@@ -31,6 +31,7 @@
 // kept beside it.
 import { execFileSync } from "node:child_process";
 import {
+  existsSync,
   mkdtempSync,
   readFileSync,
   readdirSync,
@@ -147,6 +148,20 @@ const BOOT_EPOCH_MS = bootEpochMs();
 
 // The process's start on the wall clock; the kernel keeps it to the clock
 // tick, so the figure is late by less than one tick.
+// Closes a started window and waits until its processes (the program and
+// its WebKit children) are gone: a start made while the last one still tears
+// down (its page processes exiting, its journal folded back into the shop's
+// file) is slowed by it, and in turns of three the same kind would always
+// pay for it.
+async function closeStarted({ s, pid }) {
+  const pids = [pid, ...descendants(pid)];
+  await s.close();
+  const until = performance.now() + 10_000;
+  while (pids.some((p) => existsSync(`/proc/${p}`)) && performance.now() < until)
+    await sleep(20);
+  await sleep(200);
+}
+
 function startEpochMs(pid) {
   return BOOT_EPOCH_MS + Number(statFields(pid)[19]) * CLOCK_TICK_MS;
 }
@@ -533,7 +548,7 @@ try {
     await emptyStoredCart(s);
     await s.close();
     const bare = await coldStart(BARE_BIN, ["--automation"]);
-    await bare.s.close();
+    await closeStarted(bare);
   }
   // Alternating, each round starting with the other, so that the machine's
   // moods fall on both alike (with a build to compare, the three in turn).
@@ -551,7 +566,7 @@ try {
         ]);
         beforeStarts.push(b.start);
         beforeInPage.push(b.inPage);
-        await b.s.close();
+        await closeStarted(b);
         continue;
       }
       if (which === "bare") {
@@ -559,7 +574,7 @@ try {
         bareStarts.push(bare.start);
         bareInPage.push(bare.inPage);
         bareMemory = Math.max(bareMemory, peakRss(bare.pid).total);
-        await bare.s.close();
+        await closeStarted(bare);
         continue;
       }
       const {
@@ -581,7 +596,7 @@ try {
       // the whole run.
       const rss = peakRss(pid);
       if (rss.total > peak.total) peak = rss;
-      await s.close();
+      await closeStarted({ s, pid });
     }
   }
   if (!startOnly) {
