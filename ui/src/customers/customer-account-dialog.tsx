@@ -16,7 +16,7 @@ import { Table, TableCell, TableHead, TableHeader, TableRow } from "../shared/ki
 import { ROWS_SCROLLER, VirtualTableBody } from "../shared/virtual-rows";
 import { CountedSection } from "../shared/list-parts";
 import { failureText } from "../shared/invoke";
-import { formatMoney, parseLocalDateTime } from "../shared/format";
+import { dateFormat, formatMoney, parseLocalDateTime } from "../shared/format";
 import { RowsLoading } from "../shared/list-parts";
 import { cn } from "../shared/utils";
 import { requestAuthorization } from "../users/public";
@@ -50,14 +50,14 @@ export const ACCOUNT_METHOD_LABELS: Record<string, string> = {
 function entryDate(text: string): string {
   const d = parseLocalDateTime(text);
   if (!d) return text;
-  return d.toLocaleString("es-MX", {
+  return dateFormat({
     day: "2-digit",
     month: "short",
     year: "2-digit",
     hour: "2-digit",
     minute: "2-digit",
     hour12: false,
-  });
+  }).format(d);
 }
 
 export function CustomerAccountDialog({

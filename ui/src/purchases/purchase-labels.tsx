@@ -1,7 +1,7 @@
 // How purchases read on screen: payment methods, payment states and their
 // colours, dates and counted words.
 import { Badge } from "../shared/kit/badge";
-import { parseLocalDateTime, roundMoney } from "../shared/format";
+import { dateFormat, parseLocalDateTime, roundMoney } from "../shared/format";
 import { cn } from "../shared/utils";
 
 export type PaymentMethodCode = "cash" | "card" | "transfer";
@@ -62,7 +62,7 @@ const LOCALE = "es-MX";
 
 function dated(text: string, options: Intl.DateTimeFormatOptions): string {
   const d = parseLocalDateTime(text);
-  return d ? d.toLocaleDateString(LOCALE, options) : text;
+  return d ? dateFormat(options).format(d) : text;
 }
 
 // 05 mar 2025

@@ -5,10 +5,8 @@
 // Times arrive as local "yyyy-mm-dd hh:mm:ss" texts. A text that does not
 // read as one is shown as it came (or left out where a Part of the screen
 // would only repeat it), never as "Invalid Date".
-import { formatMoney, parseLocalDateTime, roundMoney } from "../shared/format";
+import { dateFormat, formatMoney, parseLocalDateTime, roundMoney } from "../shared/format";
 import type { Sale } from "./reports-api";
-
-const LOCALE = "es-MX";
 
 // The lists are narrow: "Transfer." there, the whole word in the sale's dialog.
 const LIST_METHOD_LABELS: Record<string, string> = {
@@ -51,7 +49,7 @@ function formatted(text: string | null, options: Intl.DateTimeFormatOptions): st
   const date = parseLocalDateTime(text);
   if (!date || Number.isNaN(date.getTime())) return null;
   // h23, not hour12: false, which some engines write as "24:05" after midnight.
-  return date.toLocaleString(LOCALE, { ...options, hourCycle: "h23" });
+  return dateFormat({ ...options, hourCycle: "h23" }).format(date);
 }
 
 const HOURS_MINUTES: Intl.DateTimeFormatOptions = { hour: "2-digit", minute: "2-digit" };

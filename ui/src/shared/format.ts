@@ -58,11 +58,19 @@ export function parseLocalDateTime(text: string): Date | null {
 
 // The date and time formatters, each made once, when first asked for: making
 // one is costly (the first loads the locale's data, tens of milliseconds on
-// a cold start), and the header's clock formats every second.
-function once(options: Intl.DateTimeFormatOptions): () => Intl.DateTimeFormat {
-  let made: Intl.DateTimeFormat | undefined;
-  return () => (made ??= new Intl.DateTimeFormat(LOCALE, options));
+// a cold start), and the header's clock formats every second, a table on
+// every row it draws.
+const FORMATS = new Map<string, Intl.DateTimeFormat>();
+export function dateFormat(options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+  const key = JSON.stringify(options);
+  let format = FORMATS.get(key);
+  if (!format) {
+    format = new Intl.DateTimeFormat(LOCALE, options);
+    FORMATS.set(key, format);
+  }
+  return format;
 }
+const once = (options: Intl.DateTimeFormatOptions) => () => dateFormat(options);
 const TIME = once({ hour: "2-digit", minute: "2-digit", hour12: false });
 const TIME_SECONDS = once({ timeStyle: "medium", hourCycle: "h23" });
 const DATE = once({ day: "2-digit", month: "short", year: "numeric" });
