@@ -19,6 +19,7 @@ import { UserArea } from "../users/user-area";
 import { useCurrentUser } from "../users/session";
 import { cartStore } from "../sales/cart-store";
 import { readTodaySalesAhead } from "../reports/today-read";
+import { warmAnswerWorker } from "../shared/answer-client";
 import type { EarlyRead } from "./first-reads";
 import { NAV_ITEMS, type ViewKey } from "./nav";
 import { ViewPlaceholder } from "./view-placeholder";
@@ -47,6 +48,25 @@ const loadedViews: ViewScripts = {};
 const READS_AHEAD: Partial<Record<ViewKey, () => void>> = {
   reports: readTodaySalesAhead,
 };
+
+// "Reportes" is made ready at the first quiet moment after the start: its
+// script loaded and the worker that reads a busy day's answer started and
+// warmed, so that opening it waits for neither. Not sooner than the back
+// end's own report warmer, so that the point of sale's start keeps the
+// machine to itself.
+const PREPARE_AFTER_MS = 5000;
+
+function whenIdle(run: () => void) {
+  if (typeof requestIdleCallback === "function") requestIdleCallback(run, { timeout: 1000 });
+  else run();
+}
+
+function prepareReports() {
+  loadView("reports").catch(() => {
+    // Tried again, with its failure shown, when the view is opened.
+  });
+  warmAnswerWorker();
+}
 
 async function loadView(key: ViewKey) {
   if (key === "pos" || loadedViews[key]) return;
@@ -143,6 +163,11 @@ export function MainLayout({
       return;
     }
     if (request === latest.current) setView(key);
+  }, []);
+
+  React.useEffect(() => {
+    const timer = setTimeout(() => whenIdle(prepareReports), PREPARE_AFTER_MS);
+    return () => clearTimeout(timer);
   }, []);
 
   React.useEffect(() => {

@@ -52,6 +52,14 @@ export function startAnswerWorker() {
   answerWorker();
 }
 
+// Started and warmed at a quiet moment after the start, ahead of any long
+// answer: the worker's script loaded and its reading compiled, off the
+// page's thread, so that the first busy day is read by a ready engine.
+export function warmAnswerWorker() {
+  const request: AnswerRequest = { warm: true };
+  answerWorker()?.postMessage(request);
+}
+
 function answerWorker(): Worker | null {
   if (worker !== undefined) return worker;
   worker = null;

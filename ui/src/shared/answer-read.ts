@@ -3,7 +3,7 @@
 // window's processes), fetched, inflated and parsed. Done in the answer
 // worker (answer-worker.ts) so that the page keeps drawing meanwhile, or
 // here on the page's own thread where no worker can be had.
-import { unzlibSync } from "fflate";
+import { unzlibSync, zlibSync } from "fflate";
 
 // A list longer than this comes from the worker in slices of it, each its
 // own message: taking a message in is work on the page's thread (a day of
@@ -11,7 +11,7 @@ import { unzlibSync } from "fflate";
 // window draws between two.
 export const ANSWER_SLICE = 1000;
 
-export type AnswerRequest = { id: number; address: string };
+export type AnswerRequest = { id: number; address: string } | { warm: true };
 export type AnswerMessage =
   | { id: number; value: unknown }
   | { id: number; part: unknown[] }
@@ -28,9 +28,27 @@ export async function readAnswer(address: string): Promise<unknown> {
   try {
     const response = await fetch(address);
     if (!response.ok) throw new Error(response.statusText);
-    text = new TextDecoder().decode(unzlibSync(new Uint8Array(await response.arrayBuffer())));
+    text = inflateText(new Uint8Array(await response.arrayBuffer()));
   } catch {
     throw new Error("respuesta no válida del programa");
   }
   return JSON.parse(text);
+}
+
+function inflateText(deflated: Uint8Array): string {
+  return new TextDecoder().decode(unzlibSync(deflated));
+}
+
+// A small answer of the day's shape, deflated, inflated and parsed once
+// here: the engine then meets the first long answer with this code already
+// compiled instead of compiling it while the person waits.
+export function warmAnswerReading() {
+  const sale = {
+    id: 1,
+    total: 10.5,
+    status: "completed",
+    items: [{ item_name: "Línea", quantity: 1 }],
+  };
+  const text = JSON.stringify(Array.from({ length: 64 }, (_, id) => ({ ...sale, id })));
+  JSON.parse(inflateText(zlibSync(new TextEncoder().encode(text))));
 }

@@ -1,10 +1,24 @@
 // The answer worker: reads long answers off the page's thread and hands
 // them over (a long list in slices, see answer-read.ts).
-import { ANSWER_SLICE, readAnswer, type AnswerMessage, type AnswerRequest } from "./answer-read";
+import {
+  ANSWER_SLICE,
+  readAnswer,
+  warmAnswerReading,
+  type AnswerMessage,
+  type AnswerRequest,
+} from "./answer-read";
 
 const post = (message: AnswerMessage) => self.postMessage(message);
 
 self.onmessage = async (event: MessageEvent<AnswerRequest>) => {
+  if ("warm" in event.data) {
+    try {
+      warmAnswerReading();
+    } catch {
+      // Nothing waits for it: a failed warm-up leaves the engine as cold as before.
+    }
+    return;
+  }
   const { id, address } = event.data;
   try {
     const value = await readAnswer(address);
