@@ -1,6 +1,6 @@
-// Long answers are read by a worker and come back as text; where the
-// worker cannot be had or fails, they are read on the page's thread. Either
-// way the caller gets the same value.
+// Long answers are fetched and inflated by a worker and parsed on the
+// page; where the worker cannot be had or fails, they are read on the
+// page's thread. Either way the caller gets the same value.
 import { deflateSync } from "node:zlib";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
@@ -8,6 +8,8 @@ const day = Array.from({ length: 2345 }, (_, i) => ({
   id: i,
   items: [{ item_name: `Línea ${i}` }],
 }));
+
+const bytesOf = (value: unknown) => new TextEncoder().encode(JSON.stringify(value));
 
 // A worker as the page's engine runs it, reduced to its messages: it
 // answers each request with what the real one would post.
@@ -49,8 +51,8 @@ async function client() {
 afterEach(() => vi.unstubAllGlobals());
 
 describe("a long answer", () => {
-  it("is parsed on the page from the worker's text", async () => {
-    const workers = fakeWorker(({ id }, w) => w.send({ id, text: JSON.stringify(day) }));
+  it("is parsed on the page from the worker's bytes", async () => {
+    const workers = fakeWorker(({ id }, w) => w.send({ id, bytes: bytesOf(day) }));
     const { fetchAnswer, startAnswerWorker } = await client();
     startAnswerWorker();
     await expect(fetchAnswer("/answer/1")).resolves.toEqual(day);
@@ -67,10 +69,10 @@ describe("a long answer", () => {
     fakeWorker(({ id, address }, w) =>
       w.send(
         address.endsWith("/1")
-          ? { id, text: '{"total":5}' }
+          ? { id, bytes: bytesOf({ total: 5 }) }
           : address.endsWith("/2")
             ? { id, error: "sin respuesta" }
-            : { id, text: '[{"id":1},' },
+            : { id, bytes: new TextEncoder().encode('[{"id":1},') },
       ),
     );
     const { fetchAnswer } = await client();

@@ -3,6 +3,7 @@
 // environment, a window that refuses it), the answer is read on the page's
 // own thread as before: slower to draw beside, the same value.
 import type { AnswerMessage, AnswerRequest } from "./answer-read";
+import { parseAnswer } from "./answer-parse";
 
 // The reading on the page's own thread, loaded only when it is needed: the
 // worker has its own copy, and the start-up script need not carry it.
@@ -27,23 +28,7 @@ function onMessage(event: MessageEvent<AnswerMessage>) {
   if (!call) return;
   waiting.delete(message.id);
   if ("error" in message) call.reject(new Error(message.error));
-  else settle(call, message.text);
-}
-
-// The worker hands over the text and the page parses it, in one go: a
-// busy day's 5 MB parses in some 40 ms, where the same list handed over as
-// values (structured clones, in slices of 1 000) took 100 ms of this
-// thread in all. Text that does not parse is the same failure as bytes
-// that do not inflate.
-function settle(call: Waiting, text: string) {
-  let value: unknown;
-  try {
-    value = JSON.parse(text);
-  } catch {
-    call.reject(new Error("respuesta no válida del programa"));
-    return;
-  }
-  call.resolve(value);
+  else parseAnswer(message.bytes).then(call.resolve, call.reject);
 }
 
 // A worker that fails (its script did not load) is given up: what it was

@@ -1,13 +1,12 @@
-// The answer worker: fetches, inflates and decodes long answers off the
-// page's thread and hands over their text (see answer-client.ts).
+// The answer worker: fetches and inflates long answers off the page's
+// thread and hands over the inflated bytes, which the page parses (see
+// answer-client.ts).
 import {
-  readAnswerText,
+  readAnswerBytes,
   warmAnswerReading,
   type AnswerMessage,
   type AnswerRequest,
 } from "./answer-read";
-
-const post = (message: AnswerMessage) => self.postMessage(message);
 
 self.onmessage = async (event: MessageEvent<AnswerRequest>) => {
   if ("warm" in event.data) {
@@ -16,9 +15,14 @@ self.onmessage = async (event: MessageEvent<AnswerRequest>) => {
     return;
   }
   const { id, address } = event.data;
+  let message: AnswerMessage;
   try {
-    post({ id, text: await readAnswerText(address) });
+    message = { id, bytes: await readAnswerBytes(address) };
   } catch (error) {
-    post({ id, error: error instanceof Error ? error.message : String(error) });
+    message = { id, error: error instanceof Error ? error.message : String(error) };
   }
+  // The bytes' buffer moves to the page instead of being copied.
+  self.postMessage(message, {
+    transfer: "bytes" in message ? [message.bytes.buffer as ArrayBuffer] : [],
+  });
 };
