@@ -9,9 +9,11 @@
 import { getTodaySales, type Sale } from "./reports-api";
 
 // A read ahead that no panel took within this long is left: the view it was
-// asked for did not open (another view was asked for meanwhile), and a
-// panel opened later must show the day as it is then, not as it was.
-const AHEAD_MS = 3000;
+// asked for did not open (another view was asked for meanwhile, or its
+// script failed to load), and a panel opened later must show the day as it
+// is then, not as it was. The view's script loads in milliseconds; the
+// margin is for a machine that is very busy.
+const AHEAD_MS = 10_000;
 
 let ahead: { promise: Promise<Sale[]>; asked: number } | null = null;
 
