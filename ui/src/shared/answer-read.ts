@@ -29,8 +29,8 @@ export async function readAnswer(address: string): Promise<unknown> {
 }
 
 // Whole, then inflated in one go by the engine's own zlib: a busy day's
-// 0.5 MB to 5 MB in 75 to 95 ms in the worker, where fflate took 110 to
-// 200 ms even warmed (and the same stream fed the response's 8 KiB pieces
+// 0.5 MB (5 MB of text) in 75 to 95 ms in the worker, where fflate took
+// 110 to 200 ms even warmed (and the same stream fed the response's 8 KiB pieces
 // one by one took twice as long again). fflate stays for an engine
 // without DecompressionStream.
 async function inflate(deflated: Uint8Array<ArrayBuffer>): Promise<Uint8Array> {
