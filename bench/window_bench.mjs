@@ -19,7 +19,10 @@
 //
 // KESTO_BENCH_ONLY=start runs the cold-start rounds alone (with the bare
 // window), without the scans, the catalogue, the views' tour and the busy
-// day. KESTO_POS_BEFORE_BIN names a second build of the program, started in
+// day. KESTO_BENCH_ONLY=reports runs the views' tour alone, RUNS times on
+// each of the two days (with a second build, the two in turn), and prints
+// "Reportes" to its table, its longest frame and what opening it added to
+// the window's peak, each run and their medians. KESTO_POS_BEFORE_BIN names a second build of the program, started in
 // the same rounds in turn with the two others, so that a change is measured
 // against the program without it under the same load: its figures and its
 // own ratio are printed beside.
@@ -58,6 +61,7 @@ if (!BIN || !dataDir) {
 }
 const runs = Math.max(1, Number(runsText) || 5);
 const startOnly = process.env.KESTO_BENCH_ONLY === "start";
+const reportsOnly = process.env.KESTO_BENCH_ONLY === "reports";
 const BEFORE_BIN = process.env.KESTO_POS_BEFORE_BIN || null;
 const SCANS = 20;
 
@@ -496,8 +500,12 @@ const VIEWS = [
   ["6", "customers", "Clientes"],
   ["7", "settings", "Ajustes"],
 ];
-async function tourViews(folder) {
-  const { s, pid } = await coldStart(BIN, ["--automation", "--data", folder]);
+async function tourViews(folder, binary = BIN) {
+  const { s, pid } = await coldStart(binary, [
+    "--automation",
+    "--data",
+    folder,
+  ]);
   await sleep(1000);
   const steps = [{ view: "Punto de Venta", peak: peakRss(pid).total }];
   let reports = null;
@@ -521,8 +529,48 @@ async function tourViews(folder) {
     await sleep(1500);
     steps.push({ view: label, peak: peakRss(pid).total });
   }
-  await s.close();
+  await closeStarted({ s, pid });
+  const at = steps.findIndex(({ view }) => view === "Reportes");
+  reports.peak_step_mb = (steps[at].peak - steps[at - 1].peak) / 1024;
   return { steps, reports };
+}
+
+// The tours alone, in turn with the second build if there is one.
+async function reportsRounds() {
+  const builds = BEFORE_BIN ? [BIN, BEFORE_BIN] : [BIN];
+  const results = {};
+  for (const day of ["large", "day"])
+    for (const binary of builds) results[`${day} ${binary}`] = [];
+  for (let run = 0; run < runs; run++)
+    for (const [day, folder] of [
+      ["large", dataDir],
+      ["day", busyDay],
+    ])
+      for (let i = 0; i < builds.length; i++) {
+        const binary = builds[(i + run) % builds.length];
+        results[`${day} ${binary}`].push(
+          (await tourViews(folder, binary)).reports,
+        );
+      }
+  return results;
+}
+
+function printReportsRounds(results) {
+  const median = (v) => stats(v).median.toFixed(1).padStart(7);
+  for (const [key, list] of Object.entries(results)) {
+    const [day, binary] = key.split(" ");
+    console.log(
+      `${day === "large" ? "large shop's last day" : "a day of 5 000 sales"}, ${binary} (${list[0].sales} sales):`,
+    );
+    for (const [name, field] of [
+      ["Reportes to its table (ms)", "shown_ms"],
+      ["longest frame meanwhile (ms)", "longest_frame_ms"],
+      ["peak step on opening it (MB)", "peak_step_mb"],
+    ])
+      console.log(
+        `  ${name.padEnd(30)} median ${median(list.map((r) => r[field]))}   each ${list.map((r) => r[field].toFixed(1)).join(" ")}`,
+      );
+  }
 }
 
 const starts = [];
@@ -537,6 +585,7 @@ let catalogue = { searches: [], pages: [] };
 let peak = { total: 0, parts: {} };
 let bareMemory = 0;
 const tours = {};
+let reportsResults = null;
 try {
   {
     const s = await Session.start(driver.base, BIN, [
@@ -555,7 +604,7 @@ try {
   const kinds = BEFORE_BIN
     ? ["bare", "program", "before"]
     : ["bare", "program"];
-  for (let run = 0; run < runs; run++) {
+  for (let run = 0; run < (reportsOnly ? 0 : runs); run++) {
     const order = kinds.map((_, i) => kinds[(i + run) % kinds.length]);
     for (const which of order) {
       if (which === "before") {
@@ -599,7 +648,8 @@ try {
       await closeStarted({ s, pid });
     }
   }
-  if (!startOnly) {
+  if (reportsOnly) reportsResults = await reportsRounds();
+  else if (!startOnly) {
     tours.large = await tourViews(dataDir);
     tours.day = await tourViews(busyDay);
   }
@@ -607,6 +657,13 @@ try {
   driver.stop();
   xvfb.stop();
   rmSync(work, { recursive: true, force: true });
+}
+
+if (reportsOnly) {
+  printReportsRounds(reportsResults);
+  if (jsonOut)
+    writeFileSync(jsonOut, JSON.stringify(reportsResults, null, 2) + "\n");
+  process.exit(0);
 }
 
 // The second build's figures beside the program's, and every start in run

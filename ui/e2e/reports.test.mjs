@@ -369,8 +369,9 @@ test("'Este mes' exported in both formats lands in the Downloads folder", async 
       ),
       ["$answer"],
     );
-    // Such an answer is read by the answer worker, off the page's thread:
-    // the worker the page's script names, run in this window, reads one.
+    // Such an answer is fetched and inflated by the answer worker, off the
+    // page's thread, and parsed by the page: the worker the page's script
+    // names, run in this window, hands over the list's JSON text.
     const listed = one(dir, "get_today_sales");
     const read = await s.execute(`return (async () => {
       const main = document.querySelector("script[type=module][src]").src;
@@ -383,7 +384,7 @@ test("'Este mes' exported in both formats lands in the Downloads folder", async 
         worker.postMessage({ id: 1, address: new URL($answer, location.href).href });
       });
       worker.terminate();
-      return data;
+      return { id: data.id, value: JSON.parse(new TextDecoder().decode(data.bytes)) };
     })();`);
     assert.equal(read.id, 1);
     assert.deepEqual(read.value, listed);

@@ -233,6 +233,24 @@ describe("the frame's keys", () => {
   });
 });
 
+describe("Reportes", () => {
+  it("asks for the day's sales before its view is shown, and shows that one read", async () => {
+    reply("get_store", { value: SHOP });
+    reply("get_settings", { value: {} });
+    reply("get_open_session", { value: null });
+    const shownWhenAsked: (string | undefined)[] = [];
+    backend.on("get_today_sales", () => {
+      shownWhenAsked.push(screen.getByTestId("current-view").dataset.view);
+      return [];
+    });
+    mount();
+    await screen.findByText("Sin caja");
+    fireEvent.keyDown(window, { key: "5", ctrlKey: true });
+    expect(await screen.findByText("No hay ventas hoy")).toBeInTheDocument();
+    expect(shownWhenAsked).toEqual(["pos"]);
+  });
+});
+
 describe("AppErrorBoundary", () => {
   it("shows the error screen after a rendering failure and starts again on Continuar", async () => {
     const user = userEvent.setup();

@@ -18,6 +18,8 @@ import { useAutoLock } from "../users/auto-lock";
 import { UserArea } from "../users/user-area";
 import { useCurrentUser } from "../users/session";
 import { cartStore } from "../sales/cart-store";
+import { readTodaySalesAhead } from "../reports/today-read";
+import { warmAnswerWorker } from "../shared/answer-client";
 import type { EarlyRead } from "./first-reads";
 import { NAV_ITEMS, type ViewKey } from "./nav";
 import { ViewPlaceholder } from "./view-placeholder";
@@ -39,6 +41,32 @@ type ViewScripts = {
   [K in keyof typeof VIEW_SCRIPTS]?: Awaited<ReturnType<(typeof VIEW_SCRIPTS)[K]>>;
 };
 const loadedViews: ViewScripts = {};
+
+// A view whose first read is long asks for it as soon as the view is asked
+// for (and allowed), not once its script has loaded and it has mounted: the
+// view's panel takes that read when it mounts.
+const READS_AHEAD: Partial<Record<ViewKey, () => void>> = {
+  reports: readTodaySalesAhead,
+};
+
+// "Reportes" is made ready at the first quiet moment after the start: its
+// script loaded and the worker that reads a busy day's answer started and
+// warmed, so that opening it waits for neither. Not sooner than the back
+// end's own report warmer, so that the point of sale's start keeps the
+// machine to itself.
+const PREPARE_AFTER_MS = 5000;
+
+function whenIdle(run: () => void) {
+  if (typeof requestIdleCallback === "function") requestIdleCallback(run, { timeout: 1000 });
+  else run();
+}
+
+function prepareReports() {
+  loadView("reports").catch(() => {
+    // Tried again, with its failure shown, when the view is opened.
+  });
+  warmAnswerWorker();
+}
 
 async function loadView(key: ViewKey) {
   if (key === "pos" || loadedViews[key]) return;
@@ -89,6 +117,8 @@ export function MainLayout({
     pending: first?.promise,
   });
   const [view, setView] = React.useState<ViewKey>("pos");
+  const viewNow = React.useRef(view);
+  viewNow.current = view;
   const [version, setVersion] = React.useState("");
   const [storeDialogOpen, setStoreDialogOpen] = React.useState(false);
   // A sale in progress counts as activity: the lock waits for the cart.
@@ -122,6 +152,8 @@ export function MainLayout({
         return;
       }
     }
+    // Asked for again while shown: the view keeps what it read.
+    if (viewNow.current !== key) READS_AHEAD[key]?.();
     try {
       await loadView(key);
     } catch (error) {
@@ -131,6 +163,11 @@ export function MainLayout({
       return;
     }
     if (request === latest.current) setView(key);
+  }, []);
+
+  React.useEffect(() => {
+    const timer = setTimeout(() => whenIdle(prepareReports), PREPARE_AFTER_MS);
+    return () => clearTimeout(timer);
   }, []);
 
   React.useEffect(() => {

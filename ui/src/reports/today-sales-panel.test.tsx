@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { TodaySalesPanel } from "./today-sales-panel";
+import { readTodaySalesAhead } from "./today-read";
 import { makeItem, makeSale } from "./test-sales";
 
 import { backend } from "../test/fake-backend";
@@ -127,5 +128,41 @@ describe("today's sales", () => {
       await screen.findByText("1", { selector: "[data-testid=today-cancelled]" }),
     ).toBeInTheDocument();
     expect(backend.argsOf("get_today_sales")).toHaveLength(2);
+  });
+
+  it("a read asked for ahead is shown by the panel that mounts next, and only by it", async () => {
+    // Each read of the day answers one sale more than the one before.
+    let reads = 0;
+    backend.on("get_today_sales", () => {
+      reads += 1;
+      return Array.from({ length: reads }, (_, i) => makeSale(i + 1));
+    });
+    readTodaySalesAhead();
+    const first = render(<TodaySalesPanel />);
+    await screen.findByTestId("today-total");
+    expect(figure("today-count")).toBe("1");
+    expect(reads).toBe(1);
+    // "Actualizar" reads anew, never the read ahead again.
+    await userEvent.click(screen.getByRole("button", { name: /Actualizar/ }));
+    await waitFor(() => expect(figure("today-count")).toBe("2"));
+    first.unmount();
+    // Nor does a panel mounted later.
+    render(<TodaySalesPanel />);
+    await waitFor(() => expect(figure("today-count")).toBe("3"));
+    expect(reads).toBe(3);
+  });
+
+  it("a read ahead that no panel took for seconds is left for a new one", async () => {
+    let reads = 0;
+    backend.on("get_today_sales", () => {
+      reads += 1;
+      return Array.from({ length: reads }, (_, i) => makeSale(i + 1));
+    });
+    const now = vi.spyOn(performance, "now").mockReturnValue(1000);
+    readTodaySalesAhead();
+    now.mockReturnValue(1000 + 60_000);
+    render(<TodaySalesPanel />);
+    await waitFor(() => expect(figure("today-count")).toBe("2"));
+    now.mockRestore();
   });
 });

@@ -6,15 +6,15 @@ import { formatMoney } from "../shared/format";
 import { EmptyList, RowsLoading } from "../shared/list-parts";
 import { cn } from "../shared/utils";
 import { useRead } from "../shared/use-read";
-import { getTodaySales } from "./reports-api";
 import { FigureCard, FigureCardsLoading, LoadError } from "./report-parts";
 import { TodaySalesTable } from "./sales-table";
 import { ROWS_SCROLLER } from "../shared/virtual-rows";
 import { SaleDetailDialog } from "./sale-detail-dialog";
 import { todayFigures } from "./summary-math";
+import { takeTodaySales } from "./today-read";
 
 export function TodaySalesPanel() {
-  const { data: sales, loading, error, reload: load } = useRead(() => getTodaySales(), []);
+  const { data: sales, loading, error, reload: load } = useRead(() => takeTodaySales(), []);
   const [selected, setSelected] = React.useState<number | null>(null);
 
   const figures = todayFigures(sales ?? []);

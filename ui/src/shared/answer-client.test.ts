@@ -1,6 +1,6 @@
-// Long answers are read by a worker and come back in slices; where the
-// worker cannot be had or fails, they are read on the page's thread. Either
-// way the caller gets the same value.
+// Long answers are fetched and inflated by a worker and parsed on the
+// page; where the worker cannot be had or fails, they are read on the
+// page's thread. Either way the caller gets the same value.
 import { deflateSync } from "node:zlib";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
@@ -8,6 +8,8 @@ const day = Array.from({ length: 2345 }, (_, i) => ({
   id: i,
   items: [{ item_name: `Línea ${i}` }],
 }));
+
+const bytesOf = (value: unknown) => new TextEncoder().encode(JSON.stringify(value));
 
 // A worker as the page's engine runs it, reduced to its messages: it
 // answers each request with what the real one would post.
@@ -49,11 +51,8 @@ async function client() {
 afterEach(() => vi.unstubAllGlobals());
 
 describe("a long answer", () => {
-  it("is put together from the worker's slices, in order", async () => {
-    const workers = fakeWorker(({ id }, w) => {
-      for (let i = 0; i < day.length; i += 1000) w.send({ id, part: day.slice(i, i + 1000) });
-      w.send({ id, done: true });
-    });
+  it("is parsed on the page from the worker's bytes", async () => {
+    const workers = fakeWorker(({ id }, w) => w.send({ id, bytes: bytesOf(day) }));
     const { fetchAnswer, startAnswerWorker } = await client();
     startAnswerWorker();
     await expect(fetchAnswer("/answer/1")).resolves.toEqual(day);
@@ -66,13 +65,20 @@ describe("a long answer", () => {
     ]);
   });
 
-  it("passes on a short value whole and the worker's failure as its text", async () => {
+  it("passes on the worker's failure as its text, and text that does not parse as a clear one", async () => {
     fakeWorker(({ id, address }, w) =>
-      w.send(address.endsWith("/1") ? { id, value: { total: 5 } } : { id, error: "sin respuesta" }),
+      w.send(
+        address.endsWith("/1")
+          ? { id, bytes: bytesOf({ total: 5 }) }
+          : address.endsWith("/2")
+            ? { id, error: "sin respuesta" }
+            : { id, bytes: new TextEncoder().encode('[{"id":1},') },
+      ),
     );
     const { fetchAnswer } = await client();
     await expect(fetchAnswer("/answer/1")).resolves.toEqual({ total: 5 });
     await expect(fetchAnswer("/answer/2")).rejects.toThrow("sin respuesta");
+    await expect(fetchAnswer("/answer/3")).rejects.toThrow("respuesta no válida del programa");
   });
 
   it("is read on the page's thread when the worker fails, then and after", async () => {

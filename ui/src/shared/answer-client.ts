@@ -3,6 +3,7 @@
 // environment, a window that refuses it), the answer is read on the page's
 // own thread as before: slower to draw beside, the same value.
 import type { AnswerMessage, AnswerRequest } from "./answer-read";
+import { parseAnswer } from "./answer-parse";
 
 // The reading on the page's own thread, loaded only when it is needed: the
 // worker has its own copy, and the start-up script need not carry it.
@@ -13,7 +14,6 @@ async function readAnswer(address: string): Promise<unknown> {
 
 type Waiting = {
   address: string;
-  parts: unknown[];
   resolve: (value: unknown) => void;
   reject: (error: unknown) => void;
 };
@@ -26,14 +26,9 @@ function onMessage(event: MessageEvent<AnswerMessage>) {
   const message = event.data;
   const call = waiting.get(message.id);
   if (!call) return;
-  if ("part" in message) {
-    for (const item of message.part) call.parts.push(item);
-    return;
-  }
   waiting.delete(message.id);
   if ("error" in message) call.reject(new Error(message.error));
-  else if ("done" in message) call.resolve(call.parts);
-  else call.resolve(message.value);
+  else parseAnswer(message.bytes).then(call.resolve, call.reject);
 }
 
 // A worker that fails (its script did not load) is given up: what it was
@@ -50,6 +45,14 @@ function onWorkerError() {
 // that the worker's own start overlaps the command's work.
 export function startAnswerWorker() {
   answerWorker();
+}
+
+// Started and warmed at a quiet moment after the start, ahead of any long
+// answer: the worker's script loaded and its reading compiled, off the
+// page's thread, so that the first busy day is read by a ready engine.
+export function warmAnswerWorker() {
+  const request: AnswerRequest = { warm: true };
+  answerWorker()?.postMessage(request);
 }
 
 function answerWorker(): Worker | null {
@@ -74,7 +77,7 @@ export function fetchAnswer(address: string): Promise<unknown> {
   const absolute = new URL(address, location.href).href;
   return new Promise((resolve, reject) => {
     const id = ++lastId;
-    waiting.set(id, { address: absolute, parts: [], resolve, reject });
+    waiting.set(id, { address: absolute, resolve, reject });
     const request: AnswerRequest = { id, address: absolute };
     w.postMessage(request);
   });

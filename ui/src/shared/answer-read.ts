@@ -1,36 +1,59 @@
 // Reading a long answer from the address the window gave for it: the JSON
 // text, deflated (zlib's format: a tenth of the pieces to carry between the
-// window's processes), fetched, inflated and parsed. Done in the answer
-// worker (answer-worker.ts) so that the page keeps drawing meanwhile, or
-// here on the page's own thread where no worker can be had.
-import { unzlibSync } from "fflate";
+// window's processes), fetched and inflated. Done in the answer worker
+// (answer-worker.ts) so that the page keeps drawing meanwhile, or here on
+// the page's own thread where no worker can be had. The page parses the
+// inflated bytes itself either way (answer-parse.ts).
+import { unzlibSync, zlibSync } from "fflate";
+import { parseAnswer, UNREADABLE_ANSWER } from "./answer-parse";
 
-// A list longer than this comes from the worker in slices of it, each its
-// own message: taking a message in is work on the page's thread (a day of
-// 5 000 sales at once held it for a tenth of a second and more), and the
-// window draws between two.
-export const ANSWER_SLICE = 1000;
+export type AnswerRequest = { id: number; address: string } | { warm: true };
+// `bytes` is the answer's JSON text, inflated; its buffer is handed over,
+// not copied.
+export type AnswerMessage = { id: number; bytes: Uint8Array } | { id: number; error: string };
 
-export type AnswerRequest = { id: number; address: string };
-export type AnswerMessage =
-  | { id: number; value: unknown }
-  | { id: number; part: unknown[] }
-  | { id: number; done: true }
-  | { id: number; error: string };
-
-export async function readAnswer(address: string): Promise<unknown> {
-  // Whole, then inflated in one call: the browser's DecompressionStream
-  // took 200 ms and more for a busy day's 0.9 MB, in small pieces through
-  // its stream machinery; inflated at once it takes a tenth of that. An
-  // answer that cannot be had (already taken, the window gone) or read is
-  // one failure for the person, whatever the engine's own words.
-  let text: string;
+// An answer that cannot be had (already taken, the window gone) or
+// inflated is one failure for the person, whatever the engine's own words.
+export async function readAnswerBytes(address: string): Promise<Uint8Array> {
   try {
     const response = await fetch(address);
     if (!response.ok) throw new Error(response.statusText);
-    text = new TextDecoder().decode(unzlibSync(new Uint8Array(await response.arrayBuffer())));
+    return await inflate(new Uint8Array(await response.arrayBuffer()));
   } catch {
-    throw new Error("respuesta no válida del programa");
+    throw new Error(UNREADABLE_ANSWER);
   }
-  return JSON.parse(text);
+}
+
+export async function readAnswer(address: string): Promise<unknown> {
+  return parseAnswer(await readAnswerBytes(address));
+}
+
+// Whole, then inflated in one go by the engine's own zlib: a busy day's
+// 0.5 MB (5 MB of text) in 75 to 95 ms in the worker, where fflate took
+// 110 to 200 ms even warmed (and the same stream fed the response's 8 KiB pieces
+// one by one took twice as long again). fflate stays for an engine
+// without DecompressionStream.
+async function inflate(deflated: Uint8Array<ArrayBuffer>): Promise<Uint8Array> {
+  if (typeof DecompressionStream !== "function") return unzlibSync(deflated);
+  const stream = new DecompressionStream("deflate");
+  const writer = stream.writable.getWriter();
+  // Bytes that do not inflate fail the reading below; these two would only
+  // repeat it.
+  writer.write(deflated).catch(() => undefined);
+  writer.close().catch(() => undefined);
+  return new Uint8Array(await new Response(stream.readable).arrayBuffer());
+}
+
+// A small answer of the day's shape, deflated, inflated and parsed once
+// here: the first long answer then finds the worker's script loaded and
+// its reading compiled instead of doing both while the person waits.
+export async function warmAnswerReading() {
+  const sale = {
+    id: 1,
+    total: 10.5,
+    status: "completed",
+    items: [{ item_name: "Línea", quantity: 1 }],
+  };
+  const text = JSON.stringify(Array.from({ length: 64 }, (_, id) => ({ ...sale, id })));
+  await parseAnswer(await inflate(zlibSync(new TextEncoder().encode(text))));
 }

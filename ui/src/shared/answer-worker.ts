@@ -1,21 +1,28 @@
-// The answer worker: reads long answers off the page's thread and hands
-// them over (a long list in slices, see answer-read.ts).
-import { ANSWER_SLICE, readAnswer, type AnswerMessage, type AnswerRequest } from "./answer-read";
-
-const post = (message: AnswerMessage) => self.postMessage(message);
+// The answer worker: fetches and inflates long answers off the page's
+// thread and hands over the inflated bytes, which the page parses (see
+// answer-client.ts).
+import {
+  readAnswerBytes,
+  warmAnswerReading,
+  type AnswerMessage,
+  type AnswerRequest,
+} from "./answer-read";
 
 self.onmessage = async (event: MessageEvent<AnswerRequest>) => {
-  const { id, address } = event.data;
-  try {
-    const value = await readAnswer(address);
-    if (Array.isArray(value) && value.length > ANSWER_SLICE) {
-      for (let i = 0; i < value.length; i += ANSWER_SLICE)
-        post({ id, part: value.slice(i, i + ANSWER_SLICE) });
-      post({ id, done: true });
-    } else {
-      post({ id, value });
-    }
-  } catch (error) {
-    post({ id, error: error instanceof Error ? error.message : String(error) });
+  if ("warm" in event.data) {
+    // Nothing waits for it: a failed warm-up leaves the worker as cold as before.
+    await warmAnswerReading().catch(() => undefined);
+    return;
   }
+  const { id, address } = event.data;
+  let message: AnswerMessage;
+  try {
+    message = { id, bytes: await readAnswerBytes(address) };
+  } catch (error) {
+    message = { id, error: error instanceof Error ? error.message : String(error) };
+  }
+  // The bytes' buffer moves to the page instead of being copied.
+  self.postMessage(message, {
+    transfer: "bytes" in message ? [message.bytes.buffer as ArrayBuffer] : [],
+  });
 };
