@@ -22,10 +22,12 @@
 // day. KESTO_BENCH_ONLY=reports runs the views' tour alone, RUNS times on
 // each of the two days (with a second build, the two in turn), and prints
 // "Reportes" to its table, its longest frame and what opening it added to
-// the window's peak, each run and their medians. KESTO_POS_BEFORE_BIN names a second build of the program, started in
-// the same rounds in turn with the two others, so that a change is measured
-// against the program without it under the same load: its figures and its
-// own ratio are printed beside.
+// the window's peak, each run and their medians. KESTO_POS_BEFORE_BIN
+// names a second build of the program, started in the same rounds in turn
+// with the two others, so that a change is measured against the program
+// without it under the same load: its figures and its own ratio are
+// printed beside. Each start waits until the last window's processes are
+// gone (closeStarted).
 //
 // Cold start is what a person waits: from the kernel starting the kesto-pos
 // process to the point of sale ready for a scan, both read on the same

@@ -34,7 +34,7 @@ constexpr const char* kHandlerName = "kesto";
 // An answer this long is not handed over as a value: the page is told an
 // address of our scheme under kAnswerPrefix and fetches the JSON text from
 // it, served from this process's copy of it like any embedded file, and
-// parses it itself (ui/src/shared/invoke.ts). Built here as a value, every
+// reads it itself (ui/src/shared/invoke.ts and answer-client.ts). Built here as a value, every
 // object of the answer would be made once in this process's own script
 // engine and copied one by one into the page's: a day of 5 000 sales (5 MB
 // of JSON) cost seconds of the window's thread and some 170 MB in this
@@ -42,7 +42,7 @@ constexpr const char* kHandlerName = "kesto";
 // messages between the processes, some 40 MB. Short answers (nearly all)
 // stay values. The address travels as the one member of an object, under a
 // key no record of the command table has (they are snake_case words).
-// The text is served deflated (see serve_request).
+// The text is held and served deflated (deflate_answer).
 constexpr std::size_t kFetchedAnswerMin = std::size_t{64} * 1024;
 constexpr const char* kAnswerKey = "$answer";
 constexpr std::string_view kAnswerPrefix = "/answer/";
@@ -86,10 +86,17 @@ class HeldAnswers {
   std::deque<std::pair<std::string, GBytes*>> held_;
 };
 
+// Bytes for WebKit that own the text they hold, without a copy.
+GBytes* bytes_owning(std::string text) {
+  auto* owner = new std::string(std::move(text));
+  return g_bytes_new_with_free_func(
+      owner->data(), owner->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owner);
+}
+
 // The JSON text deflated (zlib's format, its fastest level: about a tenth of
 // the text's size). WebKit reads a response 8 KiB at a time, each piece one
 // message to the page, so the page is sent a tenth of the pieces and
-// inflates them itself (invoke.ts). Worked out on a thread of GLib's pool,
+// inflates them itself (shared/answer-read.ts). Worked out on a thread of GLib's pool,
 // not the window's: 5 MB takes tens of milliseconds.
 GBytes* deflate_answer(const std::string& text) {
   GOutputStream* memory = g_memory_output_stream_new_resizable();
@@ -353,10 +360,7 @@ void GtkWebWindow::load_impl(const std::string& uri, MessageHandler handler) {
   // still served by the scheme and its calls still reach the bridge.
   if (uri == kStartUri) {
     if (std::optional<std::string> page = start_page_html()) {
-      auto* owner = new std::string(std::move(*page));
-      GBytes* bytes = g_bytes_new_with_free_func(
-          owner->data(), owner->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
-          owner);
+      GBytes* bytes = bytes_owning(std::move(*page));
       webkit_web_view_load_bytes(view_, bytes, "text/html", "UTF-8", uri.c_str());
       g_bytes_unref(bytes);
       return;
@@ -403,12 +407,7 @@ void GtkWebWindow::serve_request(WebKitURISchemeRequest* request, gpointer self_
     g_error_free(error);
     return;
   }
-  if (bytes == nullptr) {
-    auto* bytes_owner = new std::string(std::move(asset->bytes));
-    bytes = g_bytes_new_with_free_func(
-        bytes_owner->data(), bytes_owner->size(),
-        [](gpointer p) { delete static_cast<std::string*>(p); }, bytes_owner);
-  }
+  if (bytes == nullptr) bytes = bytes_owning(std::move(asset->bytes));
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);

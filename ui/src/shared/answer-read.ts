@@ -4,7 +4,6 @@
 // (answer-worker.ts) so that the page keeps drawing meanwhile, or here on
 // the page's own thread where no worker can be had. The page parses the
 // inflated bytes itself either way (answer-parse.ts).
-import { unzlibSync, zlibSync } from "fflate";
 import { parseAnswer, UNREADABLE_ANSWER } from "./answer-parse";
 
 export type AnswerRequest = { id: number; address: string } | { warm: true };
@@ -28,21 +27,26 @@ export async function readAnswer(address: string): Promise<unknown> {
   return parseAnswer(await readAnswerBytes(address));
 }
 
-// Whole, then inflated in one go by the engine's own zlib: a busy day's
-// 0.5 MB (5 MB of text) in 75 to 95 ms in the worker, where fflate took
-// 110 to 200 ms even warmed (and the same stream fed the response's 8 KiB pieces
-// one by one took twice as long again). fflate stays for an engine
-// without DecompressionStream.
-async function inflate(deflated: Uint8Array<ArrayBuffer>): Promise<Uint8Array> {
-  if (typeof DecompressionStream !== "function") return unzlibSync(deflated);
-  const stream = new DecompressionStream("deflate");
+// `bytes` through one of the engine's own (de)compression streams, fed
+// whole in one write.
+async function through(
+  bytes: Uint8Array<ArrayBuffer>,
+  stream: TransformStream<BufferSource, Uint8Array>,
+): Promise<Uint8Array<ArrayBuffer>> {
   const writer = stream.writable.getWriter();
   // Bytes that do not inflate fail the reading below; these two would only
   // repeat it.
-  writer.write(deflated).catch(() => undefined);
+  writer.write(bytes).catch(() => undefined);
   writer.close().catch(() => undefined);
   return new Uint8Array(await new Response(stream.readable).arrayBuffer());
 }
+
+// Whole, then inflated in one go by the engine's own zlib: a busy day's
+// 0.5 MB (5 MB of text) in 75 to 95 ms in the worker, where a script
+// inflater (fflate) took 110 to 200 ms even warmed, and the same stream fed
+// the response's 8 KiB pieces one by one took twice as long again.
+const inflate = (deflated: Uint8Array<ArrayBuffer>) =>
+  through(deflated, new DecompressionStream("deflate"));
 
 // A small answer of the day's shape, deflated, inflated and parsed once
 // here: the first long answer then finds the worker's script loaded and
@@ -55,5 +59,6 @@ export async function warmAnswerReading() {
     items: [{ item_name: "Línea", quantity: 1 }],
   };
   const text = JSON.stringify(Array.from({ length: 64 }, (_, id) => ({ ...sale, id })));
-  await parseAnswer(await inflate(zlibSync(new TextEncoder().encode(text))));
+  const deflated = await through(new TextEncoder().encode(text), new CompressionStream("deflate"));
+  await parseAnswer(await inflate(deflated));
 }

@@ -70,24 +70,21 @@ export function dateFormat(options: Intl.DateTimeFormatOptions): Intl.DateTimeFo
   }
   return format;
 }
-const once = (options: Intl.DateTimeFormatOptions) => () => dateFormat(options);
-const TIME = once({ hour: "2-digit", minute: "2-digit", hour12: false });
-const TIME_SECONDS = once({ timeStyle: "medium", hourCycle: "h23" });
-const DATE = once({ day: "2-digit", month: "short", year: "numeric" });
-const WEEKDAY = once({ weekday: "short" });
-const MONTH = once({ month: "short" });
+const TIME: Intl.DateTimeFormatOptions = { hour: "2-digit", minute: "2-digit", hour12: false };
+const TIME_SECONDS: Intl.DateTimeFormatOptions = { timeStyle: "medium", hourCycle: "h23" };
+const DATE: Intl.DateTimeFormatOptions = { day: "2-digit", month: "short", year: "numeric" };
 
 export function formatTime(date: Date): string {
-  return TIME().format(date);
+  return dateFormat(TIME).format(date);
 }
 
 // "14:03:05".
 export function formatTimeWithSeconds(date: Date): string {
-  return TIME_SECONDS().format(date);
+  return dateFormat(TIME_SECONDS).format(date);
 }
 
 export function formatDate(date: Date): string {
-  return DATE().format(date);
+  return dateFormat(DATE).format(date);
 }
 
 export function formatDateTime(date: Date): string {
@@ -100,8 +97,8 @@ function capitalise(word: string): string {
 
 // "Jue 17 Dic": short weekday, day and short month, each word capitalised.
 export function formatClockDate(date: Date): string {
-  const weekday = WEEKDAY().format(date).replace(/\.$/, "");
-  const month = MONTH().format(date).replace(/\.$/, "");
+  const weekday = dateFormat({ weekday: "short" }).format(date).replace(/\.$/, "");
+  const month = dateFormat({ month: "short" }).format(date).replace(/\.$/, "");
   return `${capitalise(weekday)} ${date.getDate()} ${capitalise(month)}`;
 }
 

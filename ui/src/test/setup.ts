@@ -1,5 +1,6 @@
 import "@testing-library/jest-dom/vitest";
 import { cleanup, configure } from "@testing-library/react";
+import { CompressionStream, DecompressionStream } from "node:stream/web";
 import { afterEach, beforeEach } from "vitest";
 import { authorization } from "./fake-authorization";
 import { backend } from "./fake-backend";
@@ -25,6 +26,10 @@ Object.defineProperty(HTMLTableRowElement.prototype, "offsetHeight", {
   configurable: true,
   get: () => 41,
 });
+
+// The window's engine has the (de)compression streams long answers are
+// read with; jsdom's document does not, so Node's own stand in.
+Object.assign(globalThis, { CompressionStream, DecompressionStream });
 
 beforeEach(() => {
   backend.reset();
