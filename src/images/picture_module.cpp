@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "common/curl_transfer.h"
 #include "common/error.h"
 #include "images/picture_texts.h"
 #include "images/product_images.h"
@@ -87,8 +88,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
-// Called by libcurl several times a second, also while it waits: a set
-// flag ends the transfer.
+// Called by libcurl while data moves: a set flag ends the transfer there
+// too (while it waits, perform_cancellable looks at the flag).
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto* d = static_cast<const Download*>(user);
   return d->cancel->load() ? 1 : 0;
@@ -132,7 +133,7 @@ std::string download_picture(const char* url, const char* extra_ca_file,
     curl_easy_setopt(c, CURLOPT_CAINFO, extra_ca_file);
     curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
   }
-  const CURLcode rc = curl_easy_perform(c);
+  const CURLcode rc = perform_cancellable(c, cancel);
   if (d.too_big || rc == CURLE_FILESIZE_EXCEEDED) throw CommandError(kPictureTooBig);
   if (rc == CURLE_OK) return std::move(d.body);
   if (d.answered && rc != CURLE_HTTP_RETURNED_ERROR) throw CommandError(kPictureUnreadable);

@@ -24,6 +24,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "common/curl_transfer.h"
+
 namespace kesto {
 
 namespace {
@@ -282,7 +284,7 @@ void perform_request(const NetRequest& request, NetReply& reply) {
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
   }
 
-  const CURLcode rc = curl_easy_perform(c);
+  const CURLcode rc = perform_cancellable(c, request.cancel);
   if (request.cancel != nullptr && request.cancel->load() && rc == CURLE_ABORTED_BY_CALLBACK) {
     reply.outcome = NetOutcome::cancelled;
     reply.body.clear();
