@@ -8,7 +8,7 @@ APT_PACKAGES := cmake ninja-build g++ pkg-config tzdata sqlite3 ca-certificates 
 	libcurl4-openssl-dev libvips-dev libcpp-httplib-dev libicu-dev \
 	libwebkit2gtk-4.1-dev brotli libbrotli-dev xvfb webkit2gtk-driver dbus dbus-x11 xauth \
 	librsvg2-bin cups-daemon cups-client libcups2-dev cups \
-	libglib2.0-dev libxlsxwriter-dev python3 python3-openpyxl libreoffice-calc-nogui pkexec \
+	libglib2.0-dev zlib1g-dev libxlsxwriter-dev python3 python3-openpyxl libreoffice-calc-nogui pkexec \
 	clang libclang-rt-14-dev clang-tidy clang-format
 
 .PHONY: run test build bench fuzz deps clean

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/answer_deflate.h"
 #include "app/embedded_files.h"
 #include "app/web_policy.h"
 #include "app/window.h"
@@ -93,25 +94,10 @@ GBytes* bytes_owning(std::string text) {
       owner->data(), owner->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owner);
 }
 
-// The JSON text deflated (zlib's format, its fastest level: about a tenth of
-// the text's size). WebKit reads a response 8 KiB at a time, each piece one
-// message to the page, so the page is sent a tenth of the pieces and
-// inflates them itself (shared/answer-read.ts). Worked out on a thread of GLib's pool,
-// not the window's: 5 MB takes tens of milliseconds.
+// The JSON text deflated (answer_deflate.h), as WebKit bytes.
 GBytes* deflate_answer(const std::string& text) {
-  GOutputStream* memory = g_memory_output_stream_new_resizable();
-  GZlibCompressor* zlib = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB, 1);
-  GOutputStream* deflating = g_converter_output_stream_new(memory, G_CONVERTER(zlib));
-  gsize written = 0;
-  const bool ok =
-      g_output_stream_write_all(deflating, text.data(), text.size(), &written, nullptr, nullptr) &&
-      g_output_stream_close(deflating, nullptr, nullptr);
-  GBytes* bytes =
-      ok ? g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(memory)) : nullptr;
-  g_object_unref(deflating);
-  g_object_unref(zlib);
-  g_object_unref(memory);
-  return bytes;
+  std::optional<std::string> deflated = deflate_answer_text(text);
+  return deflated ? bytes_owning(std::move(*deflated)) : nullptr;
 }
 
 // A call being answered: holds the reply (and the script context its value

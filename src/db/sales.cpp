@@ -2,6 +2,8 @@
 // Lines of several sales are read with one statement, not one per sale.
 #include "db/sales.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -43,14 +45,35 @@ void attach_sale_items(Db& db, std::vector<Sale>& sales) {
       "ORDER BY sale_id, id",
       kItemColumns));
   st.bind(1, ids.dump());
+  // The lines come grouped by sale: each sale's are gathered here and given
+  // to it in one allocation of their exact number, instead of its vector
+  // growing line by line (thousands of sales on a busy day).
+  std::vector<SaleItem> run;
+  Sale* owner = nullptr;
+  auto hand_over = [&] {
+    if (owner == nullptr) return;
+    owner->items.reserve(owner->items.size() + run.size());
+    std::move(run.begin(), run.end(), std::back_inserter(owner->items));
+    run.clear();
+  };
   while (st.step()) {
     const auto it = by_id.find(st.get_i64(0));
-    if (it != by_id.end()) it->second->items.push_back(read_sale_item_row(st, 1));
+    if (it == by_id.end()) continue;
+    if (it->second != owner) {
+      hand_over();
+      owner = it->second;
+    }
+    run.push_back(read_sale_item_row(st, 1));
   }
+  hand_over();
 }
 
-std::vector<Sale> read_sales(Statement& st) {
+// `expected` is how many rows the statement will give, when known: a busy
+// day's thousands of records are then placed once, not moved at every
+// doubling of the vector.
+std::vector<Sale> read_sales(Statement& st, std::size_t expected = 0) {
   std::vector<Sale> sales;
+  sales.reserve(expected);
   while (st.step()) sales.push_back(read_sale_row(st));
   return sales;
 }
@@ -99,10 +122,12 @@ std::optional<Sale> get_sale_detail(const AppContext& app, std::int64_t id) {
 
 std::vector<Sale> get_today_sales(const AppContext& app) {
   Db db = open_db(app);
+  const std::string today = date_equals_condition("s.created_at", "date('now', 'localtime')");
+  Statement count = db.prepare(fmt::format("SELECT count(*) FROM sale s WHERE {}", today));
+  const auto expected = static_cast<std::size_t>(count.step() ? count.get_i64(0) : 0);
   Statement st =
-      db.prepare(fmt::format("{}\nWHERE {}\nORDER BY s.created_at DESC", kSaleSelectSql,
-                             date_equals_condition("s.created_at", "date('now', 'localtime')")));
-  std::vector<Sale> sales = read_sales(st);
+      db.prepare(fmt::format("{}\nWHERE {}\nORDER BY s.created_at DESC", kSaleSelectSql, today));
+  std::vector<Sale> sales = read_sales(st, expected);
   attach_sale_items(db, sales);
   return sales;
 }

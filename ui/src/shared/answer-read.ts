@@ -28,7 +28,9 @@ export async function readAnswer(address: string): Promise<unknown> {
 }
 
 // `bytes` through one of the engine's own (de)compression streams, fed
-// whole in one write.
+// whole in one write. Its output is taken as the stream gives it (a busy
+// day's 5 MB in one or two pieces), not through a Response's arrayBuffer(),
+// which copied it again: some 20 ms and 5 MB more on a busy day.
 async function through(
   bytes: Uint8Array<ArrayBuffer>,
   stream: TransformStream<BufferSource, Uint8Array>,
@@ -38,11 +40,27 @@ async function through(
   // repeat it.
   writer.write(bytes).catch(() => undefined);
   writer.close().catch(() => undefined);
-  return new Uint8Array(await new Response(stream.readable).arrayBuffer());
+  const reader = stream.readable.getReader();
+  const pieces: Uint8Array<ArrayBuffer>[] = [];
+  let length = 0;
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (done) break;
+    pieces.push(value as Uint8Array<ArrayBuffer>);
+    length += value.length;
+  }
+  if (pieces.length === 1) return pieces[0]!;
+  const whole = new Uint8Array(length);
+  let at = 0;
+  for (const piece of pieces) {
+    whole.set(piece, at);
+    at += piece.length;
+  }
+  return whole;
 }
 
 // Whole, then inflated in one go by the engine's own zlib: a busy day's
-// 0.5 MB (5 MB of text) in 75 to 95 ms in the worker, where a script
+// 0.9 MB (5 MB of text) in 55 to 75 ms in the worker, where a script
 // inflater (fflate) took 110 to 200 ms even warmed, and the same stream fed
 // the response's 8 KiB pieces one by one took twice as long again.
 const inflate = (deflated: Uint8Array<ArrayBuffer>) =>
