@@ -1,6 +1,7 @@
 // Long answers are fetched and inflated by a worker and parsed on the
 // page; where the worker cannot be had or fails, they are read on the
 // page's thread. Either way the caller gets the same value.
+import { ReadableStream } from "node:stream/web";
 import { deflateSync } from "node:zlib";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
@@ -94,5 +95,40 @@ describe("a long answer", () => {
     // Bytes that do not inflate are a clear failure, not a crash.
     fetched.mockImplementation(async () => new Response("no es zlib"));
     await expect(fetchAnswer("/answer/3")).rejects.toThrow("respuesta no válida del programa");
+  });
+});
+
+describe("reading a long answer", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  // The response as the window's scheme gives it: 8 KiB at a time. (The
+  // test's document has no streams of its own; Node's stand in.)
+  const inPieces = (bytes: Uint8Array) =>
+    new Response(
+      new ReadableStream<Uint8Array>({
+        start(controller) {
+          for (let at = 0; at < bytes.length; at += 8192)
+            controller.enqueue(bytes.slice(at, at + 8192));
+          controller.close();
+        },
+      }) as unknown as BodyInit,
+    );
+
+  it("inflates a response of many pieces, and fails clearly on a damaged one", async () => {
+    // Varied enough that its deflated text is some fifty pieces.
+    const big = Array.from({ length: 60_000 }, (_, i) => ({
+      id: i,
+      item_name: `Línea ${(i * 7919) % 100_003}`,
+      total: (i * 37) % 1_000,
+    }));
+    const deflated = new Uint8Array(deflateSync(JSON.stringify(big)));
+    expect(deflated.length).toBeGreaterThan(50 * 8192);
+    const { readAnswer } = await import("./answer-read");
+    vi.stubGlobal("fetch", async () => inPieces(deflated));
+    await expect(readAnswer("/answer/1")).resolves.toEqual(big);
+    const damaged = deflated.slice();
+    damaged.fill(0xff, 200_000, 200_100);
+    vi.stubGlobal("fetch", async () => inPieces(damaged));
+    await expect(readAnswer("/answer/2")).rejects.toThrow("respuesta no válida del programa");
   });
 });
