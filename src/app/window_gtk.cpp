@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/answer_deflate.h"
 #include "app/embedded_files.h"
@@ -43,16 +44,19 @@ constexpr const char* kHandlerName = "kesto";
 // messages between the processes, some 40 MB. Short answers (nearly all)
 // stay values. The address travels as the one member of an object, under a
 // key no record of the command table has (they are snake_case words).
-// The text is held and served deflated (deflate_answer).
+// The text is held and served deflated, a long one in parts (deflate_answer):
+// the member is then the parts' addresses in order, which the page fetches
+// and inflates side by side.
 constexpr std::size_t kFetchedAnswerMin = std::size_t{64} * 1024;
 constexpr const char* kAnswerKey = "$answer";
 constexpr std::string_view kAnswerPrefix = "/answer/";
-// Answers told but not yet fetched (a page that went away before fetching
-// leaves one behind); past this many, the oldest is dropped.
-constexpr std::size_t kHeldAnswersMax = 8;
+// Parts of answers told but not yet fetched (a page that went away before
+// fetching leaves some behind); past this many, the oldest is dropped: eight
+// answers of four parts.
+constexpr std::size_t kHeldPartsMax = 32;
 
-// The long answers waiting for the page to fetch them, each served once,
-// already deflated. Used on the main thread only.
+// The long answers' parts waiting for the page to fetch them, each served
+// once, already deflated. Used on the main thread only.
 class HeldAnswers {
  public:
   HeldAnswers() = default;
@@ -61,15 +65,19 @@ class HeldAnswers {
   ~HeldAnswers() {
     for (auto& [path, bytes] : held_) g_bytes_unref(bytes);
   }
-  // Takes the reference to `deflated`.
-  std::string hold(GBytes* deflated) {
-    std::string path = std::string(kAnswerPrefix) + std::to_string(++last_);
-    held_.emplace_back(path, deflated);
-    if (held_.size() > kHeldAnswersMax) {
+  // Takes the references to `parts`; answers their addresses in order.
+  std::vector<std::string> hold(const std::vector<GBytes*>& parts) {
+    const std::string answer = std::string(kAnswerPrefix) + std::to_string(++last_) + "/";
+    std::vector<std::string> paths;
+    for (GBytes* part : parts) {
+      paths.push_back(answer + std::to_string(paths.size()));
+      held_.emplace_back(paths.back(), part);
+    }
+    while (held_.size() > kHeldPartsMax) {
       g_bytes_unref(held_.front().second);
       held_.pop_front();
     }
-    return path;
+    return paths;
   }
   // The caller owns the reference returned; null for an address not held.
   GBytes* take(std::string_view path) {
@@ -94,10 +102,14 @@ GBytes* bytes_owning(std::string text) {
       owner->data(), owner->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owner);
 }
 
-// The JSON text deflated (answer_deflate.h), as WebKit bytes.
-GBytes* deflate_answer(const std::string& text) {
-  std::optional<std::string> deflated = deflate_answer_text(text);
-  return deflated ? bytes_owning(std::move(*deflated)) : nullptr;
+// The JSON text deflated in parts (answer_deflate.h), as WebKit bytes;
+// empty when it could not be.
+std::vector<GBytes*> deflate_answer(const std::string& text) {
+  std::optional<std::vector<std::string>> deflated = deflate_answer_parts(text);
+  std::vector<GBytes*> parts;
+  if (deflated)
+    for (std::string& part : *deflated) parts.push_back(bytes_owning(std::move(part)));
+  return parts;
 }
 
 // A call being answered: holds the reply (and the script context its value
@@ -139,10 +151,19 @@ struct PendingReply : std::enable_shared_from_this<PendingReply> {
   }
 
  private:
-  // Deflated off the window's thread, then held and its address given.
+  // Deflated off the window's thread, then held and its addresses given.
   struct Deflating {
     std::shared_ptr<PendingReply> pending;
     std::string text;
+    // The deflated parts, until they are held.
+    std::vector<GBytes*> parts;
+    Deflating(std::shared_ptr<PendingReply> p, std::string t)
+        : pending(std::move(p)), text(std::move(t)) {}
+    Deflating(const Deflating&) = delete;
+    Deflating& operator=(const Deflating&) = delete;
+    ~Deflating() {
+      for (GBytes* part : parts) g_bytes_unref(part);
+    }
   };
 
   void answer_by_address(std::string text) {
@@ -150,33 +171,36 @@ struct PendingReply : std::enable_shared_from_this<PendingReply> {
     GTask* task = g_task_new(
         nullptr, nullptr,
         [](GObject*, GAsyncResult* result, gpointer) {
-          auto* bytes = static_cast<GBytes*>(g_task_propagate_pointer(G_TASK(result), nullptr));
           auto* done = static_cast<Deflating*>(g_task_get_task_data(G_TASK(result)));
-          done->pending->give_address(bytes);
+          done->pending->give_addresses(std::exchange(done->parts, {}));
         },
         nullptr);
     g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<Deflating*>(p); });
     g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
       auto* work = static_cast<Deflating*>(data);
-      GBytes* bytes = deflate_answer(work->text);
+      work->parts = deflate_answer(work->text);
       std::string().swap(work->text);  // the text is not needed past here
-      g_task_return_pointer(t, bytes, [](gpointer p) { g_bytes_unref(static_cast<GBytes*>(p)); });
+      g_task_return_boolean(t, TRUE);
     });
     g_object_unref(task);
   }
 
-  void give_address(GBytes* deflated) {
-    if (deflated == nullptr) {
+  // Takes the references to `parts`.
+  void give_addresses(const std::vector<GBytes*>& parts) {
+    if (parts.empty()) {
       webkit_script_message_reply_return_error_message(reply, "respuesta no válida del programa");
       return;
     }
-    const std::string path = held.hold(deflated);
-    JSCValue* address = jsc_value_new_string(context, path.c_str());
+    const std::vector<std::string> paths = held.hold(parts);
+    std::vector<const char*> strv;
+    for (const std::string& path : paths) strv.push_back(path.c_str());
+    strv.push_back(nullptr);
+    JSCValue* addresses = jsc_value_new_array_from_strv(context, strv.data());
     JSCValue* wrapper = jsc_value_new_object(context, nullptr, nullptr);
-    jsc_value_object_set_property(wrapper, kAnswerKey, address);
+    jsc_value_object_set_property(wrapper, kAnswerKey, addresses);
     webkit_script_message_reply_return_value(reply, wrapper);
     g_object_unref(wrapper);
-    g_object_unref(address);
+    g_object_unref(addresses);
   }
 };
 

@@ -369,25 +369,36 @@ test("'Este mes' exported in both formats lands in the Downloads folder", async 
       ),
       ["$answer"],
     );
-    // Such an answer is fetched and inflated by the answer worker, off the
-    // page's thread, and parsed by the page: the worker the page's script
-    // names, run in this window, hands over the list's JSON text.
+    // Such an answer comes as the addresses of its parts, each fetched and
+    // inflated by an answer worker, off the page's thread, and parsed by the
+    // page: the worker the page's script names, run in this window, hands
+    // over each part's JSON text, a list of the day's sales in order.
     const listed = one(dir, "get_today_sales");
     const read = await s.execute(`return (async () => {
       const main = document.querySelector("script[type=module][src]").src;
       const script = (await (await fetch(main)).text()).match(/\\/assets\\/answer-worker-[\\w-]+\\.js/)[0];
       const { $answer } = await window.webkit.messageHandlers.kesto.postMessage({ cmd: "get_today_sales", args: {} });
       const worker = new Worker(script, { type: "module" });
-      const data = await new Promise((resolve, reject) => {
-        worker.onerror = (e) => reject(new Error(e.message));
-        worker.onmessage = (e) => resolve(e.data);
-        worker.postMessage({ id: 1, address: new URL($answer, location.href).href });
-      });
+      const lists = [];
+      for (const [part, address] of $answer.entries()) {
+        const data = await new Promise((resolve, reject) => {
+          worker.onerror = (e) => reject(new Error(e.message));
+          worker.onmessage = (e) => resolve(e.data);
+          worker.postMessage({ id: 1, part, address: new URL(address, location.href).href });
+        });
+        lists.push([data.id, data.part, JSON.parse(new TextDecoder().decode(data.bytes))]);
+      }
       worker.terminate();
-      return { id: data.id, value: JSON.parse(new TextDecoder().decode(data.bytes)) };
+      return lists;
     })();`);
-    assert.equal(read.id, 1);
-    assert.deepEqual(read.value, listed);
+    assert.deepEqual(
+      read.map(([id, part]) => [id, part]),
+      read.map((_, part) => [1, part]),
+    );
+    assert.deepEqual(
+      read.flatMap(([, , list]) => list),
+      listed,
+    );
     await s.click(await button(s, "Exportar"));
     await s.waitForSelector("[data-testid=export-dialog]");
     await s.click(await button(s, "Exportar", "[data-testid=export-dialog] form"));

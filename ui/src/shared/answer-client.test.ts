@@ -1,6 +1,7 @@
-// Long answers are fetched and inflated by a worker and parsed on the
-// page; where the worker cannot be had or fails, they are read on the
-// page's thread. Either way the caller gets the same value.
+// Long answers come in parts, each fetched and inflated by a worker and
+// parsed on the page as it comes in, the parts' lists then joined; where the
+// workers cannot be had or fail, they are read on the page's thread. Either
+// way the caller gets the same value.
 import { ReadableStream } from "node:stream/web";
 import { deflateSync } from "node:zlib";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -12,9 +13,15 @@ const day = Array.from({ length: 2345 }, (_, i) => ({
 
 const bytesOf = (value: unknown) => new TextEncoder().encode(JSON.stringify(value));
 
+// The day cut as the window cuts a long list: in consecutive lists.
+function partsOf(list: unknown[], count: number): Uint8Array[] {
+  const step = Math.ceil(list.length / count);
+  return Array.from({ length: count }, (_, i) => bytesOf(list.slice(i * step, (i + 1) * step)));
+}
+
 // A worker as the page's engine runs it, reduced to its messages: it
 // answers each request with what the real one would post.
-type Request = { id: number; address: string };
+type Request = { id: number; part: number; address: string };
 class FakeWorker {
   static made: FakeWorker[] = [];
   static reply: (request: Request, w: FakeWorker) => void = () => {};
@@ -52,49 +59,68 @@ async function client() {
 afterEach(() => vi.unstubAllGlobals());
 
 describe("a long answer", () => {
-  it("is parsed on the page from the worker's bytes", async () => {
-    const workers = fakeWorker(({ id }, w) => w.send({ id, bytes: bytesOf(day) }));
-    const { fetchAnswer, startAnswerWorker } = await client();
-    startAnswerWorker();
-    await expect(fetchAnswer("/answer/1")).resolves.toEqual(day);
-    // One worker for the page's life, asked with the answer's whole address.
-    await expect(fetchAnswer("/answer/2")).resolves.toEqual(day);
+  it("is parsed on the page from the workers' parts and joined in order", async () => {
+    const three = partsOf(day, 3);
+    // The last part's worker answers first, the first part's last.
+    const workers = fakeWorker(({ id, part, address }, w) => {
+      const bytes = address.endsWith("/1/0") ? bytesOf(day) : three[part]!;
+      setTimeout(() => w.send({ id, part, bytes }), (3 - part) * 5);
+    });
+    const { fetchAnswer } = await client();
+    await expect(fetchAnswer(["/answer/1/0"])).resolves.toEqual(day);
     expect(workers).toHaveLength(1);
-    expect(workers[0]!.requests).toEqual([
-      { id: 1, address: new URL("/answer/1", location.href).href },
-      { id: 2, address: new URL("/answer/2", location.href).href },
+    await expect(fetchAnswer(["/answer/2/0", "/answer/2/1", "/answer/2/2"])).resolves.toEqual(day);
+    // A worker for each part, kept for the page's life; each asked with its
+    // part's whole address.
+    expect(workers).toHaveLength(3);
+    expect(workers.map((w) => w.requests.map((r) => r.address))).toEqual([
+      [new URL("/answer/1/0", location.href).href, new URL("/answer/2/0", location.href).href],
+      [new URL("/answer/2/1", location.href).href],
+      [new URL("/answer/2/2", location.href).href],
     ]);
   });
 
   it("passes on the worker's failure as its text, and text that does not parse as a clear one", async () => {
-    fakeWorker(({ id, address }, w) =>
+    fakeWorker(({ id, part, address }, w) =>
       w.send(
-        address.endsWith("/1")
-          ? { id, bytes: bytesOf({ total: 5 }) }
-          : address.endsWith("/2")
-            ? { id, error: "sin respuesta" }
-            : { id, bytes: new TextEncoder().encode('[{"id":1},') },
+        address.includes("/1/")
+          ? { id, part, bytes: bytesOf({ total: 5 }) }
+          : address.endsWith("/2/1")
+            ? { id, part, error: "sin respuesta" }
+            : address.includes("/3/")
+              ? { id, part, bytes: new TextEncoder().encode('[{"id":1},') }
+              : { id, part, bytes: bytesOf(part === 0 ? [1] : { total: 5 }) },
       ),
     );
     const { fetchAnswer } = await client();
-    await expect(fetchAnswer("/answer/1")).resolves.toEqual({ total: 5 });
-    await expect(fetchAnswer("/answer/2")).rejects.toThrow("sin respuesta");
-    await expect(fetchAnswer("/answer/3")).rejects.toThrow("respuesta no válida del programa");
+    await expect(fetchAnswer(["/answer/1/0"])).resolves.toEqual({ total: 5 });
+    // One part that fails fails the whole.
+    await expect(fetchAnswer(["/answer/2/0", "/answer/2/1"])).rejects.toThrow("sin respuesta");
+    await expect(fetchAnswer(["/answer/3/0"])).rejects.toThrow("respuesta no válida del programa");
+    // Parts that are not all lists do not join.
+    await expect(fetchAnswer(["/answer/4/0", "/answer/4/1"])).rejects.toThrow(
+      "respuesta no válida del programa",
+    );
   });
 
-  it("is read on the page's thread when the worker fails, then and after", async () => {
-    const workers = fakeWorker((_request, w) => w.onerror?.(new Event("error")));
-    const fetched = vi.fn(async () => new Response(deflateSync(JSON.stringify(day))));
+  it("is read on the page's thread when a worker fails, then and after", async () => {
+    const workers = fakeWorker(({ part }, w) => {
+      if (part === 1) w.onerror?.(new Event("error"));
+    });
+    const two = partsOf(day, 2);
+    const fetched = vi.fn(
+      async (address: string) => new Response(deflateSync(two[Number(address.slice(-1))]!)),
+    );
     vi.stubGlobal("fetch", fetched);
     const { fetchAnswer } = await client();
-    await expect(fetchAnswer("/answer/1")).resolves.toEqual(day);
-    await expect(fetchAnswer("/answer/2")).resolves.toEqual(day);
-    expect(workers).toHaveLength(1);
-    expect(workers[0]!.terminated).toBe(true);
-    expect(fetched).toHaveBeenCalledTimes(2);
+    await expect(fetchAnswer(["/answer/1/0", "/answer/1/1"])).resolves.toEqual(day);
+    await expect(fetchAnswer(["/answer/2/0", "/answer/2/1"])).resolves.toEqual(day);
+    expect(workers).toHaveLength(2);
+    expect(workers.every((w) => w.terminated)).toBe(true);
+    expect(fetched).toHaveBeenCalledTimes(4);
     // Bytes that do not inflate are a clear failure, not a crash.
     fetched.mockImplementation(async () => new Response("no es zlib"));
-    await expect(fetchAnswer("/answer/3")).rejects.toThrow("respuesta no válida del programa");
+    await expect(fetchAnswer(["/answer/3/0"])).rejects.toThrow("respuesta no válida del programa");
   });
 });
 
@@ -125,10 +151,10 @@ describe("reading a long answer", () => {
     expect(deflated.length).toBeGreaterThan(50 * 8192);
     const { readAnswer } = await import("./answer-read");
     vi.stubGlobal("fetch", async () => inPieces(deflated));
-    await expect(readAnswer("/answer/1")).resolves.toEqual(big);
+    await expect(readAnswer(["/answer/1"])).resolves.toEqual(big);
     const damaged = deflated.slice();
     damaged.fill(0xff, 200_000, 200_100);
     vi.stubGlobal("fetch", async () => inPieces(damaged));
-    await expect(readAnswer("/answer/2")).rejects.toThrow("respuesta no válida del programa");
+    await expect(readAnswer(["/answer/2"])).rejects.toThrow("respuesta no válida del programa");
   });
 });

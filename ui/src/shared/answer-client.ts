@@ -1,84 +1,130 @@
-// The page's side of the answer worker: one worker for the page's life,
-// started at the first long answer. Where it cannot start (a test's
-// environment, a window that refuses it), the answer is read on the page's
-// own thread as before: slower to draw beside, the same value.
+// The page's side of the answer workers: a few workers for the page's life,
+// started ahead of the first long answer, each fetching and inflating one of
+// its parts, so that a busy day's parts inflate side by side instead of one
+// after another, and each part is parsed here as it comes in while the
+// others are still inflating. Where they cannot start (a test's
+// environment, a window that refuses them), the answer is read on the
+// page's own thread as before: slower to draw beside, the same value.
 import type { AnswerMessage, AnswerRequest } from "./answer-read";
-import { parseAnswer } from "./answer-parse";
+import { joinAnswer, parseAnswer } from "./answer-parse";
+
+// As many as the window cuts a long answer into at most.
+const WORKERS_MAX = 4;
 
 // The reading on the page's own thread, loaded only when it is needed: the
-// worker has its own copy, and the start-up script need not carry it.
-async function readAnswer(address: string): Promise<unknown> {
+// workers have their own copy, and the start-up script need not carry it.
+async function readAnswer(addresses: readonly string[]): Promise<unknown> {
   const { readAnswer: read } = await import("./answer-read");
-  return read(address);
+  return read(addresses);
 }
 
 type Waiting = {
-  address: string;
+  addresses: readonly string[];
+  // The parts' values as they are parsed, in the parts' order.
+  parts: unknown[];
+  left: number;
   resolve: (value: unknown) => void;
   reject: (error: unknown) => void;
 };
 
-let worker: Worker | null | undefined;
+// Null once given up (one failed to start or to load its script).
+let workers: Worker[] | null = [];
 let lastId = 0;
 const waiting = new Map<number, Waiting>();
 
-function onMessage(event: MessageEvent<AnswerMessage>) {
-  const message = event.data;
-  const call = waiting.get(message.id);
+// The first part that fails fails the answer; the others are dropped.
+function fail(id: number, error: unknown) {
+  const call = waiting.get(id);
   if (!call) return;
-  waiting.delete(message.id);
-  if ("error" in message) call.reject(new Error(message.error));
-  else parseAnswer(message.bytes).then(call.resolve, call.reject);
+  waiting.delete(id);
+  call.reject(error);
 }
 
-// A worker that fails (its script did not load) is given up: what it was
-// reading is read here instead, and so is everything after.
-function onWorkerError() {
-  worker?.terminate();
-  worker = null;
+function onMessage(event: MessageEvent<AnswerMessage>) {
+  const message = event.data;
+  if (!waiting.has(message.id)) return;
+  if ("error" in message) {
+    fail(message.id, new Error(message.error));
+    return;
+  }
+  parseAnswer(message.bytes).then(
+    (value) => {
+      const call = waiting.get(message.id);
+      if (!call) return;
+      call.parts[message.part] = value;
+      if (--call.left > 0) return;
+      waiting.delete(message.id);
+      try {
+        call.resolve(joinAnswer(call.parts));
+      } catch (error) {
+        call.reject(error);
+      }
+    },
+    (error: unknown) => fail(message.id, error),
+  );
+}
+
+// Workers that fail (one's script did not load) are given up: what they
+// were reading is read here instead, and so is everything after.
+function giveUp() {
+  for (const worker of workers ?? []) worker.terminate();
+  workers = null;
   const calls = [...waiting.values()];
   waiting.clear();
-  for (const call of calls) readAnswer(call.address).then(call.resolve, call.reject);
+  for (const call of calls) readAnswer(call.addresses).then(call.resolve, call.reject);
+}
+
+// Up to `count` workers (fewer if they cannot be had); none once given up.
+function answerWorkers(count: number): Worker[] {
+  if (workers === null || typeof Worker === "undefined") return [];
+  try {
+    while (workers.length < Math.min(count, WORKERS_MAX)) {
+      const worker = new Worker(new URL("./answer-worker.ts", import.meta.url), {
+        type: "module",
+      });
+      worker.onmessage = onMessage;
+      worker.onerror = giveUp;
+      workers.push(worker);
+    }
+  } catch {
+    giveUp();
+    return [];
+  }
+  return workers;
 }
 
 // Started ahead by a view whose first read is long (the day's sales), so
-// that the worker's own start overlaps the command's work.
+// that the workers' own start overlaps the command's work.
 export function startAnswerWorker() {
-  answerWorker();
+  answerWorkers(WORKERS_MAX);
 }
 
 // Started and warmed at a quiet moment after the start, ahead of any long
-// answer: the worker's script loaded and its reading compiled, off the
-// page's thread, so that the first busy day is read by a ready engine.
+// answer: their script loaded and their reading compiled, off the page's
+// thread, so that the first busy day is read by ready engines.
 export function warmAnswerWorker() {
   const request: AnswerRequest = { warm: true };
-  answerWorker()?.postMessage(request);
+  for (const worker of answerWorkers(WORKERS_MAX)) worker.postMessage(request);
 }
 
-function answerWorker(): Worker | null {
-  if (worker !== undefined) return worker;
-  worker = null;
-  if (typeof Worker === "undefined") return worker;
-  try {
-    worker = new Worker(new URL("./answer-worker.ts", import.meta.url), { type: "module" });
-    worker.onmessage = onMessage;
-    worker.onerror = onWorkerError;
-  } catch {
-    worker = null;
-  }
-  return worker;
-}
-
-export function fetchAnswer(address: string): Promise<unknown> {
-  const w = answerWorker();
-  if (!w) return readAnswer(address);
-  // The worker's own address is under /assets/: the answer's is made whole
+export function fetchAnswer(addresses: readonly string[]): Promise<unknown> {
+  const pool = answerWorkers(addresses.length);
+  if (pool.length === 0) return readAnswer(addresses);
+  // The workers' own address is under /assets/: the parts' are made whole
   // against the page's.
-  const absolute = new URL(address, location.href).href;
+  const absolute = addresses.map((address) => new URL(address, location.href).href);
   return new Promise((resolve, reject) => {
     const id = ++lastId;
-    waiting.set(id, { address: absolute, resolve, reject });
-    const request: AnswerRequest = { id, address: absolute };
-    w.postMessage(request);
+    waiting.set(id, {
+      addresses: absolute,
+      parts: [],
+      left: absolute.length,
+      resolve,
+      reject,
+    });
+    absolute.forEach((address, part) => {
+      const request: AnswerRequest = { id, part, address };
+      pool[part % pool.length]!.postMessage(request);
+    });
   });
 }

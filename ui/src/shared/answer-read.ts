@@ -1,15 +1,17 @@
-// Reading a long answer from the address the window gave for it: the JSON
-// text, deflated (zlib's format: a tenth of the pieces to carry between the
-// window's processes), fetched and inflated. Done in the answer worker
-// (answer-worker.ts) so that the page keeps drawing meanwhile, or here on
-// the page's own thread where no worker can be had. The page parses the
-// inflated bytes itself either way (answer-parse.ts).
-import { parseAnswer, UNREADABLE_ANSWER } from "./answer-parse";
+// Reading a long answer from the addresses the window gave for its parts:
+// each part's JSON text, deflated (zlib's format: a tenth of the pieces to
+// carry between the window's processes), fetched and inflated. Done in the
+// answer workers (answer-worker.ts), a part each, so that the parts inflate
+// side by side and the page keeps drawing meanwhile; or here on the page's
+// own thread where no worker can be had. The page parses the inflated bytes
+// itself either way (answer-parse.ts).
+import { joinAnswer, parseAnswer, UNREADABLE_ANSWER } from "./answer-parse";
 
-export type AnswerRequest = { id: number; address: string } | { warm: true };
-// `bytes` is the answer's JSON text, inflated; its buffer is handed over,
-// not copied.
-export type AnswerMessage = { id: number; bytes: Uint8Array } | { id: number; error: string };
+export type AnswerRequest = { id: number; part: number; address: string } | { warm: true };
+// `bytes` is the part's JSON text, inflated; its buffer is handed over, not
+// copied.
+export type AnswerMessage =
+  { id: number; part: number; bytes: Uint8Array } | { id: number; part: number; error: string };
 
 // An answer that cannot be had (already taken, the window gone) or
 // inflated is one failure for the person, whatever the engine's own words.
@@ -23,8 +25,12 @@ export async function readAnswerBytes(address: string): Promise<Uint8Array> {
   }
 }
 
-export async function readAnswer(address: string): Promise<unknown> {
-  return parseAnswer(await readAnswerBytes(address));
+export async function readAnswer(addresses: readonly string[]): Promise<unknown> {
+  return joinAnswer(
+    await Promise.all(
+      addresses.map(async (address) => parseAnswer(await readAnswerBytes(address))),
+    ),
+  );
 }
 
 // `bytes` through one of the engine's own (de)compression streams, fed
@@ -60,7 +66,7 @@ async function through(
 }
 
 // Whole, then inflated in one go by the engine's own zlib: a busy day's
-// 0.9 MB (5 MB of text) in 55 to 75 ms in the worker, where a script
+// 0.9 MB (5 MB of text) in 55 to 75 ms in one worker, where a script
 // inflater (fflate) took 110 to 200 ms even warmed, and the same stream fed
 // the response's 8 KiB pieces one by one took twice as long again.
 const inflate = (deflated: Uint8Array<ArrayBuffer>) =>

@@ -1,6 +1,6 @@
-// The answer worker: fetches and inflates long answers off the page's
-// thread and hands over the inflated bytes, which the page parses (see
-// answer-client.ts).
+// An answer worker: fetches and inflates one part of a long answer at a
+// time off the page's thread and hands over the inflated bytes, which the
+// page joins and parses (see answer-client.ts).
 import {
   readAnswerBytes,
   warmAnswerReading,
@@ -14,12 +14,12 @@ self.onmessage = async (event: MessageEvent<AnswerRequest>) => {
     await warmAnswerReading().catch(() => undefined);
     return;
   }
-  const { id, address } = event.data;
+  const { id, part, address } = event.data;
   let message: AnswerMessage;
   try {
-    message = { id, bytes: await readAnswerBytes(address) };
+    message = { id, part, bytes: await readAnswerBytes(address) };
   } catch (error) {
-    message = { id, error: error instanceof Error ? error.message : String(error) };
+    message = { id, part, error: error instanceof Error ? error.message : String(error) };
   }
   // The bytes' buffer moves to the page instead of being copied.
   self.postMessage(message, {

@@ -40,20 +40,25 @@ describe("invoke", () => {
     await expect(invoke("get_settings")).rejects.toBe("Store ID is required");
   });
 
-  it("fetches a long result from the address it comes as", async () => {
-    const sales = [{ id: 7, items: [{ item_name: "Piña en almíbar «Doña» 1 kg", quantity: 2 }] }];
+  it("fetches a long result from the addresses of its parts", async () => {
+    const sales = [
+      { id: 7, items: [{ item_name: "Piña en almíbar «Doña» 1 kg", quantity: 2 }] },
+      { id: 8, items: [] },
+    ];
+    // Each part a list of its own, the day's in order.
     const fetched = vi.fn<(address: string) => Promise<Response>>(
-      async () => new Response(deflateSync(JSON.stringify(sales))),
+      async (address) =>
+        new Response(deflateSync(JSON.stringify([sales[Number(address.slice(-1))]]))),
     );
     vi.stubGlobal("fetch", fetched);
-    bridge(async () => ({ $answer: "/answer/3" }));
+    bridge(async () => ({ $answer: ["/answer/3/0", "/answer/3/1"] }));
     await expect(invoke("get_today_sales")).resolves.toEqual(sales);
-    expect(fetched.mock.calls).toEqual([["/answer/3"]]);
+    expect(fetched.mock.calls).toEqual([["/answer/3/0"], ["/answer/3/1"]]);
     // An answer already taken (or never held) fails like any call.
     fetched.mockImplementation(async () => new Response("", { status: 404 }));
     await expect(invoke("get_today_sales")).rejects.toBe("respuesta no válida del programa");
     // A record is never taken for one: it has its own keys.
-    const store = { $answer: "/answer/4", name: "La Esquina" };
+    const store = { $answer: ["/answer/4/0"], name: "La Esquina" };
     bridge(async () => store);
     await expect(invoke("get_store")).resolves.toBe(store);
     vi.unstubAllGlobals();

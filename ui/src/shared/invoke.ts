@@ -2,11 +2,11 @@
 // script message handler, which answers once: the promise resolves with the
 // command's JSON result (null when it has none) or rejects with its error
 // text. Screens never listen for events from the back end; they re-read.
-// A long result (a busy day's sales) comes as an address of the window's
-// own scheme, the one member "$answer" of an object: its JSON text is
-// fetched from there, inflated and parsed off the page's thread
-// (answer-client.ts), so the window never builds it as a value nor copies it
-// through its messages.
+// A long result (a busy day's sales) comes as addresses of the window's own
+// scheme, the one member "$answer" of an object: its JSON text, in parts, is
+// fetched from there and inflated off the page's thread, and each part
+// parsed here (answer-client.ts), so the window never builds it as a value
+// nor copies it through its messages.
 
 import { fetchAnswer } from "./answer-client";
 import type { Commands } from "./wire.gen";
@@ -57,10 +57,15 @@ export type ResultOf<K extends CommandName> = CommandMap[K]["result"];
 type ArgsParam<K extends CommandName> =
   Record<string, never> extends ArgsOf<K> ? [args?: ArgsOf<K>] : [args: ArgsOf<K>];
 
-function answerAddress(value: unknown): string | undefined {
-  if (typeof value !== "object" || value === null) return undefined;
-  const address = (value as { $answer?: unknown }).$answer;
-  return Object.keys(value).length === 1 && typeof address === "string" ? address : undefined;
+function answerAddresses(value: unknown): string[] | undefined {
+  if (typeof value !== "object" || value === null || Object.keys(value).length !== 1)
+    return undefined;
+  const addresses = (value as { $answer?: unknown }).$answer;
+  return Array.isArray(addresses) &&
+    addresses.length > 0 &&
+    addresses.every((address) => typeof address === "string")
+    ? addresses
+    : undefined;
 }
 
 export async function invoke<K extends CommandName>(
@@ -70,8 +75,8 @@ export async function invoke<K extends CommandName>(
   const args = rest[0] ?? {};
   try {
     const result = await bridge().postMessage({ cmd, args });
-    const address = answerAddress(result);
-    if (address !== undefined) return (await fetchAnswer(address)) as ResultOf<K>;
+    const addresses = answerAddresses(result);
+    if (addresses !== undefined) return (await fetchAnswer(addresses)) as ResultOf<K>;
     return (result === undefined ? null : result) as ResultOf<K>;
   } catch (error) {
     throw errorText(error);
