@@ -12,6 +12,7 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -33,20 +34,20 @@ namespace {
 
 constexpr const char* kHandlerName = "kesto";
 
-// An answer this long is not handed over as a value: the page is told an
-// address of our scheme under kAnswerPrefix and fetches the JSON text from
-// it, served from this process's copy of it like any embedded file, and
+// An answer this long is not handed over as a value: the page is told
+// addresses of our scheme under kAnswerPrefix and fetches the JSON text from
+// them, served from this process's copy of it like any embedded file, and
 // reads it itself (ui/src/shared/invoke.ts and answer-client.ts). Built here as a value, every
 // object of the answer would be made once in this process's own script
 // engine and copied one by one into the page's: a day of 5 000 sales (5 MB
 // of JSON) cost seconds of the window's thread and some 170 MB in this
 // process; as one long string it still went through three copies and the
 // messages between the processes, some 40 MB. Short answers (nearly all)
-// stay values. The address travels as the one member of an object, under a
-// key no record of the command table has (they are snake_case words).
-// The text is held and served deflated, a long one in parts (deflate_answer):
-// the member is then the parts' addresses in order, which the page fetches
-// and inflates side by side.
+// stay values. The addresses travel as the one member of an object, under
+// a key no record of the command table has (they are snake_case words):
+// one per part of the text (answer_deflate.h), in order. The page is told
+// them at once, and each part is deflated on a thread of its own meanwhile:
+// a part asked for before it is ready is served when it is.
 constexpr std::size_t kFetchedAnswerMin = std::size_t{64} * 1024;
 constexpr const char* kAnswerKey = "$answer";
 constexpr std::string_view kAnswerPrefix = "/answer/";
@@ -55,46 +56,6 @@ constexpr std::string_view kAnswerPrefix = "/answer/";
 // answers of four parts.
 constexpr std::size_t kHeldPartsMax = 32;
 
-// The long answers' parts waiting for the page to fetch them, each served
-// once, already deflated. Used on the main thread only.
-class HeldAnswers {
- public:
-  HeldAnswers() = default;
-  HeldAnswers(const HeldAnswers&) = delete;
-  HeldAnswers& operator=(const HeldAnswers&) = delete;
-  ~HeldAnswers() {
-    for (auto& [path, bytes] : held_) g_bytes_unref(bytes);
-  }
-  // Takes the references to `parts`; answers their addresses in order.
-  std::vector<std::string> hold(const std::vector<GBytes*>& parts) {
-    const std::string answer = std::string(kAnswerPrefix) + std::to_string(++last_) + "/";
-    std::vector<std::string> paths;
-    for (GBytes* part : parts) {
-      paths.push_back(answer + std::to_string(paths.size()));
-      held_.emplace_back(paths.back(), part);
-    }
-    while (held_.size() > kHeldPartsMax) {
-      g_bytes_unref(held_.front().second);
-      held_.pop_front();
-    }
-    return paths;
-  }
-  // The caller owns the reference returned; null for an address not held.
-  GBytes* take(std::string_view path) {
-    for (auto it = held_.begin(); it != held_.end(); ++it) {
-      if (it->first != path) continue;
-      GBytes* bytes = it->second;
-      held_.erase(it);
-      return bytes;
-    }
-    return nullptr;
-  }
-
- private:
-  std::uint64_t last_ = 0;
-  std::deque<std::pair<std::string, GBytes*>> held_;
-};
-
 // Bytes for WebKit that own the text they hold, without a copy.
 GBytes* bytes_owning(std::string text) {
   auto* owner = new std::string(std::move(text));
@@ -102,15 +63,125 @@ GBytes* bytes_owning(std::string text) {
       owner->data(), owner->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owner);
 }
 
-// The JSON text deflated in parts (answer_deflate.h), as WebKit bytes;
-// empty when it could not be.
-std::vector<GBytes*> deflate_answer(const std::string& text) {
-  std::optional<std::vector<std::string>> deflated = deflate_answer_parts(text);
-  std::vector<GBytes*> parts;
-  if (deflated)
-    for (std::string& part : *deflated) parts.push_back(bytes_owning(std::move(part)));
-  return parts;
+void serve_missing(WebKitURISchemeRequest* request) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no existe ese archivo");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
 }
+
+void serve_bytes(WebKitURISchemeRequest* request, GBytes* bytes, const std::string& mime_type) {
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, mime_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", mime_type.c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  if (mime_type == "text/html") {
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                std::string(kContentSecurityPolicy).c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// Served as held: deflated, for the page to inflate.
+void serve_part(WebKitURISchemeRequest* request, GBytes* bytes) {
+  serve_bytes(request, bytes, "application/octet-stream");
+}
+
+// The long answers' parts told to the page, each served once, deflated:
+// while a part is still being deflated, a request for it waits here. Used
+// on the main thread only.
+class HeldAnswers {
+ public:
+  HeldAnswers() = default;
+  HeldAnswers(const HeldAnswers&) = delete;
+  HeldAnswers& operator=(const HeldAnswers&) = delete;
+  ~HeldAnswers() {
+    for (Held& held : held_) drop(held, false);
+  }
+  // Addresses for the `count` parts of a new answer, in order; each is
+  // served once given its bytes (give).
+  std::vector<std::string> hold(std::size_t count) {
+    const std::string answer = std::string(kAnswerPrefix) + std::to_string(++last_) + "/";
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < count; ++i) {
+      paths.push_back(answer + std::to_string(i));
+      held_.push_back(Held{paths.back(), nullptr, nullptr});
+    }
+    while (held_.size() > kHeldPartsMax) {
+      drop(held_.front(), true);
+      held_.pop_front();
+    }
+    return paths;
+  }
+  // A part's bytes (the reference is taken), or null when it could not be
+  // deflated: served to the request waiting for it, if one is, or kept.
+  void give(std::string_view path, GBytes* bytes) {
+    const auto it = find(path);
+    if (it == held_.end()) {
+      if (bytes != nullptr) g_bytes_unref(bytes);
+      return;
+    }
+    if (it->waiting == nullptr && bytes != nullptr) {
+      it->bytes = bytes;
+      return;
+    }
+    if (it->waiting != nullptr) {
+      if (bytes != nullptr)
+        serve_part(it->waiting, bytes);
+      else
+        serve_missing(it->waiting);
+      g_object_unref(it->waiting);
+    }
+    if (bytes != nullptr) g_bytes_unref(bytes);
+    held_.erase(it);
+  }
+  // Serves `request` for the part at `path`: at once if its bytes are in,
+  // once they are if it is still being deflated; as missing if it is not
+  // held (already served, dropped, or never told).
+  void serve(std::string_view path, WebKitURISchemeRequest* request) {
+    const auto it = find(path);
+    if (it == held_.end() || it->waiting != nullptr) {
+      serve_missing(request);
+      return;
+    }
+    if (it->bytes == nullptr) {
+      it->waiting = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+      return;
+    }
+    serve_part(request, it->bytes);
+    g_bytes_unref(it->bytes);
+    held_.erase(it);
+  }
+
+ private:
+  struct Held {
+    std::string path;
+    GBytes* bytes;                    // null while being deflated
+    WebKitURISchemeRequest* waiting;  // a request that came before the bytes
+  };
+
+  std::deque<Held>::iterator find(std::string_view path) {
+    return std::find_if(held_.begin(), held_.end(),
+                        [&](const Held& held) { return held.path == path; });
+  }
+  // A waiting request is told the part is gone, unless the window itself is.
+  static void drop(Held& held, bool tell) {
+    if (held.bytes != nullptr) g_bytes_unref(held.bytes);
+    if (held.waiting != nullptr) {
+      if (tell) serve_missing(held.waiting);
+      g_object_unref(held.waiting);
+    }
+  }
+
+  std::uint64_t last_ = 0;
+  std::deque<Held> held_;
+};
 
 // A call being answered: holds the reply (and the script context its value
 // is made in) until the answer is given, on the main thread.
@@ -151,47 +222,46 @@ struct PendingReply : std::enable_shared_from_this<PendingReply> {
   }
 
  private:
-  // Deflated off the window's thread, then held and its addresses given.
+  // The page is told the parts' addresses at once; each part is deflated
+  // off the window's thread and given to the held answers when done.
   struct Deflating {
-    std::shared_ptr<PendingReply> pending;
-    std::string text;
-    // The deflated parts, until they are held.
-    std::vector<GBytes*> parts;
-    Deflating(std::shared_ptr<PendingReply> p, std::string t)
-        : pending(std::move(p)), text(std::move(t)) {}
-    Deflating(const Deflating&) = delete;
-    Deflating& operator=(const Deflating&) = delete;
-    ~Deflating() {
-      for (GBytes* part : parts) g_bytes_unref(part);
-    }
+    std::shared_ptr<const std::string> text;  // the parts view it
+    AnswerPart part;
+    std::string path;
+    HeldAnswers* held;
+    GBytes* bytes = nullptr;
   };
 
   void answer_by_address(std::string text) {
-    auto* job = new Deflating{shared_from_this(), std::move(text)};
-    GTask* task = g_task_new(
-        nullptr, nullptr,
-        [](GObject*, GAsyncResult* result, gpointer) {
-          auto* done = static_cast<Deflating*>(g_task_get_task_data(G_TASK(result)));
-          done->pending->give_addresses(std::exchange(done->parts, {}));
-        },
-        nullptr);
-    g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<Deflating*>(p); });
-    g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
-      auto* work = static_cast<Deflating*>(data);
-      work->parts = deflate_answer(work->text);
-      std::string().swap(work->text);  // the text is not needed past here
-      g_task_return_boolean(t, TRUE);
-    });
-    g_object_unref(task);
+    const auto whole = std::make_shared<const std::string>(std::move(text));
+    const std::vector<AnswerPart> parts = cut_answer(*whole);
+    const std::vector<std::string> paths = held.hold(parts.size());
+    give_addresses(paths);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      auto* job = new Deflating{whole, parts[i], paths[i], &held};
+      GTask* task = g_task_new(
+          nullptr, nullptr,
+          [](GObject*, GAsyncResult* result, gpointer) {
+            auto* done = static_cast<Deflating*>(g_task_get_task_data(G_TASK(result)));
+            done->held->give(done->path, std::exchange(done->bytes, nullptr));
+          },
+          nullptr);
+      g_task_set_task_data(task, job, [](gpointer p) {
+        auto* done = static_cast<Deflating*>(p);
+        if (done->bytes != nullptr) g_bytes_unref(done->bytes);
+        delete done;
+      });
+      g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+        auto* work = static_cast<Deflating*>(data);
+        std::optional<std::string> deflated = deflate_answer_part(work->part);
+        if (deflated) work->bytes = bytes_owning(std::move(*deflated));
+        g_task_return_boolean(t, TRUE);
+      });
+      g_object_unref(task);
+    }
   }
 
-  // Takes the references to `parts`.
-  void give_addresses(const std::vector<GBytes*>& parts) {
-    if (parts.empty()) {
-      webkit_script_message_reply_return_error_message(reply, "respuesta no válida del programa");
-      return;
-    }
-    const std::vector<std::string> paths = held.hold(parts);
+  void give_addresses(const std::vector<std::string>& paths) {
     std::vector<const char*> strv;
     for (const std::string& path : paths) strv.push_back(path.c_str());
     strv.push_back(nullptr);
@@ -400,40 +470,21 @@ void GtkWebWindow::serve_request(WebKitURISchemeRequest* request, gpointer self_
   auto* self = static_cast<GtkWebWindow*>(self_ptr);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  std::optional<Asset> asset;
-  GBytes* bytes = nullptr;
-  if (uri != nullptr && is_app_uri(uri) && path != nullptr) {
-    if (std::string_view(path).starts_with(kAnswerPrefix)) {
-      // Served as it is held: deflated, for the page to inflate.
-      bytes = self->held_answers_.take(path);
-      if (bytes != nullptr) asset = Asset{{}, "application/octet-stream"};
-    } else {
-      asset = find_asset(path);
-    }
-  }
-  if (!asset) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no existe ese archivo");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+  if (uri == nullptr || !is_app_uri(uri) || path == nullptr) {
+    serve_missing(request);
     return;
   }
-  if (bytes == nullptr) bytes = bytes_owning(std::move(asset->bytes));
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, asset->mime_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", asset->mime_type.c_str());
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  if (asset->mime_type == "text/html") {
-    soup_message_headers_append(headers, "Content-Security-Policy",
-                                std::string(kContentSecurityPolicy).c_str());
+  if (std::string_view(path).starts_with(kAnswerPrefix)) {
+    self->held_answers_.serve(path, request);
+    return;
   }
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  std::optional<Asset> asset = find_asset(path);
+  if (!asset) {
+    serve_missing(request);
+    return;
+  }
+  GBytes* bytes = bytes_owning(std::move(asset->bytes));
+  serve_bytes(request, bytes, asset->mime_type);
   g_bytes_unref(bytes);
 }
 

@@ -32,6 +32,8 @@ export function kestoAnswers(dir, commands) {
   const run = spawnSync(CALL, ["--data", dir, "-"], {
     input,
     encoding: "utf8",
+    // A busy day's list is megabytes (the default is one).
+    maxBuffer: 64 * 1024 * 1024,
     env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0" },
   });
   assert.equal(run.status, 0, run.stderr);

@@ -10,7 +10,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { availableParallelism, tmpdir } from "node:os";
 import { join } from "node:path";
 import { after } from "node:test";
 import { shot, useProgram } from "./program.mjs";
@@ -344,11 +344,12 @@ test("the owner reads the day and cancels a sale from its dialog", async () => {
 test("'Este mes' exported in both formats lands in the Downloads folder", async () => {
   const dir = freshFolder();
   const { refresco, pan, pack } = seed(dir);
-  // A busier day: its list of sales (over 100 KB of JSON) is long enough
-  // to reach the page fetched from the window's scheme, not as a value.
+  // A busy day: its list of sales (over 1 MB of JSON) is long enough to
+  // reach the page fetched from the window's scheme, not as a value, and in
+  // parts where the machine has more than one core.
   kestoCall(
     dir,
-    Array.from({ length: 120 }, () => [
+    Array.from({ length: 1200 }, () => [
       "create_sale",
       sale("cash", [line(refresco, 1), line(pan, 1), line(pack, 1)], { amount_received: 200 }),
     ]),
@@ -361,8 +362,8 @@ test("'Este mes' exported in both formats lands in the Downloads folder", async 
   const s = await open(dir);
   await closeAfter(s, "reports-export-failure", async () => {
     await openReports(s);
-    await waitText(s, "[data-testid=today-count]", "125");
-    assert.equal(await textOf(s, "[data-testid=today-total]"), "$23297.00");
+    await waitText(s, "[data-testid=today-count]", "1205");
+    assert.equal(await textOf(s, "[data-testid=today-total]"), "$230657.00");
     assert.deepEqual(
       await s.execute(
         "return window.webkit.messageHandlers.kesto.postMessage({cmd: 'get_today_sales', args: {}}).then((r) => Object.keys(r));",
@@ -391,6 +392,7 @@ test("'Este mes' exported in both formats lands in the Downloads folder", async 
       worker.terminate();
       return lists;
     })();`);
+    assert.equal(read.length > 1, availableParallelism() > 1);
     assert.deepEqual(
       read.map(([id, part]) => [id, part]),
       read.map((_, part) => [1, part]),
