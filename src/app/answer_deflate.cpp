@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <thread>
 
 namespace kesto {
@@ -17,39 +16,32 @@ namespace {
 constexpr std::size_t kPartMin = std::size_t{512} * 1024;
 constexpr std::size_t kPartsMax = 4;
 
-// The end of the string whose opening quote is just before `at`: the offset
-// of its closing quote (one not escaped by an odd run of backslashes), or
-// the text's size. Most of a list's text is in strings, so they are passed
-// over with memchr rather than byte by byte.
-std::size_t string_end(std::string_view text, std::size_t at) {
-  while (at < text.size()) {
-    const void* quote = std::memchr(text.data() + at, '"', text.size() - at);
-    if (quote == nullptr) return text.size();
-    const auto found = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
-    std::size_t backslashes = 0;
-    while (found - backslashes > at && text[found - backslashes - 1] == '\\') ++backslashes;
-    if (backslashes % 2 == 0) return found;
-    at = found + 1;
-  }
-  return text.size();
-}
-
 }  // namespace
 
 std::vector<std::size_t> answer_cuts(std::string_view text, std::size_t count) {
   std::vector<std::size_t> cuts;
   const std::size_t start = text.find_first_not_of(" \t\r\n");
   if (start == std::string_view::npos || text[start] != '[' || count < 2) return cuts;
-  // One pass over the text, keeping the depth; a comma at the list's own
-  // depth is a place to cut. The first such comma at or past each target is
-  // taken.
+  // One pass over the text, keeping the depth and whether a string is open;
+  // a comma at the list's own depth is a place to cut. The first such comma
+  // at or past each target is taken. (memchr over the strings was no
+  // faster: most are short keys.)
   const std::size_t step = text.size() / count;
   std::size_t target = step;
   int depth = 0;
+  bool in_string = false;
   for (std::size_t i = start; i < text.size() && cuts.size() + 1 < count; ++i) {
-    switch (text[i]) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+      continue;
+    }
+    switch (c) {
       case '"':
-        i = string_end(text, i + 1);
+        in_string = true;
         break;
       case '[':
       case '{':
