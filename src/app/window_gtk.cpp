@@ -109,6 +109,7 @@ class HeldAnswers {
   std::vector<std::string> hold(std::size_t count) {
     const std::string answer = std::string(kAnswerPrefix) + std::to_string(++last_) + "/";
     std::vector<std::string> paths;
+    paths.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       paths.push_back(answer + std::to_string(i));
       held_.push_back(Held{paths.back(), nullptr, nullptr});
@@ -263,6 +264,7 @@ struct PendingReply : std::enable_shared_from_this<PendingReply> {
 
   void give_addresses(const std::vector<std::string>& paths) {
     std::vector<const char*> strv;
+    strv.reserve(paths.size() + 1);
     for (const std::string& path : paths) strv.push_back(path.c_str());
     strv.push_back(nullptr);
     JSCValue* addresses = jsc_value_new_array_from_strv(context, strv.data());
