@@ -124,6 +124,23 @@ describe("a long answer", () => {
   });
 });
 
+describe("a worker that fails after others answered", () => {
+  it("leaves only the parts not yet in to the page's thread", async () => {
+    const two = partsOf(day, 2);
+    fakeWorker(({ id, part }, w) => {
+      if (part === 0) w.send({ id, part, bytes: two[0]! });
+      else setTimeout(() => w.onerror?.(new Event("error")), 5);
+    });
+    const fetched = vi.fn<(address: string) => Promise<Response>>(
+      async () => new Response(deflateSync(two[1]!)),
+    );
+    vi.stubGlobal("fetch", fetched);
+    const { fetchAnswer } = await client();
+    await expect(fetchAnswer(["/answer/1/0", "/answer/1/1"])).resolves.toEqual(day);
+    expect(fetched.mock.calls).toEqual([[new URL("/answer/1/1", location.href).href]]);
+  });
+});
+
 describe("reading a long answer", () => {
   afterEach(() => vi.unstubAllGlobals());
 
@@ -149,12 +166,13 @@ describe("reading a long answer", () => {
     }));
     const deflated = new Uint8Array(deflateSync(JSON.stringify(big)));
     expect(deflated.length).toBeGreaterThan(50 * 8192);
-    const { readAnswer } = await import("./answer-read");
+    // Read on the page's thread: the test's document has no workers.
+    const { fetchAnswer } = await client();
     vi.stubGlobal("fetch", async () => inPieces(deflated));
-    await expect(readAnswer(["/answer/1"])).resolves.toEqual(big);
+    await expect(fetchAnswer(["/answer/1"])).resolves.toEqual(big);
     const damaged = deflated.slice();
     damaged.fill(0xff, 200_000, 200_100);
     vi.stubGlobal("fetch", async () => inPieces(damaged));
-    await expect(readAnswer(["/answer/2"])).rejects.toThrow("respuesta no válida del programa");
+    await expect(fetchAnswer(["/answer/2"])).rejects.toThrow("respuesta no válida del programa");
   });
 });

@@ -3,7 +3,7 @@
 // its parts, so that a busy day's parts inflate side by side instead of one
 // after another, and each part is parsed here as it comes in while the
 // others are still inflating. Where they cannot start (a test's
-// environment, a window that refuses them), the answer is read on the
+// environment, a window that refuses them), the parts are read on the
 // page's own thread as before: slower to draw beside, the same value.
 import type { AnswerMessage, AnswerRequest } from "./answer-read";
 import { joinAnswer, parseAnswer } from "./answer-parse";
@@ -11,15 +11,10 @@ import { joinAnswer, parseAnswer } from "./answer-parse";
 // As many as the window cuts a long answer into at most.
 const WORKERS_MAX = 4;
 
-// The reading on the page's own thread, loaded only when it is needed: the
-// workers have their own copy, and the start-up script need not carry it.
-async function readAnswer(addresses: readonly string[]): Promise<unknown> {
-  const { readAnswer: read } = await import("./answer-read");
-  return read(addresses);
-}
-
 type Waiting = {
   addresses: readonly string[];
+  // Whether each part's bytes came in (from a worker or read here).
+  received: boolean[];
   // The parts' values as they are parsed, in the parts' order.
   parts: unknown[];
   left: number;
@@ -40,38 +35,55 @@ function fail(id: number, error: unknown) {
   call.reject(error);
 }
 
-function onMessage(event: MessageEvent<AnswerMessage>) {
-  const message = event.data;
-  if (!waiting.has(message.id)) return;
-  if ("error" in message) {
-    fail(message.id, new Error(message.error));
-    return;
-  }
-  parseAnswer(message.bytes).then(
+// A part's inflated bytes, whoever read them: parsed, and the answer joined
+// once every part is in.
+function partIn(id: number, part: number, bytes: Uint8Array) {
+  const call = waiting.get(id);
+  if (!call) return;
+  call.received[part] = true;
+  parseAnswer(bytes).then(
     (value) => {
-      const call = waiting.get(message.id);
-      if (!call) return;
-      call.parts[message.part] = value;
+      if (waiting.get(id) !== call) return;
+      call.parts[part] = value;
       if (--call.left > 0) return;
-      waiting.delete(message.id);
+      waiting.delete(id);
       try {
         call.resolve(joinAnswer(call.parts));
       } catch (error) {
         call.reject(error);
       }
     },
-    (error: unknown) => fail(message.id, error),
+    (error: unknown) => fail(id, error),
   );
 }
 
-// Workers that fail (one's script did not load) are given up: what they
-// were reading is read here instead, and so is everything after.
+// A part read on the page's own thread; its reading is loaded only when it
+// is needed: the workers have their own copy, and the start-up script need
+// not carry it.
+async function readHere(id: number, part: number, address: string) {
+  try {
+    const { readAnswerBytes } = await import("./answer-read");
+    partIn(id, part, await readAnswerBytes(address));
+  } catch (error) {
+    fail(id, error);
+  }
+}
+
+function onMessage(event: MessageEvent<AnswerMessage>) {
+  const message = event.data;
+  if ("error" in message) fail(message.id, new Error(message.error));
+  else partIn(message.id, message.part, message.bytes);
+}
+
+// Workers that fail (one's script did not load) are given up: the parts
+// not yet in are read here instead, and so is everything after.
 function giveUp() {
   for (const worker of workers ?? []) worker.terminate();
   workers = null;
-  const calls = [...waiting.values()];
-  waiting.clear();
-  for (const call of calls) readAnswer(call.addresses).then(call.resolve, call.reject);
+  for (const [id, call] of waiting)
+    call.addresses.forEach((address, part) => {
+      if (!call.received[part]) void readHere(id, part, address);
+    });
 }
 
 // Up to `count` workers (fewer if they cannot be had); none once given up.
@@ -109,7 +121,6 @@ export function warmAnswerWorker() {
 
 export function fetchAnswer(addresses: readonly string[]): Promise<unknown> {
   const pool = answerWorkers(addresses.length);
-  if (pool.length === 0) return readAnswer(addresses);
   // The workers' own address is under /assets/: the parts' are made whole
   // against the page's.
   const absolute = addresses.map((address) => new URL(address, location.href).href);
@@ -117,13 +128,18 @@ export function fetchAnswer(addresses: readonly string[]): Promise<unknown> {
     const id = ++lastId;
     waiting.set(id, {
       addresses: absolute,
+      received: [],
       parts: [],
       left: absolute.length,
       resolve,
       reject,
     });
-    absolute.forEach((address, part) => {
-      const request: AnswerRequest = { id, part, address };
+    addresses.forEach((address, part) => {
+      if (pool.length === 0) {
+        void readHere(id, part, address);
+        return;
+      }
+      const request: AnswerRequest = { id, part, address: absolute[part]! };
       pool[part % pool.length]!.postMessage(request);
     });
   });

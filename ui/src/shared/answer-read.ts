@@ -3,9 +3,9 @@
 // carry between the window's processes), fetched and inflated. Done in the
 // answer workers (answer-worker.ts), a part each, so that the parts inflate
 // side by side and the page keeps drawing meanwhile; or here on the page's
-// own thread where no worker can be had. The page parses the inflated bytes
-// itself either way (answer-parse.ts).
-import { joinAnswer, parseAnswer, UNREADABLE_ANSWER } from "./answer-parse";
+// own thread where no worker can be had (answer-client.ts). The page parses
+// the inflated bytes itself either way (answer-parse.ts).
+import { parseAnswer, UNREADABLE_ANSWER } from "./answer-parse";
 
 export type AnswerRequest = { id: number; part: number; address: string } | { warm: true };
 // `bytes` is the part's JSON text, inflated; its buffer is handed over, not
@@ -23,14 +23,6 @@ export async function readAnswerBytes(address: string): Promise<Uint8Array> {
   } catch {
     throw new Error(UNREADABLE_ANSWER);
   }
-}
-
-export async function readAnswer(addresses: readonly string[]): Promise<unknown> {
-  return joinAnswer(
-    await Promise.all(
-      addresses.map(async (address) => parseAnswer(await readAnswerBytes(address))),
-    ),
-  );
 }
 
 // `bytes` through one of the engine's own (de)compression streams, fed
