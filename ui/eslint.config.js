@@ -6,7 +6,9 @@
 // `shared/` imports nothing of ours outside itself. A subsystem imports
 // `shared/`, its own files, and of another subsystem only its `public.ts`,
 // which names what that subsystem offers the others (so the rest of its files
-// may change freely). `app/` composes the subsystems and may import any of
+// may change freely), and its `panels.ts`: the pages of it that views of
+// others show, kept apart so that what the point of sale imports does not
+// carry them into the start-up script. `app/` composes the subsystems and may import any of
 // their files; nothing imports `app/`. `test/` is the suites' own support
 // (the fake back end): only tests import it, and it imports only `shared/`.
 import { defineConfig } from "eslint/config";
@@ -50,7 +52,7 @@ export default defineConfig(
         { type: "subsystem", pattern: "src/*", capture: ["name"] },
       ],
       "boundaries/files": [
-        { category: "public", pattern: "src/*/public.ts" },
+        { category: "public", pattern: ["src/*/public.ts", "src/*/panels.ts"] },
         { category: "test", pattern: "src/**/*.test.{ts,tsx}" },
       ],
     },

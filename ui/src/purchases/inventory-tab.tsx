@@ -1,6 +1,6 @@
 // The "Inventario" tab of the purchases view: the catalogue's stock panel
 // (sold-out and low products, conciliation, quick adjustments).
-import { InventoryPanel } from "../catalog/public";
+import { InventoryPanel } from "../catalog/panels";
 
 export function InventoryTab() {
   return (

@@ -2,8 +2,8 @@ import * as React from "react";
 import { PageHeader, SectionTabs } from "../shared/page-header";
 import { PrinterSettingsPanel } from "../printing/public";
 import { StoreSettingsForm } from "../shop/public";
-import { UsersPanel } from "../users/public";
-import { BackupPanel } from "../sync/public";
+import { UsersPanel } from "../users/panels";
+import { BackupPanel } from "../sync/panels";
 
 // The view always opens on "Tienda".
 type TabKey = "store" | "users" | "printer" | "backup";

@@ -9,7 +9,7 @@
 // dropped, so a slow search never picks or shows a stale product.
 import * as React from "react";
 import { Search } from "lucide-react";
-import { Popover as PopoverPrimitive } from "radix-ui";
+import * as PopoverPrimitive from "@radix-ui/react-popover";
 import { Input } from "./kit/input";
 import { invoke } from "./invoke";
 import { useProductSearch } from "./use-product-search";

@@ -1,9 +1,8 @@
 // What the other subsystems may use of the server exchange: the header's
-// server-status pill (for the frame), the "Respaldo" settings tab, the
-// barcode suggestions beside the quick product dialog, and the catalogue
-// restore of the first-run setup.
+// server-status pill (for the frame), the barcode suggestions beside the
+// quick product dialog, and the catalogue restore of the first-run setup
+// (the "Respaldo" settings tab is in panels.ts).
 export { ServerStatusIndicator } from "./server-status-indicator";
-export { BackupPanel } from "./backup-panel";
 export { EanSuggestionsPanel } from "./ean-suggestions-panel";
 export {
   EAN_LOOKUP_MIN_LENGTH,

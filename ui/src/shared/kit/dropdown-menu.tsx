@@ -1,5 +1,5 @@
 import * as React from "react";
-import { DropdownMenu as MenuPrimitive } from "radix-ui";
+import * as MenuPrimitive from "@radix-ui/react-dropdown-menu";
 import { cn } from "../utils";
 
 export function DropdownMenu(props: React.ComponentProps<typeof MenuPrimitive.Root>) {

@@ -1,5 +1,5 @@
 import * as React from "react";
-import { Popover as PopoverPrimitive } from "radix-ui";
+import * as PopoverPrimitive from "@radix-ui/react-popover";
 import { cn } from "../utils";
 
 export function Popover(props: React.ComponentProps<typeof PopoverPrimitive.Root>) {

@@ -1,5 +1,5 @@
 import * as React from "react";
-import { Switch as SwitchPrimitive } from "radix-ui";
+import * as SwitchPrimitive from "@radix-ui/react-switch";
 import { cn } from "../utils";
 
 type SwitchProps = React.ComponentProps<typeof SwitchPrimitive.Root> & { size?: "default" | "sm" };
