@@ -8,9 +8,10 @@
 // which names what that subsystem offers the others (so the rest of its files
 // may change freely), and its `panels.ts`: the pages of it that views of
 // others show, kept apart so that what the point of sale imports does not
-// carry them into the start-up script. `app/` composes the subsystems and may import any of
-// their files; nothing imports `app/`. `test/` is the suites' own support
-// (the fake back end): only tests import it, and it imports only `shared/`.
+// carry them into the start-up script. `app/` composes the subsystems and
+// may import any of their files; nothing imports `app/`. `test/` is the
+// suites' own support (the fake back end): only tests import it, and it
+// imports only `shared/`.
 import { defineConfig } from "eslint/config";
 import js from "@eslint/js";
 import tseslint from "typescript-eslint";

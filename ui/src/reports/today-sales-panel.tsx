@@ -24,8 +24,7 @@ export function TodaySalesPanel() {
       <div className="flex shrink-0 items-center justify-between gap-4 px-6 pt-4 pb-3">
         <h2 className="text-lg font-semibold">Ventas de hoy</h2>
         <Button variant="outline" size="sm" onClick={load} disabled={loading}>
-          {/* Turns only when the reading lasts (see Skeleton). */}
-          <RefreshCw className={cn(loading && "animate-spin [animation-delay:600ms]")} /> Actualizar
+          <RefreshCw className={cn(loading && "animate-spin")} /> Actualizar
         </Button>
       </div>
       <div {...ROWS_SCROLLER} className="min-h-0 flex-1 space-y-4 overflow-y-auto px-6 pb-6">

@@ -49,9 +49,7 @@ function Dot({ connection, checking }: { connection: Connection; checking: boole
       className={cn(
         "size-2.5 shrink-0 rounded-full",
         DOT_STYLE[connection],
-        // Pulses only when the check lasts (see Skeleton): every pulse is a
-        // repaint of the window.
-        checking && "animate-pulse [animation-delay:600ms]",
+        checking && "animate-pulse",
       )}
     />
   );

@@ -1,16 +1,13 @@
 import * as React from "react";
 import { cn } from "../utils";
 
-// A placeholder of what is being read. It pulses only once the reading has
-// lasted a moment: the window draws on the CPU, so a pulsing placeholder is
-// painted again at every frame, and on a busy day those paints took the
-// page's thread from the very reading they stood for ("Reportes" came some
-// 50 ms later). A reading that ends sooner shows no motion at all.
+// A placeholder of what is being read (its pulse waits a moment: see the
+// theme in index.css).
 export function Skeleton({ className, ...props }: React.ComponentProps<"div">) {
   return (
     <div
       data-slot="skeleton"
-      className={cn("animate-pulse rounded-md bg-muted [animation-delay:600ms]", className)}
+      className={cn("animate-pulse rounded-md bg-muted", className)}
       {...props}
     />
   );
