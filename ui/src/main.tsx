@@ -5,10 +5,8 @@ import { AppErrorBoundary } from "./shared/frame/app-error-boundary";
 import { ConfirmProvider } from "./shared/confirm";
 import { AppRoot } from "./app/app-root";
 import { startFirstReads } from "./app/first-reads";
-import { prepareFirstScreenFormats } from "./shared/format";
 
 const firstReads = startFirstReads();
-prepareFirstScreenFormats();
 // A moment for the first reads, so that the first frame is the screen
 // itself; a back end slower than that gets the splash meanwhile.
 await firstReads.settle(150);

@@ -1,7 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
-import { formatDiscount, formatMoney, roundMoney, toLocalDateString } from "./format";
+import {
+  formatClockDate,
+  formatDiscount,
+  formatMoney,
+  formatTime,
+  formatTimeWithSeconds,
+  roundMoney,
+  toLocalDateString,
+} from "./format";
 
 // The same table the back end's tests read, so both sides round alike.
 const fixture = JSON.parse(
@@ -54,5 +62,26 @@ describe("toLocalDateString", () => {
       expect(late.toISOString().slice(0, 10)).toBe("2026-01-01");
     }
     expect(toLocalDateString(late)).toBe("2025-12-31");
+  });
+});
+
+describe("the clock's texts", () => {
+  // Local times, a 24-hour clock from 00 to 23 with two-digit hours.
+  it.each([
+    [new Date(2026, 11, 17, 0, 3, 5), "00:03", "00:03:05"],
+    [new Date(2026, 11, 17, 9, 0, 0), "09:00", "09:00:00"],
+    [new Date(2026, 11, 17, 23, 59, 59), "23:59", "23:59:59"],
+  ])("%s", (date, time, withSeconds) => {
+    expect(formatTime(date)).toBe(time);
+    expect(formatTimeWithSeconds(date)).toBe(withSeconds);
+  });
+
+  it.each([
+    [new Date(2026, 11, 17, 12), "Jue 17 Dic"],
+    [new Date(2026, 8, 6, 12), "Dom 6 Sept"],
+    [new Date(2026, 0, 3, 0, 0), "Sáb 3 Ene"],
+    [new Date(2026, 2, 4, 23, 59), "Mié 4 Mar"],
+  ])("%s -> %s", (date, text) => {
+    expect(formatClockDate(date)).toBe(text);
   });
 });

@@ -56,10 +56,9 @@ export function parseLocalDateTime(text: string): Date | null {
   return new Date(Number(y), Number(mo) - 1, Number(d), Number(h), Number(mi), Number(s));
 }
 
-// The date and time formatters, each made once, when first asked for: making
-// one is costly (the first loads the locale's data, tens of milliseconds on
-// a cold start), and the header's clock formats every second, a table on
-// every row it draws.
+// The date formatters, each made once, when first asked for: making one is
+// costly (the first loads the locale's data), and a table formats on every
+// row it draws.
 const FORMATS = new Map<string, Intl.DateTimeFormat>();
 export function dateFormat(options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
   const key = JSON.stringify(options);
@@ -70,17 +69,42 @@ export function dateFormat(options: Intl.DateTimeFormatOptions): Intl.DateTimeFo
   }
   return format;
 }
-const TIME: Intl.DateTimeFormatOptions = { hour: "2-digit", minute: "2-digit", hour12: false };
-const TIME_SECONDS: Intl.DateTimeFormatOptions = { timeStyle: "medium", hourCycle: "h23" };
 const DATE: Intl.DateTimeFormatOptions = { day: "2-digit", month: "short", year: "numeric" };
 
+// The times and the header's date are written here, not by Intl: they are
+// on the first screen, and the page's first date formatter (the locale's
+// calendar data loaded) took some 15 ms of every start before it could be
+// drawn. The texts are the ones the window's Intl gave for Mexico: a 24-hour
+// clock with two-digit hours ("09:03", "00:03", never "24:03") and the short
+// names, "Sept" for September.
+const WEEKDAYS = ["Dom", "Lun", "Mar", "Mié", "Jue", "Vie", "Sáb"];
+const MONTHS = [
+  "Ene",
+  "Feb",
+  "Mar",
+  "Abr",
+  "May",
+  "Jun",
+  "Jul",
+  "Ago",
+  "Sept",
+  "Oct",
+  "Nov",
+  "Dic",
+];
+
+function twoDigits(n: number): string {
+  return String(n).padStart(2, "0");
+}
+
+// "14:03".
 export function formatTime(date: Date): string {
-  return dateFormat(TIME).format(date);
+  return `${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}`;
 }
 
 // "14:03:05".
 export function formatTimeWithSeconds(date: Date): string {
-  return dateFormat(TIME_SECONDS).format(date);
+  return `${formatTime(date)}:${twoDigits(date.getSeconds())}`;
 }
 
 export function formatDate(date: Date): string {
@@ -91,24 +115,9 @@ export function formatDateTime(date: Date): string {
   return `${formatDate(date)} ${formatTime(date)}`;
 }
 
-function capitalise(word: string): string {
-  return word.charAt(0).toLocaleUpperCase(LOCALE) + word.slice(1);
-}
-
-// "Jue 17 Dic": short weekday, day and short month, each word capitalised.
+// "Jue 17 Dic": short weekday, day and short month.
 export function formatClockDate(date: Date): string {
-  const weekday = dateFormat({ weekday: "short" }).format(date).replace(/\.$/, "");
-  const month = dateFormat({ month: "short" }).format(date).replace(/\.$/, "");
-  return `${capitalise(weekday)} ${date.getDate()} ${capitalise(month)}`;
-}
-
-// The first screen's formatters made ahead, while its first reads are on
-// their way and the page has nothing else to do.
-export function prepareFirstScreenFormats(): void {
-  const now = new Date();
-  formatTime(now);
-  formatTimeWithSeconds(now);
-  formatClockDate(now);
+  return `${WEEKDAYS[date.getDay()]} ${date.getDate()} ${MONTHS[date.getMonth()]}`;
 }
 
 // Quantities as plain numbers, to the six decimals every quantity is kept
