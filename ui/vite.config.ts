@@ -35,6 +35,11 @@ let startup: Set<string> | undefined;
 
 export default defineConfig({
   plugins: [react(), tailwindcss()],
+  // The scripts are written in ASCII alone (other characters escaped): a
+  // script with a single character past Latin-1 ("…", "→") is held and
+  // parsed by the window's engine as 16-bit text, twice the memory and
+  // some 10 ms more of the start-up script's parsing.
+  esbuild: { charset: "ascii" },
   base: "/",
   build: {
     outDir: process.env.KESTO_UI_OUT_DIR ?? "dist",
