@@ -10,7 +10,6 @@ import type { OpenSessionRead } from "../cash/cash-api";
 import { CashDialogs, CashState } from "../cash/cash-frame";
 import { useCashKeys, useCashRegister } from "../cash/cash-register";
 import { SaleScreen } from "../sales/sale-screen";
-import { StoreInfoDialog } from "../shop/store-info-dialog";
 import { ServerStatusIndicator } from "../sync/public";
 import { requestAuthorization } from "../users/access";
 import { AuthorizationDialog } from "../users/authorization-dialog";
@@ -23,6 +22,12 @@ import { warmAnswerWorker } from "../shared/answer-client";
 import type { EarlyRead } from "./first-reads";
 import { NAV_ITEMS, type ViewKey } from "./nav";
 import { ViewPlaceholder } from "./view-placeholder";
+import { AfterFirstFrame } from "../shared/after-first-frame";
+
+// Not drawn by the first frame: loaded once it is painted.
+const StoreInfoDialog = React.lazy(() =>
+  import("../shop/store-info-dialog").then((m) => ({ default: m.StoreInfoDialog })),
+);
 
 // The views other than the point of sale are scripts of their own, loaded
 // the first time each is opened: the start reads, compiles and runs only
@@ -273,11 +278,13 @@ export function MainLayout({
           registerDialogOpen={register.dialog !== null}
         />
       </main>
-      <StoreInfoDialog
-        open={storeDialogOpen}
-        onClose={() => setStoreDialogOpen(false)}
-        onSaved={onStoreUpdated}
-      />
+      <AfterFirstFrame now={storeDialogOpen}>
+        <StoreInfoDialog
+          open={storeDialogOpen}
+          onClose={() => setStoreDialogOpen(false)}
+          onSaved={onStoreUpdated}
+        />
+      </AfterFirstFrame>
       <CashDialogs register={register} signedInName={currentUser?.name ?? null} />
       <AuthorizationDialog />
       <Toaster />

@@ -17,10 +17,18 @@ import { requestAuthorization, useCurrentUser } from "../users/public";
 import { ProductThumb, QuickProductDialog } from "../catalog/public";
 import { cartStore, cartTotals, useCart, useLastTouched, type CartItem } from "./cart-store";
 import { ProductSearchBox, type ProductSearchHandle } from "./product-search-box";
-import { PaymentDialog } from "./payment-dialog";
-import { SaleCompleteDialog } from "./sale-complete-dialog";
 import type { CreateSaleResult } from "./sales-api";
 import { typesCharacter } from "./scanner-keys";
+import { AfterFirstFrame } from "../shared/after-first-frame";
+
+// The dialogs the point of sale opens are not drawn by its first frame:
+// their scripts load once it is painted (see AfterFirstFrame).
+const PaymentDialog = React.lazy(() =>
+  import("./payment-dialog").then((m) => ({ default: m.PaymentDialog })),
+);
+const SaleCompleteDialog = React.lazy(() =>
+  import("./sale-complete-dialog").then((m) => ({ default: m.SaleCompleteDialog })),
+);
 
 function goesToField(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
@@ -197,34 +205,42 @@ export function SaleScreen({
           )}
         </div>
       </aside>
-      <QuickSaleDialog open={quickSaleOpen} onClose={() => setQuickSaleOpen(false)} />
-      <QuickProductDialog
-        open={productOpen}
-        initialBarcode={productBarcode}
-        onClose={() => setProductOpen(false)}
-        onCreated={(p) => cartStore.add(p)}
-      />
-      <PaymentDialog
-        open={paymentOpen}
-        userId={currentUser?.id ?? null}
-        onClose={() => setPaymentOpen(false)}
-        items={items}
-        total={totals.total}
-        onComplete={(result) => {
-          setPaymentOpen(false);
-          setFinished(result);
-          cartStore.clear();
-        }}
-      />
-      <SaleCompleteDialog
-        open={finished !== null}
-        result={finished}
-        onTypeAhead={startNextSale}
-        onClose={() => {
-          setFinished(null);
-          search.current?.focus();
-        }}
-      />
+      <AfterFirstFrame now={quickSaleOpen}>
+        <QuickSaleDialog open={quickSaleOpen} onClose={() => setQuickSaleOpen(false)} />
+      </AfterFirstFrame>
+      <AfterFirstFrame now={productOpen}>
+        <QuickProductDialog
+          open={productOpen}
+          initialBarcode={productBarcode}
+          onClose={() => setProductOpen(false)}
+          onCreated={(p) => cartStore.add(p)}
+        />
+      </AfterFirstFrame>
+      <AfterFirstFrame now={paymentOpen}>
+        <PaymentDialog
+          open={paymentOpen}
+          userId={currentUser?.id ?? null}
+          onClose={() => setPaymentOpen(false)}
+          items={items}
+          total={totals.total}
+          onComplete={(result) => {
+            setPaymentOpen(false);
+            setFinished(result);
+            cartStore.clear();
+          }}
+        />
+      </AfterFirstFrame>
+      <AfterFirstFrame now={finished !== null}>
+        <SaleCompleteDialog
+          open={finished !== null}
+          result={finished}
+          onTypeAhead={startNextSale}
+          onClose={() => {
+            setFinished(null);
+            search.current?.focus();
+          }}
+        />
+      </AfterFirstFrame>
     </div>
   );
 }
