@@ -5,9 +5,10 @@ import tailwindcss from "@tailwindcss/vite";
 import type { ModuleInfo } from "rollup";
 
 // The build is embedded in the program and served from memory (every file
-// of the output folder): one page, the start-up script and one script per
-// view loaded when the view is first opened (with the pieces they share),
-// one style sheet and the fonts.
+// of the output folder): one page, the start-up script, one script per
+// view loaded when the view is first opened and one per dialog of the point
+// of sale loaded once its first frame is painted (with the pieces they
+// share), one style sheet and the fonts.
 // Everything the start-up script imports, directly or not, goes in one
 // file with it: each file is one more request to the window and, as a
 // module, one more fetch and link before anything runs. The views loaded
