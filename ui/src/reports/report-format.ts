@@ -5,7 +5,13 @@
 // Times arrive as local "yyyy-mm-dd hh:mm:ss" texts. A text that does not
 // read as one is shown as it came (or left out where a Part of the screen
 // would only repeat it), never as "Invalid Date".
-import { dateFormat, formatMoney, parseLocalDateTime, roundMoney } from "../shared/format";
+import {
+  dateFormat,
+  formatMoney,
+  formatTime,
+  parseLocalDateTime,
+  roundMoney,
+} from "../shared/format";
 import type { Sale } from "./reports-api";
 
 // The lists are narrow: "Transfer." there, the whole word in the sale's dialog.
@@ -44,24 +50,30 @@ export function saleDialogName(sale: Pick<Sale, "id" | "folio">): string {
   return sale.folio ?? `Venta #${sale.id}`;
 }
 
-function formatted(text: string | null, options: Intl.DateTimeFormatOptions): string | null {
+function localDate(text: string | null): Date | null {
   if (text === null) return null;
   const date = parseLocalDateTime(text);
-  if (!date || Number.isNaN(date.getTime())) return null;
+  return date && !Number.isNaN(date.getTime()) ? date : null;
+}
+
+function formatted(text: string | null, options: Intl.DateTimeFormatOptions): string | null {
+  const date = localDate(text);
   // h23, not hour12: false, which some engines write as "24:05" after midnight.
-  return dateFormat({ ...options, hourCycle: "h23" }).format(date);
+  return date && dateFormat({ ...options, hourCycle: "h23" }).format(date);
 }
 
 const HOURS_MINUTES: Intl.DateTimeFormatOptions = { hour: "2-digit", minute: "2-digit" };
 
-// "14:05", or the text itself when it is not a time.
+// "14:05" (the clock's own text), or the text itself when it is not a time.
 export function timeOrRaw(text: string): string {
-  return formatted(text, HOURS_MINUTES) ?? text;
+  const date = localDate(text);
+  return date ? formatTime(date) : text;
 }
 
 // "14:05", or nothing: beside the date column the raw text would only repeat.
 export function timeOrEmpty(text: string): string {
-  return formatted(text, HOURS_MINUTES) ?? "";
+  const date = localDate(text);
+  return date ? formatTime(date) : "";
 }
 
 // "17 dic 2026".

@@ -21,13 +21,15 @@ export function formatDiscount(amount: number): string {
   return `-$${Math.abs(roundMoney(amount)).toFixed(2)}`;
 }
 
+function twoDigits(n: number): string {
+  return String(n).padStart(2, "0");
+}
+
 // The local calendar date (never the UTC one) as yyyy-mm-dd, for the date
 // filters and report periods sent to commands.
 export function toLocalDateString(date: Date): string {
   const y = String(date.getFullYear()).padStart(4, "0");
-  const m = String(date.getMonth() + 1).padStart(2, "0");
-  const d = String(date.getDate()).padStart(2, "0");
-  return `${y}-${m}-${d}`;
+  return `${y}-${twoDigits(date.getMonth() + 1)}-${twoDigits(date.getDate())}`;
 }
 
 // The calendar arithmetic of the period choices, in those same texts. The
@@ -92,10 +94,6 @@ const MONTHS = [
   "Nov",
   "Dic",
 ];
-
-function twoDigits(n: number): string {
-  return String(n).padStart(2, "0");
-}
 
 // "14:03".
 export function formatTime(date: Date): string {
